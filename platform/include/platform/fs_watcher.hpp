@@ -1,0 +1,50 @@
+// File-change notifier: watches folders recursively and reports changed
+// entries to a handler on the notifier's own thread. One interface; the
+// Linux implementation sits on inotify.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "chiplore/error.hpp"
+
+namespace chiplore::platform {
+
+enum class FsEventKind {
+  Any,     // a change that could not be classified
+  Access,  // opened, read or closed without a change
+  Create,  // an entry appeared (created, or moved into a watched folder)
+  Modify,  // an entry's content or attributes changed
+  Remove,  // an entry disappeared (deleted, or moved out)
+  Other,
+};
+
+struct FsEvent {
+  FsEventKind kind = FsEventKind::Any;
+  std::vector<std::filesystem::path> paths;
+};
+
+// Called on the notifier's thread for every change, or with the error of a
+// failure the notifier met while running (for example a folder that appeared
+// but could not be watched). It must not call back into the notifier.
+using FsEventHandler = std::function<void(Result<FsEvent>)>;
+
+class FsWatcher {
+ public:
+  FsWatcher() = default;
+  FsWatcher(const FsWatcher&) = delete;
+  FsWatcher& operator=(const FsWatcher&) = delete;
+  // Ends every watch, wakes and joins the notifier's thread, then drops the handler.
+  virtual ~FsWatcher() = default;
+
+  // Watches the folder and every folder below it, also those that appear
+  // later. Fails with a message naming the folder when it cannot be watched.
+  virtual Result<void> watch_recursive(const std::filesystem::path& folder) = 0;
+};
+
+// The notifier of this platform, its thread already running.
+Result<std::unique_ptr<FsWatcher>> create_fs_watcher(FsEventHandler handler);
+
+}  // namespace chiplore::platform
