@@ -1,0 +1,24 @@
+// Current-time texts. The program never uses the machine's zone: every
+// time stamp it writes is UTC.
+//
+//   row.at = now_rfc3339();            // "2026-12-16T08:05:01.250+00:00"
+//   auto copy = fmt::format("{}.pre-migration-{}.bak", path, now_file_stamp());
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace chiplore::db {
+
+using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+// RFC 3339 with the offset "+00:00" (never "Z"); the fraction has 3, 6 or 9
+// digits, the fewest that hold it exactly, and is left out when zero.
+std::string format_rfc3339(Instant instant);
+std::string now_rfc3339();
+
+// "%Y%m%d-%H%M%S" in UTC, for file names.
+std::string format_file_stamp(Instant instant);
+std::string now_file_stamp();
+
+}  // namespace chiplore::db

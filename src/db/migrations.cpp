@@ -1,0 +1,73 @@
+#include "db/migrations.hpp"
+
+#include "db/schema.hpp"
+
+namespace chiplore::db {
+namespace {
+
+Result<bool> hands_has_raw_json(Connection& conn) {
+  auto stmt = conn.prepare("PRAGMA table_info(hands)");
+  if (!stmt) return fail(std::move(stmt.error()));
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(std::move(row.error()));
+    if (!*row) return false;
+    auto name = stmt->column<std::string>(1);
+    if (!name) return fail(std::move(name.error()));
+    if (*name == "raw_json") return true;
+  }
+}
+
+constexpr std::string_view kRebuildTotals =
+    "UPDATE lifetime_stats SET "
+    "hands_count = (SELECT COUNT(*) FROM hands), "
+    "all_in_count = (SELECT COUNT(*) FROM hands WHERE was_all_in = 1), "
+    "ev_chips_sum = (SELECT COALESCE(SUM(net_ev_chips), 0) FROM hands) "
+    "WHERE id = 1";
+
+}  // namespace
+
+Result<std::int64_t> read_user_version(Connection& conn) {
+  auto stmt = conn.prepare("PRAGMA user_version");
+  if (!stmt) return fail(std::move(stmt.error()));
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return fail("PRAGMA user_version returned no row");
+  return stmt->column<std::int64_t>(0);
+}
+
+Result<void> run_migrations(Connection& conn) {
+  auto version = read_user_version(conn);
+  if (!version) return fail(std::move(version.error()));
+  const std::int64_t v = *version;
+  bool vacuum_due = false;
+
+  if (v <= 0) {
+    auto done = conn.execute_batch(
+        "DROP INDEX IF EXISTS idx_hands_tournament_id; DROP INDEX IF EXISTS idx_tournaments_status;");
+    if (!done) return done;
+  }
+  if (v <= 1) {
+    auto has = hands_has_raw_json(conn);
+    if (!has) return fail(std::move(has.error()));
+    if (*has) {
+      if (auto done = conn.execute_batch("ALTER TABLE hands DROP COLUMN raw_json;"); !done) return done;
+      vacuum_due = true;
+    }
+  }
+  if (v <= 2) {
+    if (auto done = conn.execute(kRebuildTotals); !done) return fail(std::move(done.error()));
+  }
+  if (v <= 4) {
+    // The version is a fixed number; it goes into the text because pragmas take no parameters.
+    if (auto done = conn.execute_batch(fmt::format("PRAGMA user_version = {};", kSchemaVersion)); !done) {
+      return done;
+    }
+  }
+  if (vacuum_due) {
+    if (auto done = conn.execute_batch("VACUUM;"); !done) return done;
+  }
+  return {};
+}
+
+}  // namespace chiplore::db

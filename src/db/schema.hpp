@@ -1,0 +1,30 @@
+// The database schema: tables, indexes, the lifetime totals with their
+// triggers, the column upgrades of older files and the tournaments view.
+// init_schema runs at every open and after a restore; every step is safe
+// to repeat.
+//
+//   if (auto done = init_schema(db); !done) return fail(done.error());
+#pragma once
+
+#include <string_view>
+
+#include "chiplore/error.hpp"
+#include "db/database.hpp"
+#include "db/sqlite.hpp"
+
+namespace chiplore::db {
+
+inline constexpr int kSchemaVersion = 5;
+
+// Takes the connection mutex itself for its whole run.
+Result<void> init_schema(const Database& db);
+
+// Adds `column` with `declaration` to `table` unless the table has it. The
+// names go into the statement text, so callers pass only fixed names.
+Result<void> ensure_column(Connection& conn, std::string_view table, std::string_view column,
+                           std::string_view declaration);
+
+// Applies the six connection settings (journal, foreign keys, ...) in order.
+Result<void> apply_connection_settings(Connection& conn);
+
+}  // namespace chiplore::db
