@@ -1,0 +1,240 @@
+#include "hand_history_core/parser.hpp"
+
+#include <cstdio>
+
+#include "chiplore/utf8.hpp"
+#include "hand_history_core/line_parsers.hpp"
+#include "hand_history_core/patterns.hpp"
+#include "hand_history_core/text.hpp"
+
+#if CHIPLORE_HH_HAS_ALLIN_EV
+#include "hand_history_core/allin_ev.hpp"
+#endif
+
+namespace chiplore::hh {
+
+double StreetCommitments::get(std::string_view player) const noexcept {
+  for (const auto& [name, chips] : entries_) {
+    if (name == player) return chips;
+  }
+  return 0;
+}
+
+bool StreetCommitments::contains(std::string_view player) const noexcept {
+  for (const auto& entry : entries_) {
+    if (entry.first == player) return true;
+  }
+  return false;
+}
+
+void StreetCommitments::set(std::string_view player, double chips) {
+  for (auto& [name, value] : entries_) {
+    if (name == player) {
+      value = chips;
+      return;
+    }
+  }
+  entries_.emplace_back(std::string(player), chips);
+}
+
+void close_seats(HandParser& p) {
+  if (p.seats_closed) return;
+  p.seats_closed = true;
+  if (p.hand.tournament.buy_in.bounty && !p.seat_bounty_seen) p.hand.tournament.tournament_type = 3;
+}
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// Street markers work from any section. True when the line was one.
+bool read_marker(HandParser& p, std::string_view line) {
+  if (!line.starts_with("***")) return false;
+  ParsedHand& h = p.hand;
+  if (pattern(PatternId::HoleCards).is_match(line)) {
+    if (p.section == Section::Seats) close_seats(p);
+    p.street = Street::Preflop;
+    p.section = Section::HoleCards;
+    return true;
+  }
+  if (auto m = pattern(PatternId::Flop).find(line)) {
+    p.street = Street::Flop;
+    p.section = Section::Flop;
+    for (int g = 1; g <= 3; ++g) h.board.emplace_back(m->group_or_empty(g));
+    p.street_commitments.clear();
+    return true;
+  }
+  if (auto m = pattern(PatternId::Turn).find(line)) {
+    p.street = Street::Turn;
+    p.section = Section::Turn;
+    h.board.emplace_back(m->group_or_empty(1));
+    p.street_commitments.clear();
+    return true;
+  }
+  if (auto m = pattern(PatternId::River).find(line)) {
+    p.street = Street::River;
+    p.section = Section::River;
+    h.board.emplace_back(m->group_or_empty(1));
+    p.street_commitments.clear();
+    return true;
+  }
+  if (pattern(PatternId::ShowDown).is_match(line)) {
+    p.street = Street::Showdown;
+    p.section = Section::Showdown;
+    return true;
+  }
+  if (pattern(PatternId::Summary).is_match(line)) {
+    p.section = Section::Summary;
+    return true;
+  }
+  if (line.size() >= 4 && line.starts_with("*** ") && line.ends_with(" ***")) {
+    p.section = Section::Marker;
+    return true;
+  }
+  return false;
+}
+
+StepResult run_section_step(HandParser& p, std::string_view line) {
+  switch (p.section) {
+    case Section::Header:
+      return header_step(p, line);
+    case Section::Table:
+      return table_step(p, line);
+    case Section::Seats:
+      return seat_step(p, line);
+    case Section::Antes:
+      return ante_step(p, line);
+    case Section::Showdown:
+      return showdown_step(p, line);
+    case Section::Summary:
+      return summary_step(p, line);
+    case Section::Blinds:
+    case Section::HoleCards:
+    case Section::Marker:
+    case Section::Flop:
+    case Section::Turn:
+    case Section::River:
+      break;
+  }
+  return action_step(p, line);
+}
+
+void read_line(HandParser& p, std::string_view raw) {
+  ++p.line_number;
+  const std::string_view line = trim_unicode(raw);
+  if (line.empty()) return;
+  if (raw.find(" said,") != std::string_view::npos) return;  // chat
+  if (read_marker(p, line)) return;
+  if (auto ok = run_section_step(p, line); !ok) {
+    p.warnings.push_back(
+        ParseWarning{std::string(raw), p.line_number, "Failed to parse: " + ok.error().message()});
+    p.unparsed_lines.emplace_back(raw);
+  }
+}
+
+void compute_results(ParsedHand& h) {
+  h.results.clear();
+  h.results.reserve(h.players.size());
+  for (const HandPlayer& player : h.players) {
+    PlayerHandResult r;
+    r.name = player.name;
+    double stack = player.stack;
+    bool all_in = false, called_all_in = false;
+    for (const HandAction& a : h.actions) {
+      if (a.player != player.name) continue;
+      if (a.amount) {
+        if (puts_chips_in(a.action_type)) stack -= *a.amount;
+        else if (takes_chips_back(a.action_type)) stack += *a.amount;
+      }
+      all_in = all_in || is_all_in(a.action_type);
+      called_all_in = called_all_in || a.action_type == ActionType::CallAllIn;
+    }
+    r.ending_stack = stack;
+    r.net_chips = stack - player.stack;
+
+    std::vector<BountyAward> won;
+    double won_sum = 0;
+    for (const BountyAward& award : h.bounty_awards) {
+      if (award.winner != player.name) continue;
+      won.push_back(award);
+      won_sum += award.amount;
+    }
+    r.bounties_won_count = static_cast<std::uint32_t>(won.size());
+    if (!won.empty()) r.bounty_won = won_sum;
+    if (player.bounty) {
+      r.ending_bounty = *player.bounty + (h.tournament.tournament_type == 2 ? won_sum : 0.0);
+    }
+    h.results.push_back(r);
+
+    if (player.is_hero) {
+      HeroSummary hero;
+      hero.result = std::move(r);
+      hero.bounty_awards = std::move(won);
+      hero.was_all_in = all_in;
+      hero.called_all_in = called_all_in;
+      h.hero = std::move(hero);  // with several hero seats the last one wins
+    }
+  }
+}
+
+void compute_winners(ParsedHand& h) {
+  std::vector<std::string> winners;
+  for (const HandAction& a : h.actions) {
+    if (!collects_pot(a.action_type)) continue;
+    bool seen = false;
+    for (const std::string& w : winners) seen = seen || w == a.player;
+    if (!seen) winners.push_back(a.player);
+  }
+  h.winners = std::move(winners);
+}
+
+void attach_all_in_ev([[maybe_unused]] ParsedHand& h) {
+#if CHIPLORE_HH_HAS_ALLIN_EV
+  // The calculator's failures must not cost the hand.
+  try {
+    std::optional<AllInEv> ev = compute_allin_ev(h);
+    if (ev && h.hero) h.hero->all_in_ev = std::move(*ev);
+  } catch (...) {
+    std::fputs("DEBUG: EV calculation panicked: Any { .. }\n", stderr);
+  }
+#endif
+}
+
+}  // namespace
+
+std::expected<ParsedHand, ParseError> parse_hand(HandParser& parser, std::string_view block,
+                                                 bool compute_ev) {
+  // Files written in a legacy code page reach us as ill-formed UTF-8; the
+  // record only ever holds well-formed text.
+  std::string repaired;
+  if (!chiplore::utf8::is_valid(block)) {
+    repaired = chiplore::utf8::to_valid(block);
+    block = repaired;
+  }
+  while (block.starts_with(kBom)) block.remove_prefix(kBom.size());
+  if (block.empty()) return std::unexpected(ParseError{ParseErrorKind::UnexpectedEnd, {}});
+
+  std::size_t pos = 0;
+  while (pos < block.size()) {
+    std::size_t end = block.find('\n', pos);
+    const std::size_t next = end == std::string_view::npos ? block.size() : end + 1;
+    if (end == std::string_view::npos) end = block.size();
+    std::string_view raw = block.substr(pos, end - pos);
+    if (end < block.size() && raw.ends_with('\r')) raw.remove_suffix(1);
+    read_line(parser, raw);
+    pos = next;
+  }
+
+  ParsedHand& h = parser.hand;
+  compute_results(h);
+  compute_winners(h);
+  if (h.hand_id.empty()) return std::unexpected(ParseError{ParseErrorKind::MissingHeader, {}});
+  if (h.players.empty()) {
+    return std::unexpected(ParseError{ParseErrorKind::Inconsistent, "No players found"});
+  }
+  // The one place where the all-in EV calculator is reached.
+  if (compute_ev) attach_all_in_ev(h);
+  return h;
+}
+
+}  // namespace chiplore::hh

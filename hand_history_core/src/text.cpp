@@ -1,0 +1,208 @@
+#include "hand_history_core/text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace chiplore::hh {
+namespace {
+
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool equals_ignore_case(std::string_view a, std::string_view lower_b) noexcept {
+  if (a.size() != lower_b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower_b[i]) return false;
+  }
+  return true;
+}
+
+// Length of the White_Space code point that ends at `end` (exclusive), or 0.
+std::size_t white_space_before(std::string_view s, std::size_t end) noexcept {
+  if (end == 0) return 0;
+  const auto b = static_cast<unsigned char>(s[end - 1]);
+  if (b == ' ' || (b >= 0x09 && b <= 0x0D)) return 1;
+  if (b < 0x80) return 0;
+  // Non-ASCII white space is 2 or 3 bytes long.
+  if (end >= 2 && static_cast<unsigned char>(s[end - 2]) == 0xC2 && (b == 0x85 || b == 0xA0)) return 2;
+  if (end < 3) return 0;
+  const auto b0 = static_cast<unsigned char>(s[end - 3]);
+  const auto b1 = static_cast<unsigned char>(s[end - 2]);
+  if (b0 == 0xE1 && b1 == 0x9A && b == 0x80) return 3;  // U+1680
+  if (b0 == 0xE2 && b1 == 0x80 &&
+      ((b >= 0x80 && b <= 0x8A) || b == 0xA8 || b == 0xA9 || b == 0xAF))
+    return 3;                                           // U+2000..200A, 2028, 2029, 202F
+  if (b0 == 0xE2 && b1 == 0x81 && b == 0x9F) return 3;  // U+205F
+  if (b0 == 0xE3 && b1 == 0x80 && b == 0x80) return 3;  // U+3000
+  return 0;
+}
+
+// Length of the White_Space code point that starts at `i`, or 0.
+std::size_t white_space_at(std::string_view s, std::size_t i) noexcept {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b == ' ' || (b >= 0x09 && b <= 0x0D)) return 1;
+  if (b < 0x80) return 0;
+  const std::size_t n = b >= 0xE0 ? 3 : 2;
+  if (i + n > s.size()) return 0;
+  return white_space_before(s, i + n) == n ? n : 0;
+}
+
+void remove_all(std::string& s, std::string_view what) {
+  std::size_t pos = 0;
+  while ((pos = s.find(what, pos)) != std::string::npos) s.erase(pos, what.size());
+}
+
+bool remove_suffix(std::string& s, std::string_view suffix) {
+  if (s.size() < suffix.size() || s.compare(s.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  s.resize(s.size() - suffix.size());
+  return true;
+}
+
+}  // namespace
+
+bool is_white_space_at(std::string_view text, std::size_t i) noexcept {
+  return i < text.size() && white_space_at(text, i) != 0;
+}
+
+std::string_view trim_unicode(std::string_view text) noexcept {
+  std::size_t b = 0;
+  while (b < text.size()) {
+    const std::size_t n = white_space_at(text, b);
+    if (n == 0) break;
+    b += n;
+  }
+  std::size_t e = text.size();
+  while (e > b) {
+    const std::size_t n = white_space_before(text, e);
+    if (n == 0 || e - n < b) break;
+    e -= n;
+  }
+  return text.substr(b, e - b);
+}
+
+std::optional<double> read_decimal(std::string_view text) noexcept {
+  std::string_view body = text;
+  bool negative = false;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (body.empty()) return std::nullopt;
+  if (equals_ignore_case(body, "inf") || equals_ignore_case(body, "infinity")) {
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  if (equals_ignore_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+
+  // Whole chip counts are the common case: read them without the general path.
+  if (body.size() <= 15) {
+    std::uint64_t v = 0;
+    bool all_digits = true;
+    for (char c : body) {
+      if (!is_digit(c)) {
+        all_digits = false;
+        break;
+      }
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (all_digits) {
+      const double d = static_cast<double>(v);
+      return negative ? -d : d;
+    }
+  }
+
+  // digits [. digits?] | . digits, then an optional exponent.
+  std::size_t i = 0;
+  std::size_t int_digits = 0, frac_digits = 0;
+  while (i < body.size() && is_digit(body[i])) ++i, ++int_digits;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && is_digit(body[i])) ++i, ++frac_digits;
+  }
+  if (int_digits + frac_digits == 0) return std::nullopt;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    std::size_t exp_digits = 0;
+    while (i < body.size() && is_digit(body[i])) ++i, ++exp_digits;
+    if (exp_digits == 0) return std::nullopt;
+  }
+  if (i != body.size()) return std::nullopt;
+
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (ec == std::errc::result_out_of_range || ptr != body.data() + body.size()) {
+    // Too large or too small for a double: the nearest value, as strtod gives it.
+    const std::string copy(body);
+    value = std::strtod(copy.c_str(), nullptr);
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+std::expected<double, ParseError> parse_money(std::string_view text) {
+  std::string cleaned;
+  cleaned.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '$' || c == ',') {
+      ++i;
+      continue;
+    }
+    if (text.substr(i, 2) == "\xC2\xA3" || text.substr(i, 3) == "\xE2\x82\xA4" ||
+        text.substr(i, 3) == "\xE2\x82\xAC") {  // £ ₤ €
+      i += static_cast<unsigned char>(c) == 0xC2 ? 2 : 3;
+      continue;
+    }
+    cleaned.push_back(c);
+    ++i;
+  }
+  remove_all(cleaned, "\xC3\xA2\xE2\x80\x9A\xC2\xAC");  // "â‚¬"
+  remove_all(cleaned, "\xC3\x82\xC2\xA3");              // "Â£"
+  if (auto v = read_decimal(cleaned)) return *v;
+  return std::unexpected(ParseError{ParseErrorKind::InvalidCurrency, std::string(text)});
+}
+
+std::expected<double, ParseError> parse_chips(std::string_view text) {
+  std::optional<double> v;
+  if (text.find(',') == std::string_view::npos) {
+    v = read_decimal(text);
+  } else {
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (char c : text) {
+      if (c != ',') cleaned.push_back(c);
+    }
+    v = read_decimal(cleaned);
+  }
+  if (v) return *v;
+  return std::unexpected(ParseError{ParseErrorKind::InvalidChipCount, std::string(text)});
+}
+
+std::string clean_player_name(std::string_view text) {
+  std::string name(trim_unicode(text));
+  while (remove_suffix(name, " (button)")) {
+  }
+  while (remove_suffix(name, " (small blind)")) {
+  }
+  while (remove_suffix(name, " (big blind)")) {
+  }
+  return name;
+}
+
+bool is_status_line(std::string_view line) noexcept {
+  constexpr std::array<std::string_view, 6> kMarks{
+      "has timed out", "is disconnected", "is sitting out",
+      "has returned",  "will be allowed to play", "out of hand"};
+  for (std::string_view m : kMarks) {
+    if (line.find(m) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace chiplore::hh

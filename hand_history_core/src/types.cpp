@@ -1,0 +1,62 @@
+#include "hand_history_core/types.hpp"
+
+#include <cstddef>
+
+namespace chiplore::hh {
+namespace {
+
+struct ErrorText {
+  std::string_view prefix;  // the whole message for kinds that carry nothing
+  bool carries_text;
+};
+
+// Indexed by ParseErrorKind.
+constexpr std::array<ErrorText, 12> kErrorTexts{{
+    {"Hand history missing header line", false},
+    {"Invalid header format: ", true},
+    {"Missing table information", false},
+    {"Invalid seat information: ", true},
+    {"Invalid action format: ", true},
+    {"Invalid street transition: ", true},
+    {"Hero cards not found in hand", false},
+    {"Invalid currency format: ", true},
+    {"Invalid chip count: ", true},
+    {"Invalid date format: ", true},
+    {"Unexpected end of hand history", false},
+    {"Inconsistent data: ", true},
+}};
+
+template <class Enum, std::size_t N>
+std::optional<Enum> lookup(const std::array<std::string_view, N>& names, std::string_view text) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == text) return static_cast<Enum>(i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view to_string(Street street) noexcept {
+  return kStreetNames[static_cast<std::size_t>(street)];
+}
+
+std::string_view to_string(ActionType type) noexcept {
+  return kActionTypeNames[static_cast<std::size_t>(type)];
+}
+
+std::optional<Street> street_from_text(std::string_view text) noexcept {
+  return lookup<Street>(kStreetNames, text);
+}
+
+std::optional<ActionType> action_type_from_text(std::string_view text) noexcept {
+  return lookup<ActionType>(kActionTypeNames, text);
+}
+
+std::string ParseError::message() const {
+  const ErrorText& e = kErrorTexts[static_cast<std::size_t>(kind)];
+  std::string out(e.prefix);
+  if (e.carries_text) out += text;
+  return out;
+}
+
+}  // namespace chiplore::hh
