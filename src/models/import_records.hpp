@@ -10,6 +10,7 @@
 
 
 #include "chiplore/error.hpp"
+#include "chiplore/json.hpp"
 
 namespace chiplore::models {
 
@@ -93,6 +94,17 @@ struct TournamentAdjustment {
 
   bool operator==(const TournamentAdjustment&) const = default;
 };
+
+// JSON forms. The page sends ImportOptions and TournamentAdjustment (read
+// from an object or an array in field order); the others are only written.
+void write_json(json::Writer& w, const ImportOptions& o);
+void write_json(json::Writer& w, const ImportEstimate& e);
+void write_json(json::Writer& w, const ImportSummary& s);
+void write_json(json::Writer& w, const ImportProgress& p);
+void write_json(json::Writer& w, const MaintenanceResult& m);
+void write_json(json::Writer& w, const TournamentAdjustment& a);
+Result<void> read_json(const json::Value& v, ImportOptions& o);
+Result<void> read_json(const json::Value& v, TournamentAdjustment& a);
 
 // Adds part's counters to total's (wrapping 32-bit sums) and moves part's
 // errors, in order, to the end of total's.
