@@ -1,0 +1,58 @@
+// One tournament entry as the page receives it, with its base-currency amounts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chiplore/json_writer.hpp"
+#include "models/hand_rows.hpp"
+
+namespace chiplore::models {
+
+inline constexpr std::string_view kStatusLive = "Live";
+inline constexpr std::string_view kStatusFinished = "Finished";
+
+struct TournamentRow {
+  std::string tournament_id;
+  std::int64_t entry_number = 1;
+  std::string name;
+  std::optional<std::string> game_type;
+  std::optional<std::string> tournament_type;
+  std::string status;
+  double buy_in = 0.0;  // total buy-in in the entry's own currency
+  double fee = 0.0;
+  double bounty_buy_in = 0.0;
+  std::string currency;
+  std::optional<std::int64_t> total_players;
+  std::optional<std::int64_t> finish_position;
+  double prize_amount = 0.0;
+  double bounties_won = 0.0;
+  std::int64_t bounty_count = 0;
+  std::int64_t re_entries = 0;
+  double profit = 0.0;
+  std::optional<std::string> start_time;
+  std::optional<std::string> end_time;
+  std::optional<std::string> last_played_at;
+  double stack_chips = 0.0;
+  double stack_bb = 0.0;
+  std::int64_t hands_count = 0;
+  std::optional<std::string> source_path;
+  std::optional<std::string> accounting_date;
+  bool adjusted = false;
+  double base_buy_in = 0.0;
+  double base_prize_amount = 0.0;
+  double base_bounties_won = 0.0;
+  double base_profit = 0.0;
+  std::vector<ChipPoint> chip_history;  // the dashboard always sends it empty
+
+  friend bool operator==(const TournamentRow&, const TournamentRow&) = default;
+};
+
+// One compact object, the 31 keys in field order.
+void write_tournament_row(json::Writer& w, const TournamentRow& row);
+inline void write_json(json::Writer& w, const TournamentRow& row) { write_tournament_row(w, row); }
+
+}  // namespace chiplore::models
