@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "db/accounting.hpp"
 #include "db/migrations.hpp"
 
 namespace chiplore::db {
@@ -255,6 +256,7 @@ Result<void> init_schema(const Database& db) {
   if (auto done = conn.execute_batch(kViewBatch); !done) return done;
   if (auto done = run_migrations(conn); !done) return done;
   if (auto done = conn.execute(kEndTimeBackfill); !done) return fail(std::move(done.error()));
+  if (auto done = recompute_accounting_dates(conn, true); !done) return fail(std::move(done.error()));
   return {};
 }
 

@@ -1,0 +1,118 @@
+#include "db/import_log.hpp"
+
+#include "chiplore/utf8.hpp"
+#include "db/clock.hpp"
+
+namespace chiplore::db {
+namespace {
+
+template <class T>
+Result<void> take(Result<T> value, T& out) {
+  if (!value) return fail(std::move(value.error()));
+  out = std::move(*value);
+  return {};
+}
+
+Result<models::ImportEvent> read_event(const Statement& s) {
+  models::ImportEvent e;
+  for (auto r : {take(s.column<std::int64_t>(0), e.id), take(s.column<std::string>(1), e.at),
+                 take(s.column<std::string>(2), e.kind), take(s.column<std::string>(3), e.path),
+                 take(s.column<std::string>(4), e.status), take(s.column<std::string>(5), e.message)}) {
+    if (!r) return fail(std::move(r.error()));
+  }
+  return e;
+}
+
+Result<models::AppLogEntry> read_log(const Statement& s) {
+  models::AppLogEntry e;
+  for (auto r : {take(s.column<std::int64_t>(0), e.id), take(s.column<std::string>(1), e.at),
+                 take(s.column<std::string>(2), e.level), take(s.column<std::string>(3), e.source),
+                 take(s.column<std::string>(4), e.message),
+                 take(s.column<std::optional<std::string>>(5), e.details)}) {
+    if (!r) return fail(std::move(r.error()));
+  }
+  return e;
+}
+
+template <class Row>
+Result<std::vector<Row>> list(const Database& db, std::string_view sql, std::int64_t limit,
+                              Result<Row> (*read)(const Statement&)) {
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto stmt = guard->cached(sql);
+  if (!stmt) return fail(std::move(stmt.error()));
+  if (auto bound = (*stmt)->bind(1, limit); !bound) return fail(std::move(bound.error()));
+  std::vector<Row> rows;
+  for (;;) {
+    auto more = (*stmt)->step();
+    if (!more) return fail(std::move(more.error()));
+    if (!*more) break;
+    auto row = read(**stmt);
+    if (!row) return fail(std::move(row.error()));
+    rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::string path_text(const std::filesystem::path& path) { return utf8::to_valid(path.native()); }
+
+Result<void> upsert_file_import(const Database& db, const std::filesystem::path& path, std::string_view kind,
+                                std::int64_t last_size, std::int64_t modified_ms, std::string_view status,
+                                std::optional<std::string_view> error) {
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto done = guard->execute(
+      "INSERT INTO file_imports (path, kind, last_size, modified_ms, last_seen_at, status, error) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+      "ON CONFLICT(path) DO UPDATE SET kind = excluded.kind, last_size = excluded.last_size, "
+      "modified_ms = excluded.modified_ms, last_seen_at = excluded.last_seen_at, "
+      "status = excluded.status, error = excluded.error",
+      path_text(path), kind, last_size, modified_ms, now_rfc3339(), status, error);
+  if (!done) return fail(std::move(done.error()));
+  return {};
+}
+
+Result<void> add_import_event(const Database& db, std::string_view kind, const std::filesystem::path& path,
+                              std::string_view status, std::string_view message) {
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto inserted =
+      guard->execute("INSERT INTO import_events (at, kind, path, status, message) VALUES (?1, ?2, ?3, ?4, ?5)",
+                     now_rfc3339(), kind, path_text(path), status, message);
+  if (!inserted) return fail(std::move(inserted.error()));
+  auto pruned = guard->execute(
+      "DELETE FROM import_events WHERE id NOT IN (SELECT id FROM import_events ORDER BY id DESC LIMIT ?1)",
+      kImportEventsKept);
+  if (!pruned) return fail(std::move(pruned.error()));
+  return {};
+}
+
+Result<void> add_app_log(const Database& db, std::string_view level, std::string_view source,
+                         std::string_view message, std::optional<std::string_view> details) {
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto inserted =
+      guard->execute("INSERT INTO app_logs (at, level, source, message, details) VALUES (?1, ?2, ?3, ?4, ?5)",
+                     now_rfc3339(), level, source, message, details);
+  if (!inserted) return fail(std::move(inserted.error()));
+  auto pruned = guard->execute(
+      "DELETE FROM app_logs WHERE id NOT IN (SELECT id FROM app_logs ORDER BY id DESC LIMIT ?1)", kAppLogsKept);
+  if (!pruned) return fail(std::move(pruned.error()));
+  return {};
+}
+
+Result<std::vector<models::ImportEvent>> list_import_events(const Database& db, std::int64_t limit) {
+  return list<models::ImportEvent>(
+      db, "SELECT id, at, kind, path, status, message FROM import_events ORDER BY id DESC LIMIT ?1", limit,
+      read_event);
+}
+
+Result<std::vector<models::AppLogEntry>> list_app_logs(const Database& db, std::int64_t limit) {
+  return list<models::AppLogEntry>(
+      db, "SELECT id, at, level, source, message, details FROM app_logs ORDER BY id DESC LIMIT ?1", limit,
+      read_log);
+}
+
+}  // namespace chiplore::db

@@ -1,0 +1,45 @@
+// The import ledger (one row per source file), the import event feed (the
+// newest 500 kept) and the application log (the newest 1000 kept). Each call
+// takes the connection lock for its whole run.
+//
+//   add_import_event(db, "hand_history", path, "ok", "imported 48 hands");
+//   add_app_log(db, "info", "database-backup", "database backup created", backup_path);
+//   auto newest = list_import_events(db, 100);   // newest first
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chiplore/error.hpp"
+#include "db/database.hpp"
+#include "models/app_log_entry.hpp"
+#include "models/import_event.hpp"
+
+namespace chiplore::db {
+
+inline constexpr int kImportEventsKept = 500;
+inline constexpr int kAppLogsKept = 1000;
+
+// Inserts the file's ledger row or replaces all its other columns.
+Result<void> upsert_file_import(const Database& db, const std::filesystem::path& path, std::string_view kind,
+                                std::int64_t last_size, std::int64_t modified_ms, std::string_view status,
+                                std::optional<std::string_view> error);
+
+// `path` may also be a text that is no path ("<watcher>", "id:entry").
+Result<void> add_import_event(const Database& db, std::string_view kind, const std::filesystem::path& path,
+                              std::string_view status, std::string_view message);
+
+Result<void> add_app_log(const Database& db, std::string_view level, std::string_view source,
+                         std::string_view message, std::optional<std::string_view> details);
+
+Result<std::vector<models::ImportEvent>> list_import_events(const Database& db, std::int64_t limit);
+Result<std::vector<models::AppLogEntry>> list_app_logs(const Database& db, std::int64_t limit);
+
+// A path as stored text: ill-formed UTF-8 becomes U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace chiplore::db
