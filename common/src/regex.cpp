@@ -86,14 +86,26 @@ Regex::Regex(Regex&& other) noexcept
 }
 
 Result<std::optional<Match>> Regex::search(std::string_view subject, std::size_t offset) const {
-  if (offset > subject.size()) return std::optional<Match>{};
+  // One result object, returned from every path so that it is built in
+  // place: a Match is large, and parsers call this once per line.
+  Result<std::optional<Match>> out{std::unexpect};
+  if (offset > subject.size()) {
+    out.emplace(std::nullopt);
+    return out;
+  }
   ThreadMatchState& state = thread_state();
   const int rc = pcre2_jit_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                                  offset, 0, state.data, state.context);
-  if (rc == PCRE2_ERROR_NOMATCH) return std::optional<Match>{};
-  if (rc < 0) return fail("pattern match failed: {}", pcre2_message(rc));
+  if (rc == PCRE2_ERROR_NOMATCH) {
+    out.emplace(std::nullopt);
+    return out;
+  }
+  if (rc < 0) {
+    out = fail("pattern match failed: {}", pcre2_message(rc));
+    return out;
+  }
 
-  Match m;
+  Match& m = out.emplace(std::in_place).value();
   m.regex_ = this;
   m.subject_ = subject;
   m.pairs_ = captures_ + 1;
@@ -104,7 +116,7 @@ Result<std::optional<Match>> Regex::search(std::string_view subject, std::size_t
     m.offsets_[2 * i] = set ? ov[2 * i] : Match::kUnset;
     m.offsets_[2 * i + 1] = set ? ov[2 * i + 1] : Match::kUnset;
   }
-  return std::optional<Match>(m);
+  return out;
 }
 
 std::optional<Match> Regex::find(std::string_view subject, std::size_t offset,

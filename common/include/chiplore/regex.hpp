@@ -27,6 +27,9 @@ class Match {
  public:
   static constexpr int kMaxGroups = 40;
 
+  // Provided (not defaulted) so that building one never zeroes the offsets.
+  Match() noexcept {}
+
   // Group 0 is the whole match; absent when the group did not take part.
   std::optional<std::string_view> group(int index) const noexcept;
   // Named group; absent when the name is unknown or the group did not take part.
@@ -45,7 +48,9 @@ class Match {
   const Regex* regex_ = nullptr;
   std::string_view subject_;
   int pairs_ = 0;
-  std::array<std::size_t, 2 * kMaxGroups> offsets_{};
+  // Only the first 2 * pairs_ entries are ever written or read; leaving the
+  // rest unset keeps a match cheap to build.
+  std::array<std::size_t, 2 * kMaxGroups> offsets_;
 };
 
 class Regex {
