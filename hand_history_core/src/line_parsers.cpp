@@ -1,5 +1,6 @@
 #include "hand_history_core/line_parsers.hpp"
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -16,8 +17,65 @@ bool has(std::string_view line, std::string_view word) noexcept {
   return line.find(word) != std::string_view::npos;
 }
 
-std::optional<chiplore::Match> capture(PatternId id, std::string_view line) {
-  return pattern(id).find(line);
+// The match of one pattern on a line. Returned and kept in place, never
+// copied: a match record is large, and copying it costs more than most of
+// the patterns take to run.
+class Capture {
+ public:
+  Capture() noexcept {}  // provided, so that building one zeroes nothing
+  // An engine failure (a resource limit on an absurd line) counts as no match.
+  explicit operator bool() const { return result_ && result_->has_value(); }
+  const chiplore::Match* operator->() const { return &**result_; }
+
+ private:
+  friend Capture capture(PatternId id, std::string_view line);
+  struct FromSearch {};
+  Capture(FromSearch, PatternId id, std::string_view line) : result_(pattern(id).search(line)) {}
+  // "Not run" sits in the error slot, which is cheaper to build than an
+  // empty match slot.
+  chiplore::Result<std::optional<chiplore::Match>> result_{std::unexpect};
+};
+
+Capture capture(PatternId id, std::string_view line) { return Capture(Capture::FromSearch{}, id, line); }
+
+// Runs the pattern only when the cheap test passed.
+Capture capture_if(bool test, PatternId id, std::string_view line) {
+  return test ? capture(id, line) : Capture();
+}
+
+// Verbs that follow "name:" and white space somewhere in the line. The
+// action patterns all have the form "^(.+?):\s+verb", so a verb missing here
+// means its pattern cannot match.
+enum Verb : unsigned {
+  kPosts = 1u << 0,
+  kFolds = 1u << 1,
+  kChecks = 1u << 2,
+  kCalls = 1u << 3,
+  kBets = 1u << 4,
+  kRaises = 1u << 5,
+  kShow = 1u << 6,
+  kMucks = 1u << 7,
+};
+
+unsigned colon_verbs(std::string_view line) noexcept {
+  static constexpr std::array<std::pair<std::string_view, Verb>, 8> kVerbs{{
+      {"posts", kPosts}, {"folds", kFolds}, {"checks", kChecks}, {"calls", kCalls},
+      {"bets", kBets}, {"raises", kRaises}, {"show", kShow}, {"mucks", kMucks},
+  }};
+  unsigned mask = 0;
+  for (std::size_t i = line.find(':', 1); i != std::string_view::npos; i = line.find(':', i + 1)) {
+    std::size_t k = i + 1;
+    while (is_white_space_at(line, k)) {
+      ++k;
+      while (k < line.size() && (static_cast<unsigned char>(line[k]) & 0xC0) == 0x80) ++k;
+    }
+    if (k == i + 1) continue;
+    const std::string_view rest = line.substr(k);
+    for (const auto& [word, bit] : kVerbs) {
+      if (rest.starts_with(word)) mask |= bit;
+    }
+  }
+  return mask;
 }
 
 std::unexpected<ParseError> error(ParseErrorKind kind, std::string_view text) {
@@ -91,7 +149,7 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   }
 }
 
-StepResult action_step_after_bounty(HandParser& p, std::string_view line);
+StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsigned verbs);
 
 }  // namespace
 
@@ -113,8 +171,7 @@ std::vector<std::string> split_winner_names(std::string_view text) {
 }
 
 StepResult header_step(HandParser& p, std::string_view line) {
-  std::optional<chiplore::Match> m;
-  if (line.starts_with("PokerStars")) m = capture(PatternId::Header, line);
+  const Capture m = capture_if(line.starts_with("PokerStars"), PatternId::Header, line);
   if (!m) return error(ParseErrorKind::InvalidHeader, line);
 
   ParsedHand& h = p.hand;
@@ -171,8 +228,7 @@ StepResult header_step(HandParser& p, std::string_view line) {
 }
 
 StepResult table_step(HandParser& p, std::string_view line) {
-  std::optional<chiplore::Match> m;
-  if (line.starts_with("Table")) m = capture(PatternId::Table, line);
+  const Capture m = capture_if(line.starts_with("Table"), PatternId::Table, line);
   if (!m) {
     p.section = Section::Seats;
     return seat_step(p, line);
@@ -188,8 +244,7 @@ StepResult table_step(HandParser& p, std::string_view line) {
 }
 
 StepResult seat_step(HandParser& p, std::string_view line) {
-  std::optional<chiplore::Match> m;
-  if (line.starts_with("Seat")) m = capture(PatternId::Seat, line);
+  const Capture m = capture_if(line.starts_with("Seat"), PatternId::Seat, line);
   if (!m) {
     if (has(line, "posts the ante")) {
       close_seats(p);
@@ -220,8 +275,7 @@ StepResult seat_step(HandParser& p, std::string_view line) {
 }
 
 StepResult ante_step(HandParser& p, std::string_view line) {
-  std::optional<chiplore::Match> m;
-  if (has(line, "ante")) m = capture(PatternId::Ante, line);
+  const Capture m = capture_if(colon_verbs(line) & kPosts, PatternId::Ante, line);
   if (!m) {
     if (posts_blind(line)) {
       p.section = Section::Blinds;
@@ -236,10 +290,23 @@ StepResult ante_step(HandParser& p, std::string_view line) {
   return {};
 }
 
-std::expected<bool, ParseError> bounty_step(HandParser& p, std::string_view line) {
-  if (!has(line, "for eliminating")) return false;
+namespace {
 
-  if (auto m = capture(PatternId::BountyWin, line)) {
+// Both in-hand bounty patterns need a currency sign: "$", or the non-ASCII
+// "€" or "£".
+bool may_hold_currency_sign(std::string_view line) noexcept {
+  for (char c : line) {
+    if (c == '$' || (static_cast<unsigned char>(c) & 0x80)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<bool, ParseError> bounty_step(HandParser& p, std::string_view line) {
+  if (!may_hold_currency_sign(line) || !has(line, "for eliminating")) return false;
+
+  if (const Capture m = capture(PatternId::BountyWin, line)) {
     const BountyGroups& g = bounty_win_groups();
     auto amount = parse_money(m->group_or_empty(g.amt));
     if (!amount) return std::unexpected(amount.error());
@@ -250,7 +317,7 @@ std::expected<bool, ParseError> bounty_step(HandParser& p, std::string_view line
     return true;
   }
 
-  if (auto m = capture(PatternId::BountySplit, line)) {
+  if (const Capture m = capture(PatternId::BountySplit, line)) {
     const BountyGroups& g = bounty_split_groups();
     auto amount = parse_money(m->group_or_empty(g.amt));
     if (!amount) return std::unexpected(amount.error());
@@ -273,11 +340,10 @@ std::expected<bool, ParseError> run_bounty_step(HandParser& p, std::string_view 
   return bounty_step(p, line);
 }
 
-StepResult action_step_after_bounty(HandParser& p, std::string_view line) {
+StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsigned verbs) {
   ParsedHand& h = p.hand;
-  std::optional<chiplore::Match> m;
 
-  if (line.starts_with("Dealt") && (m = capture(PatternId::DealtTo, line))) {
+  if (const Capture m = capture_if(line.starts_with("Dealt"), PatternId::DealtTo, line)) {
     const std::string_view player = m->group_or_empty(1);
     for (HandPlayer& seat : h.players) {
       if (seat.name == player) {
@@ -291,10 +357,10 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line) {
     return {};
   }
 
-  if (has(line, "posts")) {
+  if (verbs & kPosts) {
     for (const auto& [id, type] : {std::pair{PatternId::SmallBlind, ActionType::SmallBlind},
                                   std::pair{PatternId::BigBlind, ActionType::BigBlind}}) {
-      if ((m = capture(id, line))) {
+      if (const Capture m = capture(id, line)) {
         auto amount = parse_chips(m->group_or_empty(2));
         if (!amount) return std::unexpected(amount.error());
         const std::string_view player = m->group_or_empty(1);
@@ -305,32 +371,32 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line) {
     }
   }
 
-  if (has(line, "folds") && (m = capture(PatternId::Folds, line))) {
+  if (const Capture m = capture_if((verbs & kFolds), PatternId::Folds, line)) {
     record(p, p.street, ActionType::Fold, m->group_or_empty(1));
     return {};
   }
-  if (has(line, "checks") && (m = capture(PatternId::Checks, line))) {
+  if (const Capture m = capture_if((verbs & kChecks), PatternId::Checks, line)) {
     record(p, p.street, ActionType::Check, m->group_or_empty(1));
     return {};
   }
-  const bool all_in = has(line, "and is all-in");
-  if (has(line, "calls") && (m = capture(PatternId::Calls, line))) {
+  const auto all_in = [line] { return has(line, "and is all-in"); };
+  if (const Capture m = capture_if((verbs & kCalls), PatternId::Calls, line)) {
     auto amount = parse_chips(m->group_or_empty(2));
     if (!amount) return std::unexpected(amount.error());
     const std::string_view player = m->group_or_empty(1);
     p.street_commitments.set(player, p.street_commitments.get(player) + *amount);
-    record(p, p.street, all_in ? ActionType::CallAllIn : ActionType::Call, player, *amount);
+    record(p, p.street, all_in() ? ActionType::CallAllIn : ActionType::Call, player, *amount);
     return {};
   }
-  if (has(line, "bets") && (m = capture(PatternId::Bets, line))) {
+  if (const Capture m = capture_if((verbs & kBets), PatternId::Bets, line)) {
     auto amount = parse_chips(m->group_or_empty(2));
     if (!amount) return std::unexpected(amount.error());
     const std::string_view player = m->group_or_empty(1);
     p.street_commitments.set(player, *amount);
-    record(p, p.street, all_in ? ActionType::BetAllIn : ActionType::Bet, player, *amount);
+    record(p, p.street, all_in() ? ActionType::BetAllIn : ActionType::Bet, player, *amount);
     return {};
   }
-  if (has(line, "raises") && (m = capture(PatternId::Raises, line))) {
+  if (const Capture m = capture_if((verbs & kRaises), PatternId::Raises, line)) {
     auto by = parse_chips(m->group_or_empty(2));
     if (!by) return std::unexpected(by.error());
     auto to = parse_chips(m->group_or_empty(3));
@@ -339,23 +405,23 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line) {
     // The line names the new total; the action records what this raise adds.
     const double increment = *to - p.street_commitments.get(player);
     p.street_commitments.set(player, *to);
-    record(p, p.street, all_in ? ActionType::RaiseAllIn : ActionType::Raise, player, increment);
+    record(p, p.street, all_in() ? ActionType::RaiseAllIn : ActionType::Raise, player, increment);
     return {};
   }
-  if (line.starts_with("Uncalled") && (m = capture(PatternId::Uncalled, line))) {
+  if (const Capture m = capture_if(line.starts_with("Uncalled"), PatternId::Uncalled, line)) {
     auto amount = parse_chips(m->group_or_empty(1));
     if (!amount) return std::unexpected(amount.error());
     record(p, p.street, ActionType::UncalledBetReturned, m->group_or_empty(2), *amount);
     return {};
   }
   if (has(line, "collected")) {
-    if ((m = capture(PatternId::CollectedMain, line))) {
+    if (const Capture m = capture(PatternId::CollectedMain, line)) {
       auto amount = parse_chips(m->group_or_empty(2));
       if (!amount) return std::unexpected(amount.error());
       record(p, p.street, ActionType::CollectMainPot, m->group_or_empty(1), *amount);
       return {};
     }
-    if ((m = capture(PatternId::CollectedSide, line))) {
+    if (const Capture m = capture(PatternId::CollectedSide, line)) {
       auto amount = parse_chips(m->group_or_empty(2));
       if (!amount) return std::unexpected(amount.error());
       // Pots 0 and 1 and numbers past 6 all count as the first side pot.
@@ -381,7 +447,7 @@ StepResult action_step(HandParser& p, std::string_view line) {
   auto bounty = run_bounty_step(p, line);
   if (!bounty) return std::unexpected(bounty.error());
   if (*bounty) return {};
-  return action_step_after_bounty(p, line);
+  return action_step_after_bounty(p, line, colon_verbs(line));
 }
 
 StepResult showdown_step(HandParser& p, std::string_view line) {
@@ -389,8 +455,8 @@ StepResult showdown_step(HandParser& p, std::string_view line) {
   if (!bounty) return std::unexpected(bounty.error());
   if (*bounty) return {};
 
-  std::optional<chiplore::Match> m;
-  if (has(line, "show") && (m = capture(PatternId::Shows, line))) {
+  const unsigned verbs = colon_verbs(line);
+  if (const Capture m = capture_if((verbs & kShow), PatternId::Shows, line)) {
     const std::string_view player = m->group_or_empty(1);
     p.hand.showdown.push_back(ShowdownEntry{std::string(player),
                                             std::string(trim_unicode(m->group_or_empty(2))),
@@ -398,12 +464,12 @@ StepResult showdown_step(HandParser& p, std::string_view line) {
     record(p, Street::Showdown, ActionType::Show, player);
     return {};
   }
-  if (has(line, "mucks") && (m = capture(PatternId::Mucks, line))) {
+  if (const Capture m = capture_if((verbs & kMucks), PatternId::Mucks, line)) {
     record(p, Street::Showdown, ActionType::Muck, m->group_or_empty(1));
     return {};
   }
   // The bounty patterns have already failed on this line.
-  return action_step_after_bounty(p, line);
+  return action_step_after_bounty(p, line, verbs);
 }
 
 StepResult summary_step(HandParser& p, std::string_view line) {
@@ -412,8 +478,7 @@ StepResult summary_step(HandParser& p, std::string_view line) {
   if (*bounty) return {};
 
   ParsedHand& h = p.hand;
-  std::optional<chiplore::Match> m;
-  if (line.starts_with("Total") && (m = capture(PatternId::TotalPot, line))) {
+  if (const Capture m = capture_if(line.starts_with("Total"), PatternId::TotalPot, line)) {
     auto total = parse_chips(m->group_or_empty(1));
     if (!total) return std::unexpected(total.error());
     h.total_pot = *total;
@@ -428,7 +493,7 @@ StepResult summary_step(HandParser& p, std::string_view line) {
   if (line.starts_with("Board") && pattern(PatternId::Board).is_match(line)) return {};
 
   if (has(line, "bounty") && has(line, "eliminating")) {
-    if (has(line, "wins") && (m = capture(PatternId::SummaryBountyWin, line))) {
+    if (const Capture m = capture_if(has(line, "wins"), PatternId::SummaryBountyWin, line)) {
       auto amount = parse_money(m->group_or_empty(2));
       if (!amount) return std::unexpected(amount.error());
       const std::string_view winner = m->group_or_empty(1);
@@ -437,7 +502,7 @@ StepResult summary_step(HandParser& p, std::string_view line) {
       record(p, p.street, ActionType::WinsBounty, winner);
       return {};
     }
-    if (has(line, "split") && (m = capture(PatternId::SummaryBountySplit, line))) {
+    if (const Capture m = capture_if(has(line, "split"), PatternId::SummaryBountySplit, line)) {
       auto amount = parse_money(m->group_or_empty(3));
       if (!amount) return std::unexpected(amount.error());
       const double half = *amount * 0.5;
@@ -447,7 +512,7 @@ StepResult summary_step(HandParser& p, std::string_view line) {
       return {};
     }
   }
-  if (has(line, "finished") && (m = capture(PatternId::Finished, line))) {
+  if (const Capture m = capture_if(has(line, "finished"), PatternId::Finished, line)) {
     if (const auto received = m->group(3)) {
       if (auto v = parse_money(*received); !v) return std::unexpected(v.error());
     }

@@ -1,6 +1,8 @@
 #include "hand_history_core/parser.hpp"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "chiplore/utf8.hpp"
 #include "hand_history_core/line_parsers.hpp"
@@ -47,49 +49,90 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// Most blocks are plain ASCII; eight bytes at a time say so quickly.
+bool is_ascii(std::string_view text) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) & 0x80) return false;
+  }
+  return true;
+}
+
+// The word after "***" and white space, which names the marker. Every
+// marker pattern needs it, so the patterns run only for their own word.
+std::string_view marker_word(std::string_view line) noexcept {
+  std::size_t k = 3;
+  while (is_white_space_at(line, k)) {
+    ++k;
+    while (k < line.size() && (static_cast<unsigned char>(line[k]) & 0xC0) == 0x80) ++k;
+  }
+  if (k == 3) return {};
+  return line.substr(k);
+}
+
 // Street markers work from any section. True when the line was one.
 bool read_marker(HandParser& p, std::string_view line) {
   if (!line.starts_with("***")) return false;
   ParsedHand& h = p.hand;
-  if (pattern(PatternId::HoleCards).is_match(line)) {
+  const std::string_view word = marker_word(line);
+  if (word.starts_with("HOLE") && pattern(PatternId::HoleCards).is_match(line)) {
     if (p.section == Section::Seats) close_seats(p);
     p.street = Street::Preflop;
     p.section = Section::HoleCards;
     return true;
   }
-  if (auto m = pattern(PatternId::Flop).find(line)) {
-    p.street = Street::Flop;
-    p.section = Section::Flop;
-    for (int g = 1; g <= 3; ++g) h.board.emplace_back(m->group_or_empty(g));
-    p.street_commitments.clear();
-    return true;
+  if (word.starts_with("FLOP")) {
+    if (auto m = pattern(PatternId::Flop).find(line)) {
+      p.street = Street::Flop;
+      p.section = Section::Flop;
+      for (int g = 1; g <= 3; ++g) h.board.emplace_back(m->group_or_empty(g));
+      p.street_commitments.clear();
+      return true;
+    }
   }
-  if (auto m = pattern(PatternId::Turn).find(line)) {
-    p.street = Street::Turn;
-    p.section = Section::Turn;
-    h.board.emplace_back(m->group_or_empty(1));
-    p.street_commitments.clear();
-    return true;
+  if (word.starts_with("TURN")) {
+    if (auto m = pattern(PatternId::Turn).find(line)) {
+      p.street = Street::Turn;
+      p.section = Section::Turn;
+      h.board.emplace_back(m->group_or_empty(1));
+      p.street_commitments.clear();
+      return true;
+    }
   }
-  if (auto m = pattern(PatternId::River).find(line)) {
-    p.street = Street::River;
-    p.section = Section::River;
-    h.board.emplace_back(m->group_or_empty(1));
-    p.street_commitments.clear();
-    return true;
+  if (word.starts_with("RIVER")) {
+    if (auto m = pattern(PatternId::River).find(line)) {
+      p.street = Street::River;
+      p.section = Section::River;
+      h.board.emplace_back(m->group_or_empty(1));
+      p.street_commitments.clear();
+      return true;
+    }
   }
-  if (pattern(PatternId::ShowDown).is_match(line)) {
+  if (word.starts_with("SHOW") && pattern(PatternId::ShowDown).is_match(line)) {
     p.street = Street::Showdown;
     p.section = Section::Showdown;
     return true;
   }
-  if (pattern(PatternId::Summary).is_match(line)) {
+  if (word.starts_with("SUMMARY") && pattern(PatternId::Summary).is_match(line)) {
     p.section = Section::Summary;
     return true;
   }
   if (line.size() >= 4 && line.starts_with("*** ") && line.ends_with(" ***")) {
     p.section = Section::Marker;
     return true;
+  }
+  return false;
+}
+
+// Chat lines carry " said,"; the comma is rare elsewhere, so look for it first.
+bool is_chat(std::string_view raw) noexcept {
+  for (std::size_t i = raw.find(','); i != std::string_view::npos; i = raw.find(',', i + 1)) {
+    if (i >= 5 && raw.substr(i - 5, 5) == " said") return true;
   }
   return false;
 }
@@ -123,13 +166,19 @@ void read_line(HandParser& p, std::string_view raw) {
   ++p.line_number;
   const std::string_view line = trim_unicode(raw);
   if (line.empty()) return;
-  if (raw.find(" said,") != std::string_view::npos) return;  // chat
+  if (is_chat(raw)) return;
   if (read_marker(p, line)) return;
   if (auto ok = run_section_step(p, line); !ok) {
     p.warnings.push_back(
         ParseWarning{std::string(raw), p.line_number, "Failed to parse: " + ok.error().message()});
     p.unparsed_lines.emplace_back(raw);
   }
+}
+
+// Exact name equality, testing the last byte first: seat names often share
+// their length and their beginning ("Player1", "Player2").
+bool same_name(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
 }
 
 void compute_results(ParsedHand& h) {
@@ -141,7 +190,7 @@ void compute_results(ParsedHand& h) {
     double stack = player.stack;
     bool all_in = false, called_all_in = false;
     for (const HandAction& a : h.actions) {
-      if (a.player != player.name) continue;
+      if (!same_name(a.player, player.name)) continue;
       if (a.amount) {
         if (puts_chips_in(a.action_type)) stack -= *a.amount;
         else if (takes_chips_back(a.action_type)) stack += *a.amount;
@@ -155,7 +204,7 @@ void compute_results(ParsedHand& h) {
     std::vector<BountyAward> won;
     double won_sum = 0;
     for (const BountyAward& award : h.bounty_awards) {
-      if (award.winner != player.name) continue;
+      if (!same_name(award.winner, player.name)) continue;
       won.push_back(award);
       won_sum += award.amount;
     }
@@ -182,7 +231,7 @@ void compute_winners(ParsedHand& h) {
   for (const HandAction& a : h.actions) {
     if (!collects_pot(a.action_type)) continue;
     bool seen = false;
-    for (const std::string& w : winners) seen = seen || w == a.player;
+    for (const std::string& w : winners) seen = seen || same_name(w, a.player);
     if (!seen) winners.push_back(a.player);
   }
   h.winners = std::move(winners);
@@ -207,13 +256,15 @@ std::expected<ParsedHand, ParseError> parse_hand(HandParser& parser, std::string
   // Files written in a legacy code page reach us as ill-formed UTF-8; the
   // record only ever holds well-formed text.
   std::string repaired;
-  if (!chiplore::utf8::is_valid(block)) {
+  if (!is_ascii(block) && !chiplore::utf8::is_valid(block)) {
     repaired = chiplore::utf8::to_valid(block);
     block = repaired;
   }
   while (block.starts_with(kBom)) block.remove_prefix(kBom.size());
   if (block.empty()) return std::unexpected(ParseError{ParseErrorKind::UnexpectedEnd, {}});
 
+  // Room for an ordinary hand's actions without regrowing.
+  parser.hand.actions.reserve(64);
   std::size_t pos = 0;
   while (pos < block.size()) {
     std::size_t end = block.find('\n', pos);
