@@ -1,0 +1,109 @@
+#include "ingest/hand_blocks.hpp"
+
+#include <chrono>
+#include <cstdint>
+
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include "ingest/text.hpp"
+
+namespace chiplore::ingest {
+namespace {
+
+constexpr std::string_view kHandStart = "PokerStars Hand #";
+
+}  // namespace
+
+std::vector<std::string> split_hand_blocks(std::string_view text) {
+  std::vector<std::string> blocks;
+  std::string gathered;
+  bool gathered_has_text = false;
+  auto close = [&] {
+    gathered.resize(trim_end(gathered).size());
+    blocks.push_back(std::move(gathered));
+    gathered.clear();
+    gathered_has_text = false;
+  };
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    const bool has_break = end != std::string_view::npos;
+    if (!has_break) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (has_break && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = has_break ? end + 1 : end;
+
+    if (line.starts_with(kHandStart) && gathered_has_text) close();
+    gathered.append(line);
+    gathered.push_back('\n');
+    if (!gathered_has_text && !is_blank(line)) gathered_has_text = true;
+  }
+  if (trim_start(gathered).starts_with(kHandStart)) close();
+  return blocks;
+}
+
+std::string block_currency(std::string_view block) {
+  std::string_view first = block.substr(0, block.find('\n'));
+  if (!first.empty() && first.back() == '\r' && first.size() < block.size()) first.remove_suffix(1);
+  auto has = [&](std::string_view needle) { return first.find(needle) != std::string_view::npos; };
+  if (has(" EUR ") || has("\u20ac")) return "EUR";
+  if (has(" GBP ") || has("\u00a3")) return "GBP";
+  if (has(" CAD ")) return "CAD";
+  return "USD";
+}
+
+std::string hand_source_hash(std::string_view block) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : block) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return fmt::format("{:016x}", h);
+}
+
+std::optional<std::string> eastern_to_utc_text(std::string_view s) {
+  // "%Y/%m/%d %H:%M:%S", the whole text.
+  std::size_t i = 0;
+  auto number = [&](std::size_t max_digits, int& out) {
+    const std::size_t start = i;
+    out = 0;
+    while (i < s.size() && i - start < max_digits && s[i] >= '0' && s[i] <= '9') out = out * 10 + (s[i++] - '0');
+    return i > start;
+  };
+  auto literal = [&](char c) { return i < s.size() && s[i] == c ? (++i, true) : false; };
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  if (!number(4, y) || !literal('/') || !number(2, mo) || !literal('/') || !number(2, d)) return std::nullopt;
+  if (i >= s.size() || s[i] != ' ') return std::nullopt;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (!number(2, h) || !literal(':') || !number(2, mi) || !literal(':') || !number(2, se) || i != s.size())
+    return std::nullopt;
+  const date::year_month_day ymd{date::year{y}, date::month{static_cast<unsigned>(mo)},
+                                 date::day{static_cast<unsigned>(d)}};
+  if (!ymd.ok() || h > 23 || mi > 59 || se > 60) return std::nullopt;
+  const auto local = date::local_days{ymd} + std::chrono::hours{h} + std::chrono::minutes{mi} +
+                     std::chrono::seconds{se};
+  static const date::time_zone* const eastern = date::locate_zone("America/New_York");
+  const date::local_info info = eastern->get_info(local);
+  if (info.result != date::local_info::unique) return std::nullopt;
+  const auto utc = date::sys_seconds{local.time_since_epoch()} - info.first.offset;
+  return date::format("%Y-%m-%dT%H:%M:%S+00:00", utc);
+}
+
+std::optional<std::string> played_at_from_text(const std::optional<std::string>& date_time_text) {
+  if (!date_time_text) return std::nullopt;
+  const std::string_view text = *date_time_text;
+  std::string_view piece;
+  const auto open = text.find('[');
+  const auto close = open == std::string_view::npos ? open : text.find(" ET]", open + 1);
+  if (close != std::string_view::npos) {
+    piece = text.substr(open + 1, close - open - 1);
+  } else {
+    if (text.size() < 19) return std::nullopt;
+    if (text.size() > 19 && (static_cast<unsigned char>(text[19]) & 0xc0) == 0x80) return std::nullopt;
+    piece = text.substr(0, 19);
+  }
+  return eastern_to_utc_text(piece);
+}
+
+}  // namespace chiplore::ingest

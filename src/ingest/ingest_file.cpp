@@ -1,0 +1,155 @@
+#include "ingest/ingest_file.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "db/import_log.hpp"
+#include "db/store_hands.hpp"
+#include "db/store_summary.hpp"
+#include "hand_history_core/parser.hpp"
+#include "ingest/hand_blocks.hpp"
+#include "ingest/stored_hand_builder.hpp"
+#include "ingest/text.hpp"
+#include "tournament_summary_core/parser.hpp"
+#include "tournament_summary_core/summary.hpp"
+
+namespace chiplore::ingest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Stored {
+  std::uint32_t hands = 0;
+  std::uint32_t summaries = 0;
+};
+
+// Failures of one hand cost only that hand: the event is written at once,
+// the text joins the file's errors.
+void fail_hand(const db::Database& db, std::string_view path, std::string message, std::vector<std::string>& errors) {
+  (void)db::add_import_event(db, kind_text(ImportFileKind::HandHistory), path, "error", message);
+  errors.push_back(std::move(message));
+}
+
+Result<Stored> import_hand_history(const db::Database& db, const fs::path& path, const std::string& path_str,
+                                   const ReadRetry& retry, std::vector<std::string>& errors) {
+  std::vector<std::string> blocks;
+  {
+    auto text = read_file_with_retry(path, retry);
+    if (!text) return std::unexpected(std::move(text.error()));
+    blocks = split_hand_blocks(*text);
+  }
+  if (blocks.empty()) return fail("no PokerStars hand blocks found");
+
+  std::vector<models::StoredHand> hands;
+  hands.reserve(blocks.size());
+  for (const std::string& block : blocks) {
+    hh::HandParser parser;
+    auto parsed = hh::parse_hand(parser, block, /*compute_ev=*/false);
+    if (!parsed) {
+      fail_hand(db, path_str, "hand parse failed: " + parsed.error().message(), errors);
+      continue;
+    }
+    auto stored = build_stored_hand(*parsed, block, path_str);
+    if (!stored) {
+      fail_hand(db, path_str, stored.error().message(), errors);
+      continue;
+    }
+    hands.push_back(std::move(*stored));
+  }
+  auto written = db::store_hands(db, hands);
+  if (!written) return std::unexpected(std::move(written.error()));
+  const auto n = static_cast<std::uint32_t>(*written);
+  if (n > 0) {
+    auto event = db::add_import_event(db, kind_text(ImportFileKind::HandHistory), path_str, "ok",
+                                      fmt::format("imported {} hands", n));
+    if (!event) return std::unexpected(std::move(event.error()));
+  }
+  return Stored{n, 0};
+}
+
+Result<Stored> import_summary(const db::Database& db, const models::AppConfig& config, const fs::path& path,
+                              const std::string& path_str, const ReadRetry& retry) {
+  const std::string hero(trim(config.hero_name));
+  if (hero.empty()) return fail("set the PokerStars player name before importing summaries");
+  auto text = read_file_with_retry(path, retry);
+  if (!text) return std::unexpected(std::move(text.error()));
+  const std::string json = tsum::parse_summary_json(*text, hero);
+  auto summary = tsum::summary_from_json(json);
+  if (!summary) {
+    return std::unexpected(Error("summary parser returned invalid JSON: " + json, std::move(summary.error())));
+  }
+  if (path.has_filename()) summary->file_name = path_text(path.filename());
+  else summary->file_name.reset();
+  auto stored_json = tsum::summary_to_json(*summary);
+  if (!stored_json) return std::unexpected(std::move(stored_json.error()));
+  auto written = db::store_summary(db, *summary, path, *stored_json);
+  if (!written) return std::unexpected(std::move(written.error()));
+  const auto n = static_cast<std::uint32_t>(*written);
+  if (n >= 1) {
+    auto event = db::add_import_event(db, kind_text(ImportFileKind::TournamentSummary), path_str, "ok",
+                                      fmt::format("imported or updated {} tournament entries", n));
+    if (!event) return std::unexpected(std::move(event.error()));
+  }
+  return Stored{0, n};
+}
+
+std::optional<std::string> joined(const std::vector<std::string>& errors) {
+  if (errors.empty()) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    if (i > 0) out += "; ";
+    out += errors[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<void> record_file_import(const db::Database& db, const fs::path& path, ImportFileKind kind,
+                                std::string_view status, const std::optional<std::string>& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail("{}", std::system_category().message(errno));
+  std::int64_t modified_ms = 0;
+  if (st.st_mtim.tv_sec >= 0) {
+    modified_ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+  }
+  std::optional<std::string_view> error_text;
+  if (error) error_text = *error;
+  return db::upsert_file_import(db, path, kind_text(kind), static_cast<std::int64_t>(st.st_size), modified_ms,
+                                status, error_text);
+}
+
+models::ImportSummary ingest_file(const db::Database& db, const models::AppConfig& config, const fs::path& path,
+                                  ImportFileKind kind, ReadRetry retry) {
+  models::ImportSummary summary;
+  summary.files_seen = 1;
+  if (!has_txt_extension(path)) return summary;
+
+  const std::string path_str = path_text(path);
+  std::vector<std::string> errors;
+  auto stored = kind == ImportFileKind::HandHistory ? import_hand_history(db, path, path_str, retry, errors)
+                                                    : import_summary(db, config, path, path_str, retry);
+  if (!stored) {
+    // The whole file failed: ledger row and event carry the outermost message.
+    const std::string message = stored.error().message();
+    (void)record_file_import(db, path, kind, "error", message);
+    (void)db::add_import_event(db, kind_text(kind), path, "error", message);
+    summary.errors.push_back(path_str + ": " + message);
+    return summary;
+  }
+
+  summary.hands_imported = stored->hands;
+  summary.summaries_imported = stored->summaries;
+  summary.files_imported = stored->hands + stored->summaries != 0 ? 1 : 0;
+  const std::string_view status = errors.empty() ? "ok" : summary.files_imported == 1 ? "partial" : "error";
+  if (auto ledger = record_file_import(db, path, kind, status, joined(errors)); !ledger) {
+    errors.push_back(ledger.error().message());
+  }
+  summary.errors = std::move(errors);
+  return summary;
+}
+
+}  // namespace chiplore::ingest

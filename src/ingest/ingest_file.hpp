@@ -1,0 +1,34 @@
+// Importing one file: a hand history (split into hands, parsed, stored in one
+// transaction) or a tournament summary (parsed and stored per entry). Never
+// fails as a whole: every failure becomes an import event, a ledger status
+// and an error text of the returned summary.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chiplore/error.hpp"
+#include "db/database.hpp"
+#include "ingest/file_kind.hpp"
+#include "ingest/read_file.hpp"
+#include "models/app_config.hpp"
+#include "models/import_records.hpp"
+
+namespace chiplore::ingest {
+
+// The file's summary: filesSeen 1; filesImported 1 when a hand or a summary
+// entry was written; the counts written; the texts of what failed. Only
+// heroName is read of the configuration (summaries need it). Takes no lock
+// of its own; each database step holds the database lock for its own run.
+models::ImportSummary ingest_file(const db::Database& db, const models::AppConfig& config,
+                                  const std::filesystem::path& path, ImportFileKind kind,
+                                  ReadRetry retry = {});
+
+// Writes the file's ledger row with its size and modification time as they
+// are now; fails, writing nothing, when the file's metadata cannot be read.
+Result<void> record_file_import(const db::Database& db, const std::filesystem::path& path, ImportFileKind kind,
+                                std::string_view status, const std::optional<std::string>& error);
+
+}  // namespace chiplore::ingest

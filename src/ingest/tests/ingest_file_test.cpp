@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "ingest/ingest_file.hpp"
+#include "testkit.hpp"
+
+using namespace chiplore;
+using namespace chiplore::ingest;
+using testkit::hand_text;
+
+namespace {
+
+class IngestFile : public ::testing::Test {
+ protected:
+  testkit::TempDir dir;
+  db::Database db = testkit::open_test_database(dir.path());
+  models::AppConfig config = [] {
+    models::AppConfig c;
+    c.hero_name = "  Hero ";
+    return c;
+  }();
+  ReadRetry fast{5, std::chrono::milliseconds(1)};
+
+  models::ImportSummary ingest(const std::filesystem::path& p, ImportFileKind kind = ImportFileKind::HandHistory) {
+    return ingest_file(db, config, p, kind, fast);
+  }
+};
+
+}  // namespace
+
+TEST_F(IngestFile, FailingHandCostsOnlyThatHand) {
+  const auto file = dir / "hh" / "HH20240105 T1.TXT";
+  testkit::write_text(file, "\xEF\xBB\xBF" + hand_text(101) + "\n\n" + testkit::broken_hand_text(102) + "\n\n" +
+                                hand_text(103) + "\n");
+  auto s = ingest(file);
+  const std::string message = "hand parse failed: Hand history missing header line";
+  EXPECT_EQ(s, (models::ImportSummary{1, 1, 2, 0, {message}}));
+  EXPECT_EQ(testkit::count_rows(db, "hands"), 2);
+  EXPECT_EQ(testkit::ledger_status(db, file), "partial");
+  EXPECT_EQ(testkit::ledger_error(db, file), message);
+  auto events = testkit::import_events(db);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].status, "error");
+  EXPECT_EQ(events[0].message, message);
+  EXPECT_EQ(events[1].message, "imported 2 hands");
+  EXPECT_EQ(events[1].kind, "hand_history");
+
+  // Again, unchanged: nothing is written, and only the failure is left.
+  s = ingest(file);
+  EXPECT_EQ(s, (models::ImportSummary{1, 0, 0, 0, {message}}));
+  EXPECT_EQ(testkit::ledger_status(db, file), "error");
+  EXPECT_EQ(testkit::import_events(db).size(), 3u);
+}
+
+TEST_F(IngestFile, UnchangedFileStoresNothing) {
+  const auto file = dir / "hh" / "a.txt";
+  testkit::write_text(file, hand_text(1) + "\n\n" + hand_text(2));
+  EXPECT_EQ(ingest(file).hands_imported, 2u);
+  const auto events_before = testkit::import_events(db).size();
+  EXPECT_EQ(ingest(file), (models::ImportSummary{1, 0, 0, 0, {}}));
+  EXPECT_EQ(testkit::ledger_status(db, file), "ok");
+  EXPECT_EQ(testkit::import_events(db).size(), events_before);
+  // CR before LF is dropped, so the same hands saved with CRLF are the same blocks;
+  // a blank line before the first hand changes that block's text and hash.
+  testkit::write_text(file, hand_text(1) + "\r\n\r\n" + hand_text(2));
+  EXPECT_EQ(ingest(file).hands_imported, 0u);
+  testkit::write_text(file, "\n" + hand_text(1) + "\n\n" + hand_text(2));
+  EXPECT_EQ(ingest(file).hands_imported, 1u);
+}
+
+TEST_F(IngestFile, FileStillBeingWritten) {
+  const auto file = dir / "hh" / "live.txt";
+  const std::string second = hand_text(2);
+  testkit::write_text(file, hand_text(1) + "\n\n" + second.substr(0, second.find("*** HOLE CARDS ***")));
+  auto first_pass = ingest(file);
+  EXPECT_EQ(first_pass.hands_imported, 2u);  // the cut hand still has its header and seats
+  testkit::append_text(file, second.substr(second.find("*** HOLE CARDS ***")) + "\n\n" + hand_text(3));
+  auto second_pass = ingest(file);
+  EXPECT_EQ(second_pass.hands_imported, 2u);  // the completed hand and the new one
+  EXPECT_EQ(testkit::count_rows(db, "hands"), 3);
+}
+
+TEST_F(IngestFile, WholeFileFailures) {
+  struct Case {
+    const char* name;
+    std::string text;  // empty name of file: not written
+    ImportFileKind kind;
+    std::string hero;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no_hands.txt", "hello\n", ImportFileKind::HandHistory, "Hero", "no PokerStars hand blocks found"},
+      {"empty.txt", "", ImportFileKind::HandHistory, "Hero", "no PokerStars hand blocks found"},
+      {"summary.txt", testkit::summary_text(5, 12), ImportFileKind::TournamentSummary, " ",
+       "set the PokerStars player name before importing summaries"},
+      {"latin1.txt", "PokerStars Hand #1: caf\xE9\n", ImportFileKind::HandHistory, "Hero",
+       "stream did not contain valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    const auto file = dir / "in" / c.name;
+    testkit::write_text(file, c.text);
+    config.hero_name = c.hero;
+    auto s = ingest(file, c.kind);
+    const std::string path = file.string();
+    EXPECT_EQ(s, (models::ImportSummary{1, 0, 0, 0, {path + ": " + c.message}})) << c.name;
+    EXPECT_EQ(testkit::ledger_status(db, file), "error") << c.name;
+    EXPECT_EQ(testkit::import_events(db).back().message, c.message) << c.name;
+    EXPECT_EQ(testkit::import_events(db).back().kind, kind_text(c.kind)) << c.name;
+  }
+
+  // A file that cannot be read at all: tried five times, then the system's message.
+  const auto missing = dir / "in" / "gone.txt";
+  const auto start = std::chrono::steady_clock::now();
+  auto s = ingest_file(db, config, missing, ImportFileKind::HandHistory, {5, std::chrono::milliseconds(20)});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  ASSERT_EQ(s.errors.size(), 1u);
+  EXPECT_EQ(s.errors[0], missing.string() + ": No such file or directory");
+  EXPECT_FALSE(testkit::ledger_status(db, missing));  // no metadata, no ledger row
+
+  // Not a ".txt" file: seen, nothing written.
+  const auto log = dir / "in" / "x.log";
+  testkit::write_text(log, hand_text(9));
+  EXPECT_EQ(ingest(log), (models::ImportSummary{1, 0, 0, 0, {}}));
+  EXPECT_EQ(ingest(dir / "in" / ".txt"), (models::ImportSummary{1, 0, 0, 0, {}}));
+}
+
+TEST_F(IngestFile, SummaryFileStoresEntries) {
+  const auto file = dir / "ts" / "TS20240115 T5.txt";
+  testkit::write_text(file, testkit::summary_text(5, 12));
+  auto s = ingest(file, ImportFileKind::TournamentSummary);
+  EXPECT_EQ(s, (models::ImportSummary{1, 1, 0, 1, {}}));
+  EXPECT_EQ(testkit::import_events(db).back().message, "imported or updated 1 tournament entries");
+  EXPECT_EQ(testkit::ledger_status(db, file), "ok");
+  EXPECT_EQ(ingest(file, ImportFileKind::TournamentSummary), (models::ImportSummary{1, 0, 0, 0, {}}));
+}

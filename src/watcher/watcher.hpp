@@ -1,0 +1,105 @@
+// The directory watcher: watches the configured folders recursively and
+// imports new or changed ".txt" files as the poker client writes them, then
+// tells the page with "data-updated". It publishes no progress and ignores
+// the manual import's running flag; the database lock serialises the two.
+// At most one watcher runs; each start first stops the one that runs.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chiplore/error.hpp"
+#include "db/database.hpp"
+#include "ingest/event_sink.hpp"
+#include "ingest/file_kind.hpp"
+#include "ingest/read_file.hpp"
+#include "models/app_config.hpp"
+#include "platform/fs_watcher.hpp"
+#include "watcher/watch_inbox.hpp"
+
+namespace chiplore::watcher {
+
+struct WatchTiming {
+  std::chrono::milliseconds wait{400};    // longest wait for a change before looking at stop again
+  std::chrono::milliseconds settle{350};  // pause after a change, so the writer can finish the file
+  ingest::ReadRetry read{};
+};
+
+// The running watcher: the notifier (its watches live as long as it does),
+// the way to ask the thread to stop, and the thread.
+struct WatchWorker {
+  std::unique_ptr<platform::FsWatcher> watcher;
+  std::shared_ptr<WatchInbox> stop;
+  std::optional<std::thread> thread;
+};
+
+// The optional running worker. Starts are serialised: a start waits for the
+// one before it, so the worker that runs is always that of the newest start.
+class WatchManager {
+ public:
+  WatchManager() = default;
+  WatchManager(const WatchManager&) = delete;
+  WatchManager& operator=(const WatchManager&) = delete;
+  ~WatchManager();
+
+  bool running() const;
+
+ private:
+  friend Result<void> start_watcher(WatchManager&, const db::Database&, const models::AppConfig&,
+                                    std::shared_ptr<ingest::EventSink>, WatchTiming);
+  friend void stop_watcher(WatchManager&);
+  std::optional<WatchWorker> take();
+
+  std::mutex start_mutex_;       // held for a whole start or stop
+  mutable std::mutex mutex_;     // held only to take or store the worker
+  std::optional<WatchWorker> worker_;
+};
+
+// Everything the watcher thread owns.
+struct WatchContext {
+  std::shared_ptr<ingest::EventSink> app;
+  db::Database db;
+  models::AppConfig config;
+  std::shared_ptr<WatchInbox> inbox;  // changes and stop requests
+  WatchTiming timing;
+};
+
+// Stops the running worker (stop, join, end its watches), then starts a new
+// one when the configuration enables the watcher and names a folder that
+// exists. Each watched folder gets a "watching directory" import event.
+// Fails with the notifier's error when a folder cannot be watched; no worker
+// runs then.
+Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
+                           std::shared_ptr<ingest::EventSink> app, WatchTiming timing = {});
+
+// Stops the running worker, if any, and waits for its thread.
+void stop_watcher(WatchManager& manager);
+
+// The body of the watcher thread; returns on a stop request or when the
+// notifier is gone.
+void watch_loop(WatchContext context);
+
+// The notifier's handler: hands each change to the watcher thread.
+void forward_watch_event(WatchInbox& inbox, Result<platform::FsEvent> result);
+
+// handHistoryDir, then tournamentSummaryDir, each when set and not empty.
+std::vector<std::string> configured_import_dirs(const models::AppConfig& config);
+
+// The kind of a changed file, by the configured folder it lies in: whole path
+// components, compared with this platform's case rule. When it lies in both
+// (one folder inside the other) the deeper folder decides; equal folders
+// give a hand history. None outside both.
+std::optional<ingest::ImportFileKind> classify_watched_path(const models::AppConfig& config,
+                                                            const std::filesystem::path& path);
+
+// The ".txt" files named by a change: the paths that are such files, and
+// those found at any depth in paths that are folders; sorted, without repeats.
+std::vector<std::filesystem::path> collect_changed_files(const std::vector<std::filesystem::path>& paths);
+
+}  // namespace chiplore::watcher
