@@ -1,0 +1,304 @@
+#include "db/dashboard.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "chiplore/utf8.hpp"
+#include "db/clock.hpp"
+#include "db/config_store.hpp"
+#include "db/import_log.hpp"
+#include "db/row_reader.hpp"
+#include "fx/currency.hpp"
+
+namespace chiplore::db {
+namespace {
+
+constexpr std::size_t kRecentFinishesMax = 250;
+constexpr std::int64_t kImportEventsShown = 100;
+constexpr int kRecentDays = 3;
+
+constexpr std::string_view kListQuery =
+    "SELECT tournament_id, entry_number, name, game_type, tournament_type, status, buyin_prizepool, buyin_bounty, "
+    "buyin_fee, buyin_total, currency, total_players, finish_position, prize_amount, bounties_won, bounty_count, "
+    "start_time, end_time, last_played_at, stack_chips, stack_bb, hands_count, source_path, accounting_date, "
+    "re_entry_cost, re_entries, adjusted FROM v_tournaments "
+    "ORDER BY CASE WHEN status = 'Live' THEN 0 ELSE 1 END, COALESCE(end_time, last_played_at, start_time, '') DESC";
+
+Result<models::TournamentRow> tournament_row_from_sql(const Statement& stmt) {
+  models::TournamentRow t;
+  double prizepool = 0.0, bounty = 0.0, total = 0.0;
+  std::optional<double> re_entry_cost;  // read for its type only
+  std::int64_t adjusted = 0;
+  RowReader r(stmt);
+  r(0, t.tournament_id)(1, t.entry_number)(2, t.name)(3, t.game_type)(4, t.tournament_type)(5, t.status)(
+      6, prizepool)(7, bounty)(8, t.fee)(9, total)(10, t.currency)(11, t.total_players)(12, t.finish_position)(
+      13, t.prize_amount)(14, t.bounties_won)(15, t.bounty_count)(16, t.start_time)(17, t.end_time)(
+      18, t.last_played_at)(19, t.stack_chips)(20, t.stack_bb)(21, t.hands_count)(22, t.source_path)(
+      23, t.accounting_date)(24, re_entry_cost)(25, t.re_entries)(26, adjusted);
+  if (!r.ok()) return fail(r.take_error());
+  t.bounty_buy_in = bounty;
+  t.buy_in = total > 0.0 ? total : (prizepool + bounty) + t.fee;
+  t.profit = (t.prize_amount + t.bounties_won) - t.buy_in;
+  t.adjusted = adjusted != 0;
+  return t;
+}
+
+bool equal_codes(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The calendar quarter of a "%Y-%m-%d" key, when the key has that shape: every
+// such key of one quarter finds the same rates, so they can be shared.
+std::optional<int> quarter_of(std::string_view key) noexcept {
+  if (key.size() != 10 || key[4] != '-' || key[7] != '-') return std::nullopt;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (key[i] < '0' || key[i] > '9') return std::nullopt;
+  }
+  const int year = (key[0] - '0') * 1000 + (key[1] - '0') * 100 + (key[2] - '0') * 10 + (key[3] - '0');
+  const int month = (key[5] - '0') * 10 + (key[6] - '0');
+  const int day = (key[8] - '0') * 10 + (key[9] - '0');
+  if (month < 1 || month > 12 || day < 1) return std::nullopt;
+  return year * 4 + (month - 1) / 3;
+}
+
+// Converts into the base currency with the rates looked up once per
+// (currency, quarter); the arithmetic is that of fx::convert_currency.
+class BaseConverter {
+ public:
+  explicit BaseConverter(std::string base) : base_(std::move(base)) {}
+
+  double convert(double amount, const std::string& currency, std::optional<std::string_view> date) {
+    if (equal_codes(currency, base_)) return amount;
+    if (!date) return amount;
+    const std::string_view key = date->substr(0, 10);
+    const Rates rates = rates_for(currency, key);
+    if (!rates) return amount;
+    return (amount / rates->first) * rates->second;
+  }
+
+ private:
+  using Rates = std::optional<std::pair<double, double>>;  // (source, target); none when unusable
+
+  Rates lookup(const std::string& currency, std::string_view key) const {
+    const auto source = fx::fx_rate(currency, key);
+    if (!source) return std::nullopt;
+    const auto target = fx::fx_rate(base_, key);
+    if (!target || *source == 0.0) return std::nullopt;
+    return std::pair{*source, *target};
+  }
+
+  Rates rates_for(const std::string& currency, std::string_view key) {
+    const auto quarter = quarter_of(key);
+    if (!quarter) return lookup(currency, key);
+    scratch_.assign(currency);
+    scratch_.push_back('\0');
+    scratch_.append(std::to_string(*quarter));
+    if (auto it = cache_.find(scratch_); it != cache_.end()) return it->second;
+    Rates rates = lookup(currency, key);
+    cache_.emplace(scratch_, rates);
+    return rates;
+  }
+
+  std::string base_;
+  std::string scratch_;
+  std::unordered_map<std::string, Rates> cache_;
+};
+
+void convert_row(BaseConverter& converter, models::TournamentRow& t) {
+  std::optional<std::string_view> date;
+  if (t.accounting_date) {
+    date = *t.accounting_date;
+  } else if (t.end_time) {
+    date = *t.end_time;
+  } else if (t.start_time) {
+    date = *t.start_time;
+  }
+  t.base_buy_in = converter.convert(t.buy_in, t.currency, date);
+  t.base_prize_amount = converter.convert(t.prize_amount, t.currency, date);
+  t.base_bounties_won = converter.convert(t.bounties_won, t.currency, date);
+  t.base_profit = (t.base_bounties_won + t.base_prize_amount) - t.base_buy_in;
+}
+
+// The first ten bytes of a time text, when that cut ends on a character boundary.
+std::optional<std::string_view> ten_byte_prefix(std::string_view text) noexcept {
+  if (text.size() < 10) return std::nullopt;
+  if (text.size() > 10 && (static_cast<unsigned char>(text[10]) & 0xC0) == 0x80) return std::nullopt;
+  return text.substr(0, 10);
+}
+
+// A "%Y-%m-%d" date: a year, then a month and a day of one or two digits.
+std::optional<std::chrono::sys_days> parse_date(std::string_view text) noexcept {
+  auto number = [&](std::size_t& pos, std::size_t max_digits, bool signed_ok, long& out) {
+    const std::size_t start = pos;
+    bool negative = false;
+    if (signed_ok && pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+      negative = text[pos] == '-';
+      ++pos;
+    }
+    const std::size_t digits_start = pos;
+    while (pos < text.size() && pos - digits_start < max_digits && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    if (pos == digits_start) {
+      pos = start;
+      return false;
+    }
+    long value = 0;
+    std::from_chars(text.data() + digits_start, text.data() + pos, value);
+    out = negative ? -value : value;
+    return true;
+  };
+  std::size_t pos = 0;
+  long y = 0, m = 0, d = 0;
+  if (!number(pos, 6, true, y) || pos >= text.size() || text[pos++] != '-') return std::nullopt;
+  if (!number(pos, 2, false, m) || pos >= text.size() || text[pos++] != '-') return std::nullopt;
+  if (!number(pos, 2, false, d) || pos != text.size()) return std::nullopt;
+  const std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(y)),
+                                        std::chrono::month(static_cast<unsigned>(m)),
+                                        std::chrono::day(static_cast<unsigned>(d))};
+  if (!ymd.ok()) return std::nullopt;
+  return std::chrono::sys_days(ymd);
+}
+
+bool is_recent(std::chrono::sys_days today, const models::TournamentRow& row, std::string_view status) {
+  if (row.status != status) return false;
+  const std::optional<std::string>* reference = nullptr;
+  for (const auto* candidate : {&row.last_played_at, &row.end_time, &row.start_time}) {
+    if (candidate->has_value()) {
+      reference = candidate;
+      break;
+    }
+  }
+  if (reference == nullptr) return false;
+  const auto prefix = ten_byte_prefix(**reference);
+  if (!prefix) return false;
+  const auto date = parse_date(*prefix);
+  if (!date) return false;
+  return std::abs((*date - today).count()) < kRecentDays;
+}
+
+// The day a row counts on, or none when no key can be formed.
+std::optional<std::string_view> day_key(const models::TournamentRow& row) noexcept {
+  if (row.accounting_date && !row.accounting_date->empty()) return *row.accounting_date;
+  for (const auto* candidate : {&row.end_time, &row.start_time, &row.last_played_at}) {
+    if (candidate->has_value()) return ten_byte_prefix(**candidate);
+  }
+  return std::nullopt;
+}
+
+Result<models::LifetimeStats> read_lifetime(const Database& db) {
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto stmt = guard->cached("SELECT hands_count, all_in_count, ev_chips_sum FROM lifetime_stats WHERE id = 1");
+  if (!stmt) return fail(std::move(stmt.error()));
+  auto row = (*stmt)->step();
+  if (!row) return fail(std::move(row.error()));
+  if (!*row) return fail("Query returned no rows");
+  models::LifetimeStats stats;
+  RowReader r(stmt->get());
+  r(0, stats.hands)(1, stats.all_in_hands)(2, stats.ev_chips);
+  if (!r.ok()) return fail(r.take_error());
+  return stats;
+}
+
+}  // namespace
+
+Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) {
+  auto config = load_config(db);
+  if (!config) return fail(std::move(config.error()));
+  BaseConverter converter(std::move(config->base_currency));
+
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto stmt = guard->cached(kListQuery);
+  if (!stmt) return fail(std::move(stmt.error()));
+  std::vector<models::TournamentRow> rows;
+  while (true) {
+    auto more = (*stmt)->step();
+    if (!more) return fail(std::move(more.error()));
+    if (!*more) break;
+    auto row = tournament_row_from_sql(stmt->get());
+    if (!row) return fail(std::move(row.error()));
+    rows.push_back(std::move(*row));
+  }
+  for (models::TournamentRow& row : rows) convert_row(converter, row);
+  return rows;
+}
+
+bool is_recent_live(std::chrono::sys_days today, const models::TournamentRow& row) {
+  return is_recent(today, row, models::kStatusLive);
+}
+
+bool is_recent_finish(std::chrono::sys_days today, const models::TournamentRow& row) {
+  return is_recent(today, row, models::kStatusFinished);
+}
+
+std::vector<models::SessionDay> group_sessions(const std::vector<models::TournamentRow>& rows) {
+  std::map<std::string, models::SessionDay, std::less<>> days;
+  for (const models::TournamentRow& row : rows) {
+    const auto key = day_key(row);
+    if (!key) continue;
+    auto it = days.find(*key);
+    if (it == days.end()) {
+      it = days.emplace(std::string(*key), models::SessionDay{}).first;
+      it->second.date = it->first;
+    }
+    models::SessionDay& day = it->second;
+    day.tournaments += 1;
+    day.buy_ins += row.base_buy_in;
+    day.cashes += row.base_prize_amount;
+    day.bounties += row.base_bounties_won;
+    day.profit = (day.bounties + day.cashes) - day.buy_ins;
+  }
+  std::vector<models::SessionDay> sessions;
+  sessions.reserve(days.size());
+  for (auto it = days.rbegin(); it != days.rend(); ++it) sessions.push_back(std::move(it->second));
+  return sessions;
+}
+
+Result<models::DashboardSnapshot> build_dashboard(const Database& db) {
+  return build_dashboard(db, std::chrono::system_clock::now());
+}
+
+Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chrono::system_clock::time_point now) {
+  models::DashboardSnapshot snapshot;
+  auto config = load_config(db);
+  if (!config) return fail(std::move(config.error()));
+  snapshot.config = std::move(*config);
+
+  auto rows = list_tournaments(db);
+  if (!rows) return fail(std::move(rows.error()));
+  snapshot.tournaments = std::move(*rows);
+
+  auto events = list_import_events(db, kImportEventsShown);
+  if (!events) return fail(std::move(events.error()));
+  snapshot.import_events = std::move(*events);
+
+  auto lifetime = read_lifetime(db);
+  if (!lifetime) return fail(std::move(lifetime.error()));
+  snapshot.lifetime = *lifetime;
+
+  const auto today = std::chrono::floor<std::chrono::days>(now);
+  for (const models::TournamentRow& row : snapshot.tournaments) {
+    if (is_recent_live(today, row)) snapshot.live_tournaments.push_back(row);
+  }
+  for (const models::TournamentRow& row : snapshot.tournaments) {
+    if (snapshot.recent_finishes.size() >= kRecentFinishesMax) break;
+    if (is_recent_finish(today, row)) snapshot.recent_finishes.push_back(row);
+  }
+  snapshot.db_path = utf8::to_valid(db.path().string());
+  snapshot.updated_at = format_rfc3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(now));
+  snapshot.sessions = group_sessions(snapshot.tournaments);
+  return snapshot;
+}
+
+}  // namespace chiplore::db

@@ -1,0 +1,36 @@
+// The page's main read: every tournament entry with its base-currency
+// figures, the recent lists, the per-day sessions, the lifetime totals and
+// the newest import events, as one DashboardSnapshot. Reads only.
+//
+//   auto snapshot = build_dashboard(db);
+//   if (!snapshot) return fail(snapshot.error());
+//   std::string json = models::serialize_dashboard(*snapshot);
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "chiplore/error.hpp"
+#include "db/database.hpp"
+#include "models/dashboard.hpp"
+#include "models/tournament_row.hpp"
+
+namespace chiplore::db {
+
+// Every entry of the tournament view: live entries first, then by end time,
+// else last-hand time, else start time, newest first (compared as text).
+Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db);
+
+// The snapshot as of now; the overload takes the current time for tests.
+Result<models::DashboardSnapshot> build_dashboard(const Database& db);
+Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chrono::system_clock::time_point now);
+
+// An entry of the given status whose last-hand, else end, else start time is
+// dated less than 3 days from `today` (UTC), before or after it.
+bool is_recent_live(std::chrono::sys_days today, const models::TournamentRow& row);
+bool is_recent_finish(std::chrono::sys_days today, const models::TournamentRow& row);
+
+// One SessionDay per day key, newest key first.
+std::vector<models::SessionDay> group_sessions(const std::vector<models::TournamentRow>& rows);
+
+}  // namespace chiplore::db
