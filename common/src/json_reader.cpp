@@ -2,7 +2,7 @@
 
 namespace chiplore::json {
 
-Error detail::invalid_length(const Value& array, std::size_t count, std::string_view what) {
+Error invalid_length(const Value& array, std::size_t count, std::string_view what) {
   return error_at(array.position(), fmt::format("invalid length {}, expected {}", count, what));
 }
 
@@ -50,7 +50,7 @@ Result<void> RecordReader::read_array(const Value& v) const {
   const auto& items = v.items();
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (i == items.size()) {
-      return std::unexpected(detail::invalid_length(
+      return std::unexpected(invalid_length(
           v, items.size(), fmt::format("struct {} with {} elements", name_, fields_.size())));
     }
     const Field& field = fields_[i];

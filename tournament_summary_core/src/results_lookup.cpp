@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -70,6 +72,16 @@ std::string pattern_tail(bool capture_entry) {
 // Whether the results line names exactly this player (ignoring case): the
 // name must fill the place after the line's first ":" up to an entry marker,
 // the country or the prize, so "Hero" does not find "SuperHero".
+// A pattern around outside text. Escaped text always compiles, but a name
+// too long for the engine must not end the import: it finds no line.
+std::optional<Regex> build(const std::string& pattern_text) {
+  try {
+    return std::optional<Regex>(std::in_place, pattern_text);
+  } catch (const std::logic_error&) {
+    return std::nullopt;
+  }
+}
+
 bool names_player(std::string_view line, std::string_view lowered_name) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return false;
@@ -97,9 +109,9 @@ bool by_pos(std::string_view text, TournamentSummary& s, std::uint32_t place) {
   apply_reading(s, reading);
 
   const std::string_view base_name = text::trim(name_on_line.substr(0, name_on_line.find('[')));
-  const Regex entry_re("(?mi)^\\s*(\\d+):\\s*" + escape_pattern(base_name) + pattern_tail(true));
+  const auto entry_re = build("(?mi)^\\s*(\\d+):\\s*" + escape_pattern(base_name) + pattern_tail(true));
   std::vector<EntryResult> entries;
-  for_each_match(entry_re, text, [&](const Match& m) {
+  if (entry_re) for_each_match(*entry_re, text, [&](const Match& m) {
     const std::uint32_t at = text::whole_number(m.group_or_empty(1)).value_or(0);
     const std::uint32_t number = m.group(2) ? text::whole_number(*m.group(2)).value_or(1) : 1;
     const PrizeReading line_reading = parse_prize_text(text::trim(m.group_or_empty(3)));
@@ -122,8 +134,8 @@ void by_name(std::string_view text, TournamentSummary& s, std::string_view playe
   s.target_player_entry_finish_positions.clear();
 
   std::vector<ResultHit> hits;
-  const Regex name_re("(?mi)^\\s*(\\d+):\\s*" + escape_pattern(player_name) + pattern_tail(false));
-  for_each_match(name_re, text, [&](const Match& m) {
+  const auto name_re = build("(?mi)^\\s*(\\d+):\\s*" + escape_pattern(player_name) + pattern_tail(false));
+  if (name_re) for_each_match(*name_re, text, [&](const Match& m) {
     hits.push_back(ResultHit{text::whole_number(m.group_or_empty(1)).value_or(0), parse_entry_number(m.group_or_empty(0)),
                              std::string(text::trim(m.group_or_empty(2)))});
   });

@@ -223,3 +223,17 @@ TEST(SummaryReader, LongTextWithoutDigits) {
   EXPECT_FALSE(s.prize_pool);
   EXPECT_FALSE(s.added_money);
 }
+
+TEST(SummaryReader, NameTooLongForAPatternFindsNothing) {
+  const std::string name(100000, 'x');
+  const TournamentSummary s = read(fx::kStillPlaying, name);
+  EXPECT_EQ(s.target_player, name);
+  EXPECT_TRUE(s.entries.empty());
+  EXPECT_FALSE(s.finish_position);
+
+  // The same for a huge name on the player's own place line.
+  const TournamentSummary own = read("You finished in 2nd place.\n  2: " + name + " (Peru), $5.00\n");
+  EXPECT_EQ(own.finish_position, 2u);
+  EXPECT_EQ(own.prize_amount, 5.0);
+  EXPECT_EQ(own.entries, (std::vector<EntryResult>{{1, 2, 5.0, false}}));
+}

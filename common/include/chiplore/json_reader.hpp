@@ -151,8 +151,9 @@ Result<void> read_integer(const Value& v, T& out) {
   return std::unexpected(invalid_type(v, name));
 }
 
-// "invalid length {count}, expected {what}" at the end of the array.
-Error invalid_length(const Value& array, std::size_t count, std::string_view what);
+inline Error invalid_length(const Value& array, std::size_t count, std::string_view what) {
+  return json::invalid_length(array, count, what);
+}
 
 }  // namespace detail
 

@@ -85,6 +85,8 @@ Error error_at(Position where, std::string_view message);
 Error invalid_type(const Value& value, std::string_view expected);
 // "invalid value: {what the value is}, expected {expected}"
 Error invalid_value(const Value& value, std::string_view expected);
+// "invalid length {count}, expected {what}" at the end of the array.
+Error invalid_length(const Value& array, std::size_t count, std::string_view what);
 // How an error names a value: null, boolean `true`, integer `5`,
 // floating point `1.5`, string "x", sequence, map.
 std::string describe(const Value& value);
