@@ -144,7 +144,9 @@ std::optional<std::string> accounting_date_for(std::string_view instant, const d
   if (!parsed) return std::nullopt;
   const auto moved = *parsed - std::chrono::hours(day_boundary_hour);
   const auto local = zone->to_local(std::chrono::floor<std::chrono::seconds>(moved));
-  return date::format("%Y-%m-%d", date::floor<date::days>(local));
+  const date::year_month_day ymd{date::floor<date::days>(local)};
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                     static_cast<unsigned>(ymd.day()));
 }
 
 Result<AccountingSettings> load_accounting_settings(Connection& conn) {

@@ -68,9 +68,16 @@ class Statement {
   ~Statement();
 
   Result<void> bind(int index, std::int64_t value);
-  Result<void> bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
-  Result<void> bind(int index, std::uint32_t value) { return bind(index, static_cast<std::int64_t>(value)); }
   Result<void> bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+  // Any other integer; an unsigned value above the 64-bit signed range fails.
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, std::int64_t>)
+  Result<void> bind(int index, T value) {
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
+      if (value > static_cast<T>(INT64_MAX)) return fail("integer {} is too large to store", value);
+    }
+    return bind(index, static_cast<std::int64_t>(value));
+  }
   Result<void> bind(int index, double value);
   Result<void> bind(int index, std::string_view value);
   Result<void> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }

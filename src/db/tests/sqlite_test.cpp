@@ -68,6 +68,13 @@ TEST(Sqlite, BindsEveryKindByPositionAndRoundTrips) {
   EXPECT_EQ((*stmt)->column<std::string>(2).value(), text);
   EXPECT_TRUE((*stmt)->column_is_null(3));
   EXPECT_EQ((*stmt)->column<int>(4).value(), 1);
+
+  // Other integer types bind as 64-bit values; unsigned ones beyond that range fail.
+  auto any = conn.prepare("SELECT ?1");
+  ASSERT_TRUE(any);
+  EXPECT_TRUE(any->bind(1, std::size_t{12}));
+  EXPECT_TRUE(any->bind(1, std::uint32_t{4000000000u}));
+  EXPECT_FALSE(any->bind(1, std::uint64_t{1} << 63));
 }
 
 TEST(Sqlite, CachedStatementsAreReusedAndResetAfterUse) {
