@@ -1,0 +1,271 @@
+#include "db/backup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/import_log.hpp"
+#include "db/sqlite.hpp"
+#include "support/query_fixture.hpp"
+
+namespace chiplore::db {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::QueryDb;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// What a refusal must leave alone: the rows and the files beside the database.
+struct LiveState {
+  std::int64_t tournaments = 0, hands = 0, seats = 0;
+  std::vector<std::string> folder;
+  bool operator==(const LiveState&) const = default;
+};
+
+LiveState live_state(QueryDb& q) {
+  LiveState s{q.count("tournaments"), q.count("hands"), q.count("hand_players"), {}};
+  for (const auto& e : fs::directory_iterator(q.dir().path())) s.folder.push_back(e.path().filename().string());
+  std::sort(s.folder.begin(), s.folder.end());
+  return s;
+}
+
+void fill(QueryDb& q) {
+  q.entry({.tournament_id = "100", .status = "Finished", .end_time = "2025-05-01T20:00:00Z", .prize_amount = 30});
+  q.entry({.tournament_id = "200", .status = "Live", .start_time = "2025-05-02T20:00:00Z"});
+  q.hand({.hand_id = "h1", .tournament_id = "100", .played_at = "2025-05-01T19:00:00Z"});
+  q.seat("h1", 1, "Hero");
+  q.seat("h1", 2, "Villain");
+}
+
+std::int64_t rows_in(const fs::path& file, const std::string& table) {
+  auto conn = Connection::open(file.string());
+  EXPECT_TRUE(conn);
+  auto n = conn->query_value<std::int64_t>("SELECT COUNT(*) FROM " + table);
+  EXPECT_TRUE(n) << n.error().message();
+  return n && *n ? **n : -1;
+}
+
+TEST(BackupLabelTest, KeepsSafeCharactersTrimsAndCuts) {
+  const std::string sixty(60, 'a');
+  const std::string cut_on_hyphen = std::string(47, 'b') + " c";
+  struct Case {
+    std::string reason, label;
+  };
+  const std::vector<Case> cases = {
+      {"manual", "manual"},
+      {"My backup #1", "My-backup--1"},
+      {"-- x --", "x"},
+      {"!!! ", ""},
+      {sixty, std::string(48, 'a')},
+      {cut_on_hyphen, std::string(47, 'b') + "-"},  // the cut keeps a trailing "-"
+      {"caf\xc3\xa9 \xe2\x82\xac_", "caf---_"},     // one "-" per character
+      {"pre-delete-tournament", "pre-delete-tournament"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(backup_label(c.reason), c.label) << c.reason;
+}
+
+TEST(CreateBackupTest, NamedCopyInTheBackupsFolderThatNeverReplacesAnother) {
+  QueryDb q;
+  fill(q);
+  auto first = create_backup(q.db(), "My backup #1");
+  ASSERT_TRUE(first) << first.error().message();
+  EXPECT_EQ(first->parent_path(), q.dir().path() / "backups");
+  const std::string name = first->filename().string();
+  EXPECT_EQ(name.rfind("chiplore-My-backup--1-", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("chiplore-My-backup--1-20250101-000000.sqlite3").size());
+  EXPECT_EQ(rows_in(*first, "tournaments"), 2);
+  EXPECT_EQ(rows_in(*first, "hand_players"), 2);
+
+  // The same label again, mostly within the same second: a second file.
+  std::vector<fs::path> paths{*first};
+  for (int i = 0; i < 3; ++i) {
+    auto next = create_backup(q.db(), "My backup #1");
+    ASSERT_TRUE(next);
+    paths.push_back(*next);
+  }
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+  for (const auto& p : paths) EXPECT_EQ(rows_in(p, "hands"), 1) << p;
+
+  auto logs = list_app_logs(q.db(), 10);
+  ASSERT_TRUE(logs);
+  ASSERT_EQ(logs->size(), 4u);
+  EXPECT_EQ(logs->front().source, "database-backup");
+  EXPECT_EQ(logs->front().message, "database backup created");
+  EXPECT_EQ(logs->back().details, first->string());
+  // Nothing but the backups is left in the folder (no partial files).
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(q.dir() / "backups")) ++files;
+  EXPECT_EQ(files, 4u);
+}
+
+TEST(ExportTest, RefusesTheLiveFileAndItsCompanionsUnderAnySpellingOrLink) {
+  QueryDb q;
+  fill(q);
+  const fs::path db = q.path();
+  const fs::path dir = q.dir().path();
+  ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+  fs::create_symlink(db, dir / "link.sqlite3");
+  fs::create_symlink(db.string() + "-wal", dir / "wal-link");
+  fs::create_directory(dir / "sub");
+  const std::vector<fs::path> targets = {
+      db,
+      dir / "." / "chiplore.sqlite3",
+      dir / "sub" / ".." / "chiplore.sqlite3",
+      db.string() + "-wal",
+      db.string() + "-shm",
+      db.string() + "-journal",  // not there now, but SQLite's own when it is
+      dir / "sub" / ".." / "chiplore.sqlite3-journal",
+      dir / "link.sqlite3",
+      dir / "wal-link",
+  };
+  const std::string wal_before = read_file(db.string() + "-wal");
+  const LiveState before = live_state(q);
+  for (const fs::path& target : targets) {
+    auto done = backup_to(q.db(), target);
+    ASSERT_FALSE(done) << target;
+    EXPECT_EQ(done.error().message(), "backup target cannot be the active database file");
+    EXPECT_EQ(live_state(q), before) << target;
+  }
+  EXPECT_EQ(read_file(db.string() + "-wal"), wal_before);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.sqlite3"));
+}
+
+TEST(ExportTest, WritesANewFileOrReplacesAnOldOneOnlyWhenTheCopyIsComplete) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir out;
+
+  auto fresh = backup_to(q.db(), out / "nested/deeper/export.sqlite3");  // folders are made
+  ASSERT_TRUE(fresh) << fresh.error().message();
+  EXPECT_EQ(rows_in(*fresh, "tournaments"), 2);
+
+  write_file(out / "old.sqlite3", "an older export");
+  auto replaced = backup_to(q.db(), out / "old.sqlite3");
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(rows_in(out / "old.sqlite3", "hands"), 1);
+
+  fs::create_directory(out / "folder");
+  auto folder = backup_to(q.db(), out / "folder");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().message(), "backup target is not a file: " + (out / "folder").string());
+
+  auto empty = backup_to(q.db(), fs::path());
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().message(), "backup target path is required");
+
+  // The copy cannot start (no room for the temporary name beside the
+  // target): the existing file is left exactly as it was.
+  const fs::path long_name = out / (std::string(240, 'x') + ".db");
+  write_file(long_name, "keep me");
+  auto failed = backup_to(q.db(), long_name);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(read_file(long_name), "keep me");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(out.path())) ++entries;
+  EXPECT_EQ(entries, 4u);  // nested, old.sqlite3, folder, the long name: nothing partial left
+}
+
+TEST(RestoreTest, BackupThenRestoreGivesBackTheSameRows) {
+  QueryDb q;
+  fill(q);
+  auto before = q.value<std::string>(
+      "SELECT group_concat(tournament_id || ':' || entry_number || ':' || status || ':' || prize_amount, ',') "
+      "FROM (SELECT * FROM tournaments ORDER BY tournament_id)");
+  auto saved = create_backup(q.db(), "manual");
+  ASSERT_TRUE(saved);
+
+  q.exec("DELETE FROM hands");
+  q.exec("UPDATE tournaments SET prize_amount = 999");
+  q.entry({.tournament_id = "300"});
+  auto restored = restore_from(q.db(), *saved);
+  ASSERT_TRUE(restored) << restored.error().message();
+  EXPECT_EQ(restored->filename().string().rfind("chiplore-pre-restore-", 0), 0u);
+  EXPECT_EQ(rows_in(*restored, "tournaments"), 3);  // the pre-restore state
+
+  EXPECT_EQ(q.value<std::string>(
+                "SELECT group_concat(tournament_id || ':' || entry_number || ':' || status || ':' || prize_amount, "
+                "',') FROM (SELECT * FROM tournaments ORDER BY tournament_id)"),
+            before);
+  EXPECT_EQ(q.count("hands"), 1);
+  EXPECT_EQ(q.count("hand_players"), 2);
+  EXPECT_EQ(q.value<std::int64_t>("SELECT hands_count FROM lifetime_stats WHERE id = 1"), 1);
+  EXPECT_EQ(q.value<std::int64_t>("PRAGMA user_version"), 5);
+  EXPECT_EQ(q.value<std::string>("PRAGMA journal_mode"), "wal");
+  auto logs = list_app_logs(q.db(), 1);
+  ASSERT_TRUE(logs);
+  EXPECT_EQ(logs->front().source, "database-restore");
+  EXPECT_EQ(logs->front().details, "source=" + saved->string() + "; pre_restore_backup=" + restored->string());
+}
+
+TEST(RestoreTest, RefusesWhatIsNotAnIntactDatabaseOfOursAndChangesNothing) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  const fs::path dir = q.dir().path();
+
+  write_file(other / "empty.sqlite3", "");
+  write_file(other / "text.sqlite3", "PokerStars Hand #1: not a database at all\n");
+  {
+    auto foreign = Connection::open((other / "foreign.sqlite3").string());
+    ASSERT_TRUE(foreign);
+    ASSERT_TRUE(foreign->execute_batch("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');"));
+  }
+  {
+    // A real database of ours whose table pages are then overwritten.
+    auto good = backup_to(q.db(), other / "corrupt.sqlite3");
+    ASSERT_TRUE(good);
+    auto conn = Connection::open((other / "corrupt.sqlite3").string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch(
+        "PRAGMA journal_mode = DELETE; CREATE TABLE filler (x TEXT); "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO filler SELECT hex(randomblob(100)) FROM n;"));
+  }
+  {
+    std::fstream f(other / "corrupt.sqlite3", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096 * 40);
+    const std::string junk(4096 * 4, '\x5a');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  fs::create_symlink(q.path(), other / "live-link");
+
+  struct Case {
+    fs::path source;
+    std::string message_start;
+  };
+  const std::vector<Case> cases = {
+      {other / "missing.sqlite3", "restore source is not a file: "},
+      {other.path(), "restore source is not a file: "},
+      {q.path(), "restore source cannot be the active database file"},
+      {dir / "." / "chiplore.sqlite3", "restore source cannot be the active database file"},
+      {other / "live-link", "restore source cannot be the active database file"},
+      {q.path().string() + "-wal", "restore source cannot be the active database file"},
+      {other / "empty.sqlite3", "restore source is not a database: "},
+      {other / "text.sqlite3", "restore source is not a database: "},
+      {other / "corrupt.sqlite3", "restore source failed the integrity check: "},
+      {other / "foreign.sqlite3", "restore source is not a Chiplore database: "},
+  };
+  const LiveState before = live_state(q);
+  ASSERT_FALSE(fs::exists(dir / "backups"));
+  for (const Case& c : cases) {
+    auto done = restore_from(q.db(), c.source);
+    ASSERT_FALSE(done) << c.source;
+    EXPECT_EQ(done.error().message().rfind(c.message_start, 0), 0u) << done.error().chain();
+    EXPECT_EQ(live_state(q), before) << c.source;  // no pre-restore backup either
+  }
+  EXPECT_EQ(rows_in(other / "foreign.sqlite3", "notes"), 1);  // sources are left as they were
+}
+
+}  // namespace
+}  // namespace chiplore::db
