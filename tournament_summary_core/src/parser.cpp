@@ -120,6 +120,10 @@ TournamentSummary read_tournament_summary(std::string_view summary_text, std::st
 }
 
 std::string parse_summary_json(std::string_view summary_text, std::string_view player_name) {
+  return parse_tournament_summary(summary_text, player_name);
+}
+
+std::string parse_tournament_summary(std::string_view summary_text, std::string_view player_name) {
   auto written = summary_to_json(read_tournament_summary(summary_text, player_name));
   if (written) return std::move(*written);
   json::Writer w;

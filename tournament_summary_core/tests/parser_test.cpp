@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -236,4 +237,23 @@ TEST(SummaryReader, NameTooLongForAPatternFindsNothing) {
   EXPECT_EQ(own.finish_position, 2u);
   EXPECT_EQ(own.prize_amount, 5.0);
   EXPECT_EQ(own.entries, (std::vector<EntryResult>{{1, 2, 5.0, false}}));
+}
+
+TEST(SummaryReader, ThreadsReadAtTheSameTime) {
+  const std::vector<std::string_view> texts{fx::kInTheMoney, fx::kReEntries, fx::kSatellite, fx::kEuro};
+  std::vector<std::string> expected;
+  for (auto t : texts) expected.push_back(tsum::parse_summary_json(t, "Hero"));
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([&, k] {
+      for (int round = 0; round < 50; ++round) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          if (tsum::parse_summary_json(texts[i], "Hero") != expected[i]) ++mismatches[static_cast<std::size_t>(k)];
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(mismatches, (std::vector<int>(4, 0)));
 }

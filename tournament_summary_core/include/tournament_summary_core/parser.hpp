@@ -16,6 +16,9 @@ namespace chiplore::tsum {
 // as LF ones.
 std::string parse_summary_json(std::string_view summary_text, std::string_view player_name);
 
+// The same text; the name the reader's steps go by.
+std::string parse_tournament_summary(std::string_view summary_text, std::string_view player_name);
+
 // The record itself, before it is written as JSON.
 TournamentSummary read_tournament_summary(std::string_view summary_text, std::string_view player_name);
 
