@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "db/config_store.hpp"
+#include "ingest/import_run.hpp"
+#include "testkit.hpp"
+
+using namespace chiplore;
+using namespace chiplore::ingest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Holds the worker inside its n-th event until released; records like RecordingSink.
+class GateSink : public testkit::RecordingSink {
+ public:
+  explicit GateSink(std::size_t hold_at) : hold_at_(hold_at) {}
+  Result<void> emit(std::string_view event, std::string_view payload) override {
+    auto r = RecordingSink::emit(event, payload);
+    std::unique_lock lock(mutex_);
+    if (++seen_ == hold_at_) {
+      held_ = true;
+      cv_.notify_all();
+      cv_.wait(lock, [&] { return released_; });
+    }
+    return r;
+  }
+  void wait_held() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return held_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::size_t hold_at_, seen_ = 0;
+  bool held_ = false, released_ = false;
+};
+
+const json::Value& at(const json::Value& object, std::string_view key) {
+  static const json::Value none;
+  const json::Value* v = object.find(key);
+  return v ? *v : none;
+}
+
+class ImportRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hh = dir / "hh";
+    ts = dir / "ts";
+    testkit::write_text(hh / "HH20240105 T1.txt", testkit::hand_text(1, 1) + "\n\n" + testkit::hand_text(2, 1));
+    testkit::write_text(hh / "HH20240106 T2.txt", "no hands in here\n");
+    testkit::write_text(ts / "TS20240107 T1.txt", testkit::summary_text(1, 12));
+    models::AppConfig config;
+    config.hero_name = "Hero";
+    config.hand_history_dir = hh.string();
+    config.tournament_summary_dir = ts.string();
+    config.watcher_enabled = false;
+    ASSERT_TRUE(db::save_config_row(db, config));
+  }
+
+  testkit::TempDir dir;
+  fs::path hh, ts;
+  db::Database db = testkit::open_test_database(dir.path());
+  ImportState state = new_import_state();
+  models::ImportOptions all{"all", std::nullopt, std::nullopt, std::nullopt};
+};
+
+}  // namespace
+
+TEST_F(ImportRun, ThreeFilesWithAFailureInTheMiddle) {
+  auto sink = std::make_shared<testkit::RecordingSink>();
+  auto estimate = start_import(state, db, sink, all);
+  ASSERT_TRUE(estimate) << estimate.error().message();
+  EXPECT_EQ(estimate->eligible_files, 3u);
+  state.worker->join();
+
+  const auto events = sink->events();
+  std::vector<std::string> names;
+  for (const auto& e : events) names.push_back(e.first);
+  std::vector<std::string> expected(8, "import-progress");
+  expected.push_back("data-updated");
+  ASSERT_EQ(names, expected);
+
+  // Each progress in order: running, path, processed count.
+  struct Step {
+    bool running;
+    bool has_path;
+    unsigned processed;
+  };
+  const Step steps[] = {{true, false, 0}, {true, true, 0}, {true, true, 1}, {true, true, 1},
+                        {true, true, 2},  {true, true, 2}, {true, true, 3}, {false, false, 3}};
+  for (std::size_t i = 0; i < 8; ++i) {
+    auto p = json::parse(events[i].second);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(at(*p, "running").as_bool(), steps[i].running) << i;
+    EXPECT_EQ(!at(*p, "currentPath").is_null(), steps[i].has_path) << i;
+    EXPECT_EQ(at(*p, "filesProcessed").as_unsigned(), steps[i].processed) << i;
+    EXPECT_EQ(at(*p, "filesTotal").as_unsigned(), 3u) << i;
+  }
+  const std::string failed = (hh / "HH20240106 T2.txt").string() + ": no PokerStars hand blocks found";
+  const models::ImportSummary total{3, 2, 2, 1, {failed}};
+  EXPECT_EQ(events.back().second, json::to_text(total));
+  const auto finished = get_import_progress(state);
+  EXPECT_FALSE(finished.running);
+  EXPECT_FALSE(finished.cancelled);
+  EXPECT_TRUE(finished.finished_at);
+  EXPECT_EQ(finished.summary, total);
+  EXPECT_EQ(finished.estimate, *estimate);
+  EXPECT_FALSE(state.running->load());
+
+  // Again over the unchanged folders: nothing new is stored.
+  auto again_sink = std::make_shared<testkit::RecordingSink>();
+  ASSERT_TRUE(start_import(state, db, again_sink, all));
+  state.worker->join();
+  EXPECT_EQ(get_import_progress(state).summary, (models::ImportSummary{3, 0, 0, 0, {failed}}));
+}
+
+TEST_F(ImportRun, SecondStartRefusedWhileRunning) {
+  auto sink = std::make_shared<GateSink>(2);  // holds the worker at its first progress
+  ASSERT_TRUE(start_import(state, db, sink, all));
+  sink->wait_held();
+  auto second = start_import(state, db, std::make_shared<testkit::RecordingSink>(), all);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().message(), "an import is already running");
+  EXPECT_TRUE(get_import_progress(state).running);
+  sink->release();
+  state.worker->join();
+  EXPECT_TRUE(start_import(state, db, std::make_shared<testkit::RecordingSink>(), all));
+  state.worker->join();
+}
+
+TEST_F(ImportRun, CancelBetweenFiles) {
+  auto sink = std::make_shared<GateSink>(3);  // holds the worker after the first file
+  ASSERT_TRUE(start_import(state, db, sink, all));
+  sink->wait_held();
+  EXPECT_TRUE(cancel_import(state));
+  sink->release();
+  state.worker->join();
+  const auto finished = get_import_progress(state);
+  EXPECT_TRUE(finished.cancelled);
+  EXPECT_EQ(finished.files_processed, 1u);
+  EXPECT_EQ(finished.summary.files_seen, 1u);
+  EXPECT_EQ(sink->names().size(), 6u);  // start, 2 for the file, cancelled, finished, data-updated
+  EXPECT_EQ(sink->names().back(), "data-updated");
+  // A later start clears the cancel and runs every file.
+  ASSERT_TRUE(start_import(state, db, std::make_shared<testkit::RecordingSink>(), all));
+  state.worker->join();
+  EXPECT_EQ(get_import_progress(state).files_processed, 3u);
+  EXPECT_FALSE(get_import_progress(state).cancelled);
+}
+
+TEST_F(ImportRun, FailedStartsLeaveTheFlagFree) {
+  models::AppConfig config;
+  config.hero_name = " ";
+  config.hand_history_dir = hh.string();
+  config.tournament_summary_dir = ts.string();
+  ASSERT_TRUE(db::save_config_row(db, config));
+  auto sink = std::make_shared<testkit::RecordingSink>();
+  auto r = start_import(state, db, sink, all);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "enter your PokerStars player name before processing files");
+  EXPECT_FALSE(state.running->load());
+  EXPECT_TRUE(sink->events().empty());
+
+  // A failure that escapes the run still frees the flag and finishes the progress.
+  config.hero_name = "Hero";
+  ASSERT_TRUE(db::save_config_row(db, config));
+  class ThrowingSink : public EventSink {
+   public:
+    Result<void> emit(std::string_view, std::string_view) override {
+      if (++calls_ > 1) throw std::runtime_error("page went away");
+      return {};
+    }
+
+   private:
+    int calls_ = 0;
+  };
+  ASSERT_TRUE(start_import(state, db, std::make_shared<ThrowingSink>(), all));
+  state.worker->join();
+  EXPECT_FALSE(state.running->load());
+  const auto finished = get_import_progress(state);
+  EXPECT_FALSE(finished.running);
+  ASSERT_FALSE(finished.summary.errors.empty());
+  EXPECT_EQ(finished.summary.errors.back(), "import stopped: page went away");
+  EXPECT_TRUE(start_import(state, db, std::make_shared<testkit::RecordingSink>(), all));
+  state.worker->join();
+}
