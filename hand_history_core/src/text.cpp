@@ -146,24 +146,25 @@ std::optional<double> read_decimal(std::string_view text) noexcept {
 }
 
 std::expected<double, ParseError> parse_money(std::string_view text) {
-  std::string cleaned;
-  cleaned.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == '$' || c == ',') {
-      ++i;
-      continue;
-    }
-    if (text.substr(i, 2) == "\xC2\xA3" || text.substr(i, 3) == "\xE2\x82\xA4" ||
-        text.substr(i, 3) == "\xE2\x82\xAC") {  // £ ₤ €
-      i += static_cast<unsigned char>(c) == 0xC2 ? 2 : 3;
-      continue;
-    }
-    cleaned.push_back(c);
-    ++i;
-  }
+  // The mis-decoded signs go first: "Â£" holds a "£", and removing that
+  // alone would leave a stray "Â" in front of the number.
+  std::string cleaned(text);
   remove_all(cleaned, "\xC3\xA2\xE2\x80\x9A\xC2\xAC");  // "â‚¬"
   remove_all(cleaned, "\xC3\x82\xC2\xA3");              // "Â£"
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < cleaned.size();) {
+    const std::string_view rest = std::string_view(cleaned).substr(i);
+    if (rest[0] == '$' || rest[0] == ',') {
+      ++i;
+    } else if (rest.starts_with("\xC2\xA3")) {  // £
+      i += 2;
+    } else if (rest.starts_with("\xE2\x82\xA4") || rest.starts_with("\xE2\x82\xAC")) {  // ₤ €
+      i += 3;
+    } else {
+      cleaned[out++] = cleaned[i++];
+    }
+  }
+  cleaned.resize(out);
   if (auto v = read_decimal(cleaned)) return *v;
   return std::unexpected(ParseError{ParseErrorKind::InvalidCurrency, std::string(text)});
 }
