@@ -76,6 +76,12 @@ void for_each_rank_multiset(const RankCounts& avail, const std::array<std::uint3
     visit(sum, weight);
     return;
   }
+  if (left == 1) {  // the common last step, without recursion
+    for (std::size_t r = static_cast<std::size_t>(rank); r < kRanks; ++r) {
+      if (avail[r] > 0) visit(sum + keys[r], weight * avail[r]);
+    }
+    return;
+  }
   if (rank == kRanks) return;
   const auto r = static_cast<std::size_t>(rank);
   const int most = std::min(left, avail[r]);
@@ -166,11 +172,13 @@ std::vector<EquityShare> equity_exact(std::shared_ptr<const EquityTables> tables
   for_each_rank_multiset(avail, t.rank_key, 0, missing, 0, 1, by_ranks);
 
   auto with_flush = [&](std::uint32_t sum, std::int64_t weight) {
+    bool changed = false;
     for (std::size_t p = 0; p < n; ++p) {
       plain[p] = rank_table[base[p] + sum];
       real[p] = std::max(plain[p], flush[p]);
+      changed = changed || real[p] != plain[p];
     }
-    if (std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(n), real.begin())) return;
+    if (!changed) return;
     tally.add(plain.data(), n, -weight);
     tally.add(real.data(), n, weight);
   };
@@ -186,20 +194,29 @@ std::vector<EquityShare> equity_exact(std::shared_ptr<const EquityTables> tables
     RankCounts others = avail;  // deck cards of the other suits, by rank
     for (int r = 0; r < kRanks; ++r) others[static_cast<std::size_t>(r)] -= static_cast<int>(deck_mask >> r & 1u);
 
-    for (std::uint32_t sub = deck_mask;; sub = (sub - 1) & deck_mask) {
-      const int drawn = std::popcount(sub);
-      if (drawn >= fewest && drawn <= most) {
-        std::uint32_t sum = 0;
-        for (std::uint32_t bits = sub; bits != 0; bits &= bits - 1) {
-          sum += t.rank_key[static_cast<std::size_t>(std::countr_zero(bits))];
+    std::array<int, kMaxPlayers> in_suit{};
+    for (std::size_t p = 0; p < n; ++p) in_suit[p] = std::popcount(suited[p][s]);
+
+    for (int drawn = fewest; drawn <= most; ++drawn) {
+      // Every set of `drawn` ranks in increasing order of its mask (Gosper's
+      // step), kept when the deck holds all of them in this suit.
+      const std::uint32_t limit = 1u << kRanks;
+      for (std::uint32_t sub = (1u << drawn) - 1; sub < limit;) {
+        if ((sub & ~deck_mask) == 0) {
+          std::uint32_t sum = 0;
+          for (std::uint32_t bits = sub; bits != 0; bits &= bits - 1) {
+            sum += t.rank_key[static_cast<std::size_t>(std::countr_zero(bits))];
+          }
+          for (std::size_t p = 0; p < n; ++p) {
+            flush[p] = in_suit[p] + drawn >= 5 ? t.flush_table[suited[p][s] | sub] : 0;
+          }
+          for_each_rank_multiset(others, t.rank_key, 0, missing - drawn, sum, 1, with_flush);
         }
-        for (std::size_t p = 0; p < n; ++p) {
-          const std::uint32_t mask = suited[p][s] | sub;
-          flush[p] = std::popcount(mask) >= 5 ? t.flush_table[mask] : 0;
-        }
-        for_each_rank_multiset(others, t.rank_key, 0, missing - drawn, sum, 1, with_flush);
+        if (sub == 0) break;
+        const std::uint32_t low = sub & (~sub + 1);
+        const std::uint32_t ripple = sub + low;
+        sub = (((ripple ^ sub) >> 2) / low) | ripple;
       }
-      if (sub == 0) break;
     }
   }
 

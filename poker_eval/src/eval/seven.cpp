@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace chiplore::eval {
 namespace {
@@ -102,7 +108,7 @@ Score flush_score(std::uint32_t mask) {
   return pack(HandCategory::Flush, {k[0], k[1], k[2], k[3], k[4]});
 }
 
-void fill_rank_table(std::vector<Score>& table, std::array<int, kRanks>& counts, int rank, int left,
+void fill_rank_table(std::span<Score> table, std::array<int, kRanks>& counts, int rank, int left,
                      std::uint32_t sum) {
   if (left == 0) {
     const Score score = rank_score(counts);
@@ -121,6 +127,23 @@ void fill_rank_table(std::vector<Score>& table, std::array<int, kRanks>& counts,
 }
 
 }  // namespace
+
+namespace detail {
+
+void* allocate_table_bytes(std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+  madvise(p, rounded, MADV_HUGEPAGE);  // a hint; refusal only costs speed
+#endif
+  return p;
+}
+
+void free_table_bytes(void* p) noexcept { std::free(p); }
+
+}  // namespace detail
 
 EquityTables build_equity_tables() {
   EquityTables t;
