@@ -1,0 +1,118 @@
+// Runs the real plan and import over a player's two folders on a background
+// worker, as the application does, with progress on standard error; then
+// prints the run's ImportSummary JSON and one line of figures.
+//
+// import_bench --hero NAME --hh DIR --ts DIR --db PATH [--range all|30d|90d|1y]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "db/config_store.hpp"
+#include "db/database.hpp"
+#include "ingest/import_run.hpp"
+
+using namespace chiplore;
+
+namespace {
+
+// Progress to standard error, at most a few lines a second; keeps the run's total.
+class ProgressPrinter : public ingest::EventSink {
+ public:
+  Result<void> emit(std::string_view event, std::string_view payload) override {
+    std::lock_guard lock(mutex_);
+    if (event == ingest::kDataUpdatedEvent) {
+      summary_ = std::string(payload);
+      return {};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(250)) return {};
+    last_ = now;
+    auto doc = json::parse(payload);
+    if (!doc) return {};
+    auto number = [&](std::string_view key) -> unsigned long long {
+      const json::Value* v = doc->find(key);
+      return v != nullptr && v->is_number() ? v->as_unsigned() : 0;
+    };
+    const json::Value* s = doc->find("summary");
+    const json::Value* hands = s != nullptr ? s->find("handsImported") : nullptr;
+    std::fprintf(stderr, "progress files=%llu/%llu hands=%llu\n", number("filesProcessed"), number("filesTotal"),
+                 hands != nullptr ? static_cast<unsigned long long>(hands->as_unsigned()) : 0ULL);
+    return {};
+  }
+  std::string summary() const {
+    std::lock_guard lock(mutex_);
+    return summary_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::chrono::steady_clock::time_point last_{};
+  std::string summary_;
+};
+
+int usage() {
+  std::fprintf(stderr, "usage: import_bench --hero NAME --hh DIR --ts DIR --db PATH [--range all|30d|90d|1y]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string hero, hh, ts, db_path, range = "all";
+  if (argc % 2 == 0) return usage();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view key = argv[i];
+    const std::string value = argv[i + 1];
+    if (key == "--hero") hero = value;
+    else if (key == "--hh") hh = value;
+    else if (key == "--ts") ts = value;
+    else if (key == "--db") db_path = value;
+    else if (key == "--range") range = value;
+    else return usage();
+  }
+  if (hero.empty() || hh.empty() || ts.empty() || db_path.empty()) return usage();
+  if (range != "all" && range != "30d" && range != "90d" && range != "1y") return usage();
+
+  auto db = db::open_database(db_path);
+  if (!db) {
+    std::fprintf(stderr, "import_bench: %s\n", db.error().chain().c_str());
+    return 1;
+  }
+  models::AppConfig config = models::default_app_config();
+  config.hero_name = hero;
+  config.hand_history_dir = hh;
+  config.tournament_summary_dir = ts;
+  config.watcher_enabled = false;
+  if (auto saved = db::save_config_row(*db, config); !saved) {
+    std::fprintf(stderr, "import_bench: %s\n", saved.error().chain().c_str());
+    return 1;
+  }
+
+  auto printer = std::make_shared<ProgressPrinter>();
+  ingest::ImportState state = ingest::new_import_state();
+  const auto start = std::chrono::steady_clock::now();
+  auto estimate = ingest::start_import(state, *db, printer, models::ImportOptions{range, {}, {}, {}});
+  if (!estimate) {
+    std::fprintf(stderr, "import_bench: %s\n", estimate.error().message().c_str());
+    return 1;
+  }
+  state.worker->join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const models::ImportProgress done = ingest::get_import_progress(state);
+  rusage usage_now{};
+  getrusage(RUSAGE_SELF, &usage_now);
+  const double peak_mb = static_cast<double>(usage_now.ru_maxrss) / 1024.0;
+  std::printf("%s\n", printer->summary().c_str());
+  std::printf("files=%u hands=%u summaries=%u errors=%zu seconds=%.3f hands_per_s=%.0f peak_rss_mb=%.1f\n",
+              done.summary.files_seen, done.summary.hands_imported, done.summary.summaries_imported,
+              done.summary.errors.size(), seconds,
+              seconds > 0 ? static_cast<double>(done.summary.hands_imported) / seconds : 0.0, peak_mb);
+  return 0;
+}
