@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_set>
 
+#include <sqlite3.h>
+
 #include "db/clock.hpp"
 #include "db/refresh_tournament.hpp"
 
@@ -81,7 +83,10 @@ constexpr ChildTable kBountyAwards{
     "DELETE FROM bounty_awards WHERE hand_id = ?1",
     "INSERT INTO bounty_awards (hand_id, winner, eliminated, amount) VALUES ", 4};
 
-// Binds values to consecutive parameters, keeping the first failure.
+// Binds values to consecutive parameters, keeping the first failure. Texts
+// are bound without a copy: every bound string outlives the statement's run
+// (the caller's hands, or locals of the writer), and copying them was a
+// measurable share of the cost of a hand.
 class Binder {
  public:
   Binder(Statement& stmt, int first) : stmt_(stmt), index_(first) {}
@@ -92,10 +97,25 @@ class Binder {
     ++index_;
     return *this;
   }
+  Binder& operator<<(const std::string& value) {
+    if (status_) status_ = bind_static(value);
+    ++index_;
+    return *this;
+  }
+  Binder& operator<<(const std::optional<std::string>& value) {
+    if (!value) return *this << std::nullopt;
+    return *this << *value;
+  }
 
   Result<void> status() && { return std::move(status_); }
 
  private:
+  Result<void> bind_static(const std::string& value) {
+    const int rc = sqlite3_bind_text64(stmt_.handle(), index_, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) return fail("{}", sqlite3_errstr(rc));
+    return {};
+  }
+
   Statement& stmt_;
   int index_;
   Result<void> status_;
@@ -210,22 +230,24 @@ class HandWriter {
   }
 
   Result<void> write(const StoredHand& hand) {
+    const std::string updated_at = now_rfc3339();
     {
       Statement& stmt = upsert_placeholder_->get();
       Binder b(stmt, 1);
       b << hand.tournament_id << hand.tournament_name << hand.game_type << hand.buyin_prizepool << hand.buyin_bounty
         << hand.buyin_fee << hand.buyin_total << hand.currency << hand.played_at << hand.source_path
-        << now_rfc3339();
+        << updated_at;
       if (auto bound = std::move(b).status(); !bound) return bound;
       if (auto done = stmt.run(); !done) return fail(std::move(done.error()));
     }
     {
+      const std::string imported_at = now_rfc3339();
       Statement& stmt = upsert_hand_->get();
       Binder b(stmt, 1);
       b << hand.hand_id << hand.tournament_id << hand.table_id << hand.played_at << hand.hero_name
         << hand.initial_stack << hand.ending_stack << hand.net_chips << hand.net_ev_chips << hand.big_blind
         << hand.net_bb << hand.net_ev_bb << hand.stack_bb << hand.bounty_won << hand.was_all_in << hand.winners
-        << hand.source_path << hand.source_hash << now_rfc3339();
+        << hand.source_path << hand.source_hash << imported_at;
       if (auto bound = std::move(b).status(); !bound) return bound;
       if (auto done = stmt.run(); !done) return fail(std::move(done.error()));
     }
