@@ -67,6 +67,12 @@ Result<void> Statement::bind(int index, std::string_view value) {
   return {};
 }
 
+Result<void> Statement::bind_unowned(int index, std::string_view value) {
+  const int rc = sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc != SQLITE_OK) return fail(code_error(db_, rc));
+  return {};
+}
+
 Result<void> Statement::bind(int index, std::nullopt_t) {
   const int rc = sqlite3_bind_null(stmt_, index);
   if (rc != SQLITE_OK) return fail(code_error(db_, rc));

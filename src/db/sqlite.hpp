@@ -83,6 +83,10 @@ class Statement {
   Result<void> bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
   Result<void> bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   Result<void> bind(int index, std::nullopt_t);
+  // Binds text without copying it: the bytes must stay alive and unchanged
+  // until the statement is reset or rebound (a cached statement clears its
+  // bindings when it goes back to the cache).
+  Result<void> bind_unowned(int index, std::string_view value);
   template <class T>
   Result<void> bind(int index, const std::optional<T>& value) {
     if (!value) return bind(index, std::nullopt);

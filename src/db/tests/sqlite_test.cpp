@@ -75,6 +75,10 @@ TEST(Sqlite, BindsEveryKindByPositionAndRoundTrips) {
   EXPECT_TRUE(any->bind(1, std::size_t{12}));
   EXPECT_TRUE(any->bind(1, std::uint32_t{4000000000u}));
   EXPECT_FALSE(any->bind(1, std::uint64_t{1} << 63));
+  const std::string kept = "unowned";
+  ASSERT_TRUE(any->bind_unowned(1, kept));
+  ASSERT_TRUE(any->step().value());
+  EXPECT_EQ(any->column<std::string>(0).value(), kept);
 }
 
 TEST(Sqlite, CachedStatementsAreReusedAndResetAfterUse) {
