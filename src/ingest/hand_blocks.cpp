@@ -83,11 +83,34 @@ std::optional<std::string> eastern_to_utc_text(std::string_view s) {
   if (!ymd.ok() || h > 23 || mi > 59 || se > 60) return std::nullopt;
   const auto local = date::local_days{ymd} + std::chrono::hours{h} + std::chrono::minutes{mi} +
                      std::chrono::seconds{se};
-  static const date::time_zone* const eastern = date::locate_zone("America/New_York");
-  const date::local_info info = eastern->get_info(local);
-  if (info.result != date::local_info::unique) return std::nullopt;
-  const auto utc = date::sys_seconds{local.time_since_epoch()} - info.first.offset;
-  return date::format("%Y-%m-%dT%H:%M:%S+00:00", utc);
+  // Most hands fall well inside one offset period of the zone; the last
+  // period found answers them without asking the zone table again.
+  struct Period {
+    date::sys_seconds begin, end;
+    std::chrono::seconds offset{0};
+    bool known = false;
+  };
+  thread_local Period period;
+  const auto naive = date::sys_seconds{local.time_since_epoch()};
+  std::optional<date::sys_seconds> utc;
+  // Three hours from either end of the period is beyond any clock change of
+  // the zone, so the wall-clock time occurs exactly once.
+  constexpr std::chrono::hours kMargin{3};
+  if (period.known && naive - period.offset >= period.begin + kMargin && naive - period.offset < period.end - kMargin) {
+    utc = naive - period.offset;
+  } else {
+    static const date::time_zone* const eastern = date::locate_zone("America/New_York");
+    const date::local_info info = eastern->get_info(local);
+    if (info.result != date::local_info::unique) return std::nullopt;
+    period = {info.first.begin, info.first.end, info.first.offset, true};
+    utc = naive - info.first.offset;
+  }
+  const auto day = std::chrono::floor<std::chrono::days>(*utc);
+  const std::chrono::year_month_day date_part{std::chrono::sys_days{day.time_since_epoch()}};
+  const std::chrono::hh_mm_ss time_part{*utc - day};
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}+00:00", static_cast<int>(date_part.year()),
+                     static_cast<unsigned>(date_part.month()), static_cast<unsigned>(date_part.day()),
+                     time_part.hours().count(), time_part.minutes().count(), time_part.seconds().count());
 }
 
 std::optional<std::string> played_at_from_text(const std::optional<std::string>& date_time_text) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "db/import_log.hpp"
@@ -12,6 +13,7 @@
 #include "hand_history_core/parser.hpp"
 #include "ingest/hand_blocks.hpp"
 #include "ingest/stored_hand_builder.hpp"
+#include "ingest/stored_hashes.hpp"
 #include "ingest/text.hpp"
 #include "tournament_summary_core/parser.hpp"
 #include "tournament_summary_core/summary.hpp"
@@ -43,9 +45,26 @@ Result<Stored> import_hand_history(const db::Database& db, const fs::path& path,
   }
   if (blocks.empty()) return fail("no PokerStars hand blocks found");
 
+  // Blocks stored before with the same text are skipped by store_hands; they
+  // are left out here already, saving their parse. A hand id that occurs more
+  // than once in the file keeps every block, so the last one still wins.
+  std::vector<std::optional<std::string_view>> ids;
+  ids.reserve(blocks.size());
+  for (const std::string& block : blocks) ids.push_back(quick_hand_id(block));
+  std::unordered_map<std::string_view, int> occurrences;
+  for (const auto& id : ids) {
+    if (id) ++occurrences[*id];
+  }
+  auto known_hashes = stored_source_hashes(db, ids);  // on failure every block is parsed
+
   std::vector<models::StoredHand> hands;
   hands.reserve(blocks.size());
-  for (const std::string& block : blocks) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::string& block = blocks[i];
+    if (known_hashes && (*known_hashes)[i] && occurrences[*ids[i]] == 1 &&
+        *(*known_hashes)[i] == hand_source_hash(block)) {
+      continue;
+    }
     hh::HandParser parser;
     auto parsed = hh::parse_hand(parser, block, /*compute_ev=*/false);
     if (!parsed) {

@@ -69,6 +69,19 @@ TEST_F(IngestFile, UnchangedFileStoresNothing) {
   EXPECT_EQ(ingest(file).hands_imported, 1u);
 }
 
+TEST_F(IngestFile, RepeatedHandInOneFileKeepsItsLastText) {
+  const auto file = dir / "hh" / "twice.txt";
+  testkit::write_text(file, hand_text(7, 1, "2024/01/05 09:00:00") + "\n\n" + hand_text(7, 1, "2024/01/05 10:00:00"));
+  auto played_at = [&] {
+    auto guard = db::lock_connection(db);
+    return *guard->query_value<std::string>("SELECT played_at FROM hands WHERE hand_id = '7'");
+  };
+  for (int run = 0; run < 3; ++run) {
+    ingest(file);
+    EXPECT_EQ(played_at(), "2024-01-05T15:00:00+00:00") << run;
+  }
+}
+
 TEST_F(IngestFile, FileStillBeingWritten) {
   const auto file = dir / "hh" / "live.txt";
   const std::string second = hand_text(2);
