@@ -5,8 +5,10 @@
 // import_bench --hero NAME --hh DIR --ts DIR --db PATH [--range all|30d|90d|1y]
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,11 +23,26 @@ using namespace chiplore;
 
 namespace {
 
+// The process's resident memory that is not file-backed, in KiB: the
+// database's memory-mapped pages count in the peak RSS but are page cache.
+long anon_rss_kib() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long kib = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "RssAnon:", 8) == 0) kib = std::strtol(line + 8, nullptr, 10);
+  }
+  std::fclose(f);
+  return kib;
+}
+
 // Progress to standard error, at most a few lines a second; keeps the run's total.
 class ProgressPrinter : public ingest::EventSink {
  public:
   Result<void> emit(std::string_view event, std::string_view payload) override {
     std::lock_guard lock(mutex_);
+    peak_anon_kib_ = std::max(peak_anon_kib_, anon_rss_kib());
     if (event == ingest::kDataUpdatedEvent) {
       summary_ = std::string(payload);
       return {};
@@ -49,11 +66,16 @@ class ProgressPrinter : public ingest::EventSink {
     std::lock_guard lock(mutex_);
     return summary_;
   }
+  long peak_anon_kib() const {
+    std::lock_guard lock(mutex_);
+    return peak_anon_kib_;
+  }
 
  private:
   mutable std::mutex mutex_;
   std::chrono::steady_clock::time_point last_{};
   std::string summary_;
+  long peak_anon_kib_ = 0;
 };
 
 int usage() {
@@ -110,6 +132,7 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage_now);
   const double peak_mb = static_cast<double>(usage_now.ru_maxrss) / 1024.0;
   std::printf("%s\n", printer->summary().c_str());
+  std::printf("peak_anon_rss_mb=%.1f\n", static_cast<double>(printer->peak_anon_kib()) / 1024.0);
   std::printf("files=%u hands=%u summaries=%u errors=%zu seconds=%.3f hands_per_s=%.0f peak_rss_mb=%.1f\n",
               done.summary.files_seen, done.summary.hands_imported, done.summary.summaries_imported,
               done.summary.errors.size(), seconds,
