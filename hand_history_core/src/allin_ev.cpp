@@ -189,7 +189,9 @@ std::optional<std::string> classify_flip(const ParsedHand& hand, std::string_vie
   if (p0 == p1) return std::nullopt;
   const std::string& pair = p0 ? texts[0] : texts[1];
   const std::string& other = p0 ? texts[1] : texts[0];
-  const std::string_view first_word = std::string_view(pair).substr(0, pair.find_first_of(" \t\r\n"));
+  std::string_view first_word(pair);
+  first_word.remove_prefix(std::min(first_word.size(), first_word.find_first_not_of(" \t\r\n")));
+  first_word = first_word.substr(0, first_word.find_first_of(" \t\r\n"));
   const auto rank = card_rank_value(first_word);
   if (!rank || !has_two_overcards(other, *rank)) return std::nullopt;
   const bool won = std::find(hand.winners.begin(), hand.winners.end(), hero) != hand.winners.end();

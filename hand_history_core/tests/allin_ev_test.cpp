@@ -345,6 +345,7 @@ TEST(AllInEvTest, FlipOutcomeForAPairAgainstTwoOvercards) {
       {"Qc Qd", "Ah Ks", true, "won"},
       {"Qc Qd", "Ah Ks", false, "lost"},
       {"Ah Ks", "Qc Qd", true, "won"},  // whichever hand the hero held
+      {" Qc Qd", "Ah Ks", false, "lost"},
       {"Qc Qd", "Ah Qs", true, std::nullopt},  // a queen is no overcard to queens
       {"Qc Qd", "Jh Js", true, std::nullopt},  // two pairs
       {"Qc Qd", "Ah", true, std::nullopt},
