@@ -267,6 +267,18 @@ TEST(AllInEvTest, TurnShoveSplitsThreePots) {
   EXPECT_EQ(ev->actual_net, hand.hero->result.net_chips);
   ASSERT_EQ(ev->player_equities.size(), 4u);
   EXPECT_EQ(ev->player_equities[0].player_name, "Short");  // seat order
+
+  // Seen from the shortest stack, only the main pot is his, weighed before the flop.
+  ParsedHand from_short = hand;
+  from_short.hero->result.name = "Short";
+  from_short.dealt.clear();
+  const auto short_ev = compute_allin_ev(from_short);
+  ASSERT_TRUE(short_ev.has_value());
+  EXPECT_EQ(short_ev->all_in_street, Street::Preflop);
+  ASSERT_EQ(short_ev->pots.size(), 1u);
+  EXPECT_EQ(short_ev->pots[0].pot_name, "Main Pot");
+  EXPECT_EQ(short_ev->invested, 1000.0);
+  EXPECT_EQ(short_ev->ev, 4000.0 * short_ev->pots[0].hero_equity);
 }
 
 TEST(AllInEvTest, HeroCoveringAShortStackGetsHisExcessBack) {
