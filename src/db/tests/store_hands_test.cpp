@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "support/store_fixture.hpp"
 
 namespace chiplore::db {
@@ -217,6 +219,18 @@ TEST(StoreHands, AFailingStatementRollsBackTheWholeList) {
   auto again = store_hands(s.db(), {make_hand("250000000002", "3800000001")});
   ASSERT_TRUE(again) << again.error().message();
   EXPECT_EQ(*again, 1u);
+}
+
+TEST(StoreHands, APoisonedConnectionFailsTheCall) {
+  StoreDb s;
+  try {
+    auto guard = lock_connection(s.db());
+    throw std::runtime_error("broken invariant");
+  } catch (const std::runtime_error&) {
+  }
+  auto written = store_hands(s.db(), {make_hand("250000000001", "3800000001")});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), "database connection mutex was poisoned");
 }
 
 }  // namespace
