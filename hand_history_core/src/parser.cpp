@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "chiplore/utf8.hpp"
 #include "hand_history_core/line_parsers.hpp"
@@ -162,10 +164,73 @@ StepResult run_section_step(HandParser& p, std::string_view line) {
   return action_step(p, line);
 }
 
+// Several patterns are a lazy name followed by white space and a word; on a
+// run of k white-space characters they retry the run k times over. A run
+// longer than kLongRun keeps its first and last kLongRun / 2 characters:
+// every pattern treats all these characters alike and only asks for one or
+// more of them, so the matches stay the same (only a name holding such a
+// run would read shorter), and the parse stays linear in the line.
+constexpr std::size_t kLongRun = 64;
+
+std::size_t white_space_length(std::string_view s, std::size_t i) noexcept {
+  if (!is_white_space_at(s, i)) return 0;
+  std::size_t j = i + 1;
+  while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
+  return j - i;
+}
+
+bool has_long_run(std::string_view line) noexcept {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t n = white_space_length(line, i);
+    if (n == 0) {
+      run = 0;
+      ++i;
+      continue;
+    }
+    if (++run > kLongRun) return true;
+    i += n;
+  }
+  return false;
+}
+
+std::string shorten_long_runs(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (std::size_t i = 0; i < line.size();) {
+    if (white_space_length(line, i) == 0) {
+      out.push_back(line[i++]);
+      continue;
+    }
+    // Code points of the run, as byte offsets.
+    std::vector<std::size_t> starts;
+    std::size_t j = i;
+    while (const std::size_t n = white_space_length(line, j)) {
+      starts.push_back(j);
+      j += n;
+    }
+    if (starts.size() <= kLongRun) {
+      out.append(line.substr(i, j - i));
+    } else {
+      const std::size_t head_end = starts[kLongRun / 2];
+      const std::size_t tail_begin = starts[starts.size() - kLongRun / 2];
+      out.append(line.substr(i, head_end - i));
+      out.append(line.substr(tail_begin, j - tail_begin));
+    }
+    i = j;
+  }
+  return out;
+}
+
 void read_line(HandParser& p, std::string_view raw) {
   ++p.line_number;
-  const std::string_view line = trim_unicode(raw);
+  std::string_view line = trim_unicode(raw);
   if (line.empty()) return;
+  std::string shortened;
+  if (has_long_run(line)) {
+    shortened = shorten_long_runs(line);
+    line = shortened;
+  }
   if (is_chat(raw)) return;
   if (read_marker(p, line)) return;
   if (auto ok = run_section_step(p, line); !ok) {

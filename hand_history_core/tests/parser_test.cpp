@@ -335,3 +335,20 @@ TEST(ParseHand, ResultIsAnIndependentCopy) {
   EXPECT_EQ(p.hand.players.size(), 2u);
   EXPECT_EQ(p.line_number, 10u);
 }
+
+TEST(ParseHand, LongWhiteSpaceRunsReadAsShortOnes) {
+  const std::string run(5000, ' ');
+  const std::string text = kHeader + kTable + "Seat 1: Ann" + run + "(1000 in chips)\n" +
+                           "Seat 2: Bo\t" + run + "\tLee (500 in chips)\n" + "*** HOLE CARDS ***\n" + "Ann" + run +
+                           "wins $5 for eliminating Bo\n" + "Ann  collected" + run + "40 from pot\n";
+  const hh::ParsedHand h = parse_ok(text);
+  ASSERT_EQ(h.players.size(), 2u);
+  EXPECT_EQ(h.players[0].name, "Ann");
+  EXPECT_EQ(h.players[0].stack, 1000);
+  // A name holding such a run keeps its ends: 32 characters of each side.
+  EXPECT_EQ(h.players[1].name, "Bo\t" + std::string(31, ' ') + std::string(31, ' ') + "\tLee");
+  ASSERT_EQ(h.bounty_awards.size(), 1u);
+  EXPECT_EQ(h.bounty_awards[0].winner, "Ann");
+  EXPECT_EQ(h.winners, std::vector<std::string>{"Ann"});
+  EXPECT_EQ(h.results[0].ending_stack, 1040);
+}
