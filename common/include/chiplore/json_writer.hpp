@@ -33,6 +33,8 @@ concept WritableRecord = requires(Writer& w, const T& t) { write_json(w, t); };
 class Writer {
  public:
   Writer() { out_.reserve(128); }
+  // Room for a document of about this many bytes, so a large one is not copied as it grows.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
   Writer& null();
   Writer& boolean(bool value);
