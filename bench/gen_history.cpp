@@ -325,8 +325,8 @@ class Generator {
     auto prize_of = [&](long place) { return place > paid ? 0.0 : pool * 0.2 / std::sqrt(static_cast<double>(place)); };
     std::string s;
     fmt::format_to(std::back_inserter(s), "PokerStars Tournament #{}, No Limit Hold'em\n", tid);
-    if (b.bounty > 0) fmt::format_to(std::back_inserter(s), "Buy-In: {}/{}/{} USD\n", money(b.prize), money(b.bounty), money(b.fee));
-    else fmt::format_to(std::back_inserter(s), "Buy-In: {}/{} USD\n", money(b.prize), money(b.fee));
+    // The prize-pool and bounty parts are written together, then the fee.
+    fmt::format_to(std::back_inserter(s), "Buy-In: {}/{} USD\n", money(b.prize + b.bounty), money(b.fee));
     fmt::format_to(std::back_inserter(s), "{} players\n", entries);
     fmt::format_to(std::back_inserter(s), "Total Prize Pool: {} USD\n", money(pool));
     fmt::format_to(std::back_inserter(s), "Tournament started {}\n", stamp(start));

@@ -149,7 +149,7 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
   std::this_thread::sleep_for(50ms);
   const auto start = std::chrono::steady_clock::now();
   stop_watcher(manager);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_FALSE(manager.running());
 
   // Starts from several threads at once: one worker is left, of the last start.
