@@ -18,12 +18,15 @@ Error os_error(int code) { return Error(std::system_category().message(code)); }
 Result<std::string> read_once(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
+  // Read straight into the text, sized by the file; a file that grows meanwhile is read on.
   std::string text;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
+  const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  text.resize(expected + 1);
+  std::size_t used = 0;
   while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (used == text.size()) text.resize(text.size() * 2 + 4096);
+    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int code = errno;
@@ -31,8 +34,9 @@ Result<std::string> read_once(const std::filesystem::path& path) {
       return std::unexpected(os_error(code));
     }
     if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  text.resize(used);
   ::close(fd);
   if (!utf8::is_valid(text)) return fail("stream did not contain valid UTF-8");
   return text;
