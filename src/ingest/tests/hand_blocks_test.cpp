@@ -3,6 +3,7 @@
 #include "hand_history_core/types.hpp"
 #include "ingest/hand_blocks.hpp"
 #include "ingest/stored_hand_builder.hpp"
+#include "ingest/stored_hashes.hpp"
 
 using namespace chiplore::ingest;
 
@@ -27,6 +28,22 @@ TEST(HandBlocks, SplitsAtHandLines) {
       {"unicode white space is blank", "\u00a0\n" + h1 + "\u2003\n", {"\u00a0\n" + h1}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_hand_blocks(c.text), c.blocks) << c.name;
+}
+
+TEST(HandBlocks, QuickHandIdReadsOnlyAPlainHeader) {
+  struct Case {
+    const char* block;
+    std::optional<std::string_view> id;
+  };
+  const Case cases[] = {
+      {"PokerStars Hand #254: Tournament #1", "254"},
+      {"\n \nPokerStars Hand #7:", "7"},
+      {"PokerStars Hand #: x", std::nullopt},
+      {"PokerStars Hand #12a: x", std::nullopt},
+      {"PokerStars Hand #12", std::nullopt},
+      {"notes\nPokerStars Hand #1:", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quick_hand_id(c.block), c.id) << c.block;
 }
 
 TEST(HandBlocks, CurrencyHashAndTime) {
