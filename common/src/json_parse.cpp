@@ -10,7 +10,9 @@
 namespace chiplore::json {
 namespace {
 
-constexpr std::size_t kMaxDepth = 128;
+// Arrays and objects may nest 127 levels, the document itself counted; the
+// 128th level is refused, so hostile input cannot exhaust the stack.
+constexpr std::size_t kMaxDepth = 127;
 
 // Counts lines and columns of the bytes the JSON lexer has read so far, so
 // that every value can carry the place where it ended.

@@ -133,7 +133,17 @@ TEST(JsonReader, SyntaxErrorsAndHostileInput) {
   auto r = json::parse(deep);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().message().find("recursion limit exceeded"), std::string::npos);
-  EXPECT_TRUE(json::parse(std::string(100, '[') + std::string(100, ']')));
+  const auto nested = [](std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 1; i < levels; ++i) text += i % 2 ? "[" : "{\"k\":";
+    text += "[]";
+    for (std::size_t i = levels - 1; i >= 1; --i) text += i % 2 ? "]" : "}";
+    return text;
+  };
+  EXPECT_TRUE(json::parse(nested(127)));
+  auto at_limit = json::parse(nested(128));
+  ASSERT_FALSE(at_limit);
+  EXPECT_NE(at_limit.error().message().find("recursion limit exceeded"), std::string::npos);
 }
 
 TEST(JsonReader, NumbersReadIntoTheirTypes) {

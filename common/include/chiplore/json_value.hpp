@@ -74,8 +74,9 @@ inline const Value* Value::find(std::string_view key) const noexcept {
 }
 
 // Parses one JSON value; white space around it is allowed, anything else
-// after it fails with "trailing characters". Nesting deeper than 128 levels
-// fails, so hostile input cannot exhaust the stack.
+// after it fails with "trailing characters". Arrays and objects nested 128
+// levels deep (the document itself counted) fail with "recursion limit
+// exceeded", so hostile input cannot exhaust the stack.
 Result<Value> parse(std::string_view text);
 
 // Error helpers in the reader's style: the message followed by
