@@ -76,16 +76,53 @@ Regex::Regex(std::string_view pattern) : pattern_(pattern) {
     code_ = nullptr;
     throw std::logic_error("pattern does not JIT-compile: " + pcre2_message(jit) + ": " + pattern_);
   }
+
+  // The ASCII twin: on ASCII subjects byte classes and Unicode classes agree.
+  // A pattern that needs UTF to compile (code points above 255) has none, nor
+  // one holding the two letters whose caseless match is an ASCII letter
+  // (KELVIN SIGN, LATIN SMALL LETTER LONG S).
+  if (pattern_.find("\xE2\x84\xAA") != std::string::npos || pattern_.find("\xC5\xBF") != std::string::npos) {
+    return;
+  }
+  pcre2_compile_context* twin_ctx = pcre2_compile_context_create(nullptr);
+  if (twin_ctx == nullptr) throw std::bad_alloc();
+  pcre2_set_newline(twin_ctx, PCRE2_NEWLINE_LF);
+  ascii_code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(),
+                              PCRE2_DOLLAR_ENDONLY, &error, &error_offset, twin_ctx);
+  pcre2_compile_context_free(twin_ctx);
+  uint32_t twin_captures = 0;
+  if (ascii_code_ != nullptr) pcre2_pattern_info(ascii_code_, PCRE2_INFO_CAPTURECOUNT, &twin_captures);
+  if (ascii_code_ != nullptr &&
+      (twin_captures != captures || pcre2_jit_compile(ascii_code_, PCRE2_JIT_COMPLETE) != 0)) {
+    pcre2_code_free(ascii_code_);
+    ascii_code_ = nullptr;
+  }
 }
 
-Regex::~Regex() { pcre2_code_free(code_); }
+Regex::~Regex() {
+  pcre2_code_free(ascii_code_);
+  pcre2_code_free(code_);
+}
 
 Regex::Regex(Regex&& other) noexcept
-    : pattern_(std::move(other.pattern_)), code_(other.code_), captures_(other.captures_) {
+    : pattern_(std::move(other.pattern_)),
+      code_(other.code_),
+      ascii_code_(other.ascii_code_),
+      captures_(other.captures_) {
   other.code_ = nullptr;
+  other.ascii_code_ = nullptr;
 }
 
 Result<std::optional<Match>> Regex::search(std::string_view subject, std::size_t offset) const {
+  return run(code_, subject, offset);
+}
+
+Result<std::optional<Match>> Regex::search_ascii(std::string_view subject, std::size_t offset) const {
+  return run(ascii_code_ != nullptr ? ascii_code_ : code_, subject, offset);
+}
+
+Result<std::optional<Match>> Regex::run(const pcre2_real_code_8* code, std::string_view subject,
+                                        std::size_t offset) const {
   // One result object, returned from every path so that it is built in
   // place: a Match is large, and parsers call this once per line.
   Result<std::optional<Match>> out{std::unexpect};
@@ -94,7 +131,7 @@ Result<std::optional<Match>> Regex::search(std::string_view subject, std::size_t
     return out;
   }
   ThreadMatchState& state = thread_state();
-  const int rc = pcre2_jit_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+  const int rc = pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                                  offset, 0, state.data, state.context);
   if (rc == PCRE2_ERROR_NOMATCH) {
     out.emplace(std::nullopt);

@@ -68,6 +68,12 @@ class Regex {
   // any other outcome of the engine (a resource limit) is an error.
   Result<std::optional<Match>> search(std::string_view subject, std::size_t offset = 0) const;
 
+  // Like search, for a subject that holds only ASCII characters (the caller
+  // has checked): runs a twin of the pattern compiled without Unicode
+  // support, which matches such subjects exactly alike at about twice the
+  // speed. Patterns that have no such twin run as in search.
+  Result<std::optional<Match>> search_ascii(std::string_view subject, std::size_t offset = 0) const;
+
   // Search that treats an engine error as no match and counts it in
   // `error_count` when given: for callers that turn failures into warnings.
   std::optional<Match> find(std::string_view subject, std::size_t offset = 0,
@@ -83,8 +89,12 @@ class Regex {
   const std::string& pattern() const noexcept { return pattern_; }
 
  private:
+  Result<std::optional<Match>> run(const pcre2_real_code_8* code, std::string_view subject,
+                                   std::size_t offset) const;
+
   std::string pattern_;
   pcre2_real_code_8* code_ = nullptr;
+  pcre2_real_code_8* ascii_code_ = nullptr;  // null when the pattern has no ASCII twin
   int captures_ = 0;
 };
 
