@@ -17,63 +17,59 @@ bool has(std::string_view line, std::string_view word) noexcept {
   return line.find(word) != std::string_view::npos;
 }
 
-// The match of one pattern on a line. Returned and kept in place, never
-// copied: a match record is large, and copying it costs more than most of
-// the patterns take to run.
-class Capture {
- public:
-  Capture() noexcept {}  // provided, so that building one zeroes nothing
-  // An engine failure (a resource limit on an absurd line) counts as no match.
-  explicit operator bool() const { return result_ && result_->has_value(); }
-  const chiplore::Match* operator->() const { return &**result_; }
-
- private:
-  friend Capture capture(PatternId id, std::string_view line);
-  struct FromSearch {};
-  Capture(FromSearch, PatternId id, std::string_view line) : result_(pattern(id).search(line)) {}
-  // "Not run" sits in the error slot, which is cheaper to build than an
-  // empty match slot.
-  chiplore::Result<std::optional<chiplore::Match>> result_{std::unexpect};
-};
-
-Capture capture(PatternId id, std::string_view line) { return Capture(Capture::FromSearch{}, id, line); }
-
 // Runs the pattern only when the cheap test passed.
-Capture capture_if(bool test, PatternId id, std::string_view line) {
-  return test ? capture(id, line) : Capture();
+LineMatch capture(const HandParser& p, PatternId id, std::string_view line) {
+  return LineMatch(id, line, p.line_is_ascii);
+}
+
+LineMatch capture_if(const HandParser& p, bool test, PatternId id, std::string_view line) {
+  return test ? LineMatch(id, line, p.line_is_ascii) : LineMatch();
 }
 
 // Verbs that follow "name:" and white space somewhere in the line. The
 // action patterns all have the form "^(.+?):\s+verb", so a verb missing here
 // means its pattern cannot match.
-enum Verb : unsigned {
-  kPosts = 1u << 0,
-  kFolds = 1u << 1,
-  kChecks = 1u << 2,
-  kCalls = 1u << 3,
-  kBets = 1u << 4,
-  kRaises = 1u << 5,
-  kShow = 1u << 6,
-  kMucks = 1u << 7,
-};
+constexpr unsigned kPosts = 1u << 0;
+constexpr unsigned kFolds = 1u << 1;
+constexpr unsigned kChecks = 1u << 2;
+constexpr unsigned kCalls = 1u << 3;
+constexpr unsigned kBets = 1u << 4;
+constexpr unsigned kRaises = 1u << 5;
+constexpr unsigned kShow = 1u << 6;
+constexpr unsigned kMucks = 1u << 7;
+
+unsigned verb_at(std::string_view rest) noexcept {
+  if (rest.empty()) return 0;
+  switch (rest[0]) {
+    case 'p':
+      return rest.starts_with("posts") ? kPosts : 0;
+    case 'f':
+      return rest.starts_with("folds") ? kFolds : 0;
+    case 'c':
+      return rest.starts_with("checks") ? kChecks : rest.starts_with("calls") ? kCalls : 0;
+    case 'b':
+      return rest.starts_with("bets") ? kBets : 0;
+    case 'r':
+      return rest.starts_with("raises") ? kRaises : 0;
+    case 's':
+      return rest.starts_with("show") ? kShow : 0;
+    case 'm':
+      return rest.starts_with("mucks") ? kMucks : 0;
+    default:
+      return 0;
+  }
+}
 
 unsigned colon_verbs(std::string_view line) noexcept {
-  static constexpr std::array<std::pair<std::string_view, Verb>, 8> kVerbs{{
-      {"posts", kPosts}, {"folds", kFolds}, {"checks", kChecks}, {"calls", kCalls},
-      {"bets", kBets}, {"raises", kRaises}, {"show", kShow}, {"mucks", kMucks},
-  }};
   unsigned mask = 0;
   for (std::size_t i = line.find(':', 1); i != std::string_view::npos; i = line.find(':', i + 1)) {
     std::size_t k = i + 1;
-    while (is_white_space_at(line, k)) {
+    while (k < line.size() && (line[k] == ' ' || is_white_space_at(line, k))) {
       ++k;
       while (k < line.size() && (static_cast<unsigned char>(line[k]) & 0xC0) == 0x80) ++k;
     }
     if (k == i + 1) continue;
-    const std::string_view rest = line.substr(k);
-    for (const auto& [word, bit] : kVerbs) {
-      if (rest.starts_with(word)) mask |= bit;
-    }
+    mask |= verb_at(line.substr(k));
   }
   return mask;
 }
@@ -171,7 +167,7 @@ std::vector<std::string> split_winner_names(std::string_view text) {
 }
 
 StepResult header_step(HandParser& p, std::string_view line) {
-  const Capture m = capture_if(line.starts_with("PokerStars"), PatternId::Header, line);
+  const LineMatch m = capture_if(p, line.starts_with("PokerStars"), PatternId::Header, line);
   if (!m) return error(ParseErrorKind::InvalidHeader, line);
 
   ParsedHand& h = p.hand;
@@ -228,7 +224,7 @@ StepResult header_step(HandParser& p, std::string_view line) {
 }
 
 StepResult table_step(HandParser& p, std::string_view line) {
-  const Capture m = capture_if(line.starts_with("Table"), PatternId::Table, line);
+  const LineMatch m = capture_if(p, line.starts_with("Table"), PatternId::Table, line);
   if (!m) {
     p.section = Section::Seats;
     return seat_step(p, line);
@@ -244,7 +240,7 @@ StepResult table_step(HandParser& p, std::string_view line) {
 }
 
 StepResult seat_step(HandParser& p, std::string_view line) {
-  const Capture m = capture_if(line.starts_with("Seat"), PatternId::Seat, line);
+  const LineMatch m = capture_if(p, line.starts_with("Seat"), PatternId::Seat, line);
   if (!m) {
     if (has(line, "posts the ante")) {
       close_seats(p);
@@ -275,7 +271,7 @@ StepResult seat_step(HandParser& p, std::string_view line) {
 }
 
 StepResult ante_step(HandParser& p, std::string_view line) {
-  const Capture m = capture_if(colon_verbs(line) & kPosts, PatternId::Ante, line);
+  const LineMatch m = capture_if(p, colon_verbs(line) & kPosts, PatternId::Ante, line);
   if (!m) {
     if (posts_blind(line)) {
       p.section = Section::Blinds;
@@ -304,9 +300,11 @@ bool may_hold_currency_sign(std::string_view line) noexcept {
 }  // namespace
 
 std::expected<bool, ParseError> bounty_step(HandParser& p, std::string_view line) {
-  if (!may_hold_currency_sign(line) || !has(line, "for eliminating")) return false;
+  if (!p.may_hold_bounty_lines || !may_hold_currency_sign(line) || !has(line, "for eliminating")) {
+    return false;
+  }
 
-  if (const Capture m = capture(PatternId::BountyWin, line)) {
+  if (const LineMatch m = capture(p, PatternId::BountyWin, line)) {
     const BountyGroups& g = bounty_win_groups();
     auto amount = parse_money(m->group_or_empty(g.amt));
     if (!amount) return std::unexpected(amount.error());
@@ -317,7 +315,7 @@ std::expected<bool, ParseError> bounty_step(HandParser& p, std::string_view line
     return true;
   }
 
-  if (const Capture m = capture(PatternId::BountySplit, line)) {
+  if (const LineMatch m = capture(p, PatternId::BountySplit, line)) {
     const BountyGroups& g = bounty_split_groups();
     auto amount = parse_money(m->group_or_empty(g.amt));
     if (!amount) return std::unexpected(amount.error());
@@ -343,7 +341,7 @@ std::expected<bool, ParseError> run_bounty_step(HandParser& p, std::string_view 
 StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsigned verbs) {
   ParsedHand& h = p.hand;
 
-  if (const Capture m = capture_if(line.starts_with("Dealt"), PatternId::DealtTo, line)) {
+  if (const LineMatch m = capture_if(p, line.starts_with("Dealt"), PatternId::DealtTo, line)) {
     const std::string_view player = m->group_or_empty(1);
     for (HandPlayer& seat : h.players) {
       if (seat.name == player) {
@@ -360,7 +358,7 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsign
   if (verbs & kPosts) {
     for (const auto& [id, type] : {std::pair{PatternId::SmallBlind, ActionType::SmallBlind},
                                   std::pair{PatternId::BigBlind, ActionType::BigBlind}}) {
-      if (const Capture m = capture(id, line)) {
+      if (const LineMatch m = capture(p, id, line)) {
         auto amount = parse_chips(m->group_or_empty(2));
         if (!amount) return std::unexpected(amount.error());
         const std::string_view player = m->group_or_empty(1);
@@ -371,16 +369,16 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsign
     }
   }
 
-  if (const Capture m = capture_if((verbs & kFolds), PatternId::Folds, line)) {
+  if (const LineMatch m = capture_if(p, (verbs & kFolds), PatternId::Folds, line)) {
     record(p, p.street, ActionType::Fold, m->group_or_empty(1));
     return {};
   }
-  if (const Capture m = capture_if((verbs & kChecks), PatternId::Checks, line)) {
+  if (const LineMatch m = capture_if(p, (verbs & kChecks), PatternId::Checks, line)) {
     record(p, p.street, ActionType::Check, m->group_or_empty(1));
     return {};
   }
   const auto all_in = [line] { return has(line, "and is all-in"); };
-  if (const Capture m = capture_if((verbs & kCalls), PatternId::Calls, line)) {
+  if (const LineMatch m = capture_if(p, (verbs & kCalls), PatternId::Calls, line)) {
     auto amount = parse_chips(m->group_or_empty(2));
     if (!amount) return std::unexpected(amount.error());
     const std::string_view player = m->group_or_empty(1);
@@ -388,7 +386,7 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsign
     record(p, p.street, all_in() ? ActionType::CallAllIn : ActionType::Call, player, *amount);
     return {};
   }
-  if (const Capture m = capture_if((verbs & kBets), PatternId::Bets, line)) {
+  if (const LineMatch m = capture_if(p, (verbs & kBets), PatternId::Bets, line)) {
     auto amount = parse_chips(m->group_or_empty(2));
     if (!amount) return std::unexpected(amount.error());
     const std::string_view player = m->group_or_empty(1);
@@ -396,7 +394,7 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsign
     record(p, p.street, all_in() ? ActionType::BetAllIn : ActionType::Bet, player, *amount);
     return {};
   }
-  if (const Capture m = capture_if((verbs & kRaises), PatternId::Raises, line)) {
+  if (const LineMatch m = capture_if(p, (verbs & kRaises), PatternId::Raises, line)) {
     auto by = parse_chips(m->group_or_empty(2));
     if (!by) return std::unexpected(by.error());
     auto to = parse_chips(m->group_or_empty(3));
@@ -408,20 +406,20 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsign
     record(p, p.street, all_in() ? ActionType::RaiseAllIn : ActionType::Raise, player, increment);
     return {};
   }
-  if (const Capture m = capture_if(line.starts_with("Uncalled"), PatternId::Uncalled, line)) {
+  if (const LineMatch m = capture_if(p, line.starts_with("Uncalled"), PatternId::Uncalled, line)) {
     auto amount = parse_chips(m->group_or_empty(1));
     if (!amount) return std::unexpected(amount.error());
     record(p, p.street, ActionType::UncalledBetReturned, m->group_or_empty(2), *amount);
     return {};
   }
   if (has(line, "collected")) {
-    if (const Capture m = capture(PatternId::CollectedMain, line)) {
+    if (const LineMatch m = capture(p, PatternId::CollectedMain, line)) {
       auto amount = parse_chips(m->group_or_empty(2));
       if (!amount) return std::unexpected(amount.error());
       record(p, p.street, ActionType::CollectMainPot, m->group_or_empty(1), *amount);
       return {};
     }
-    if (const Capture m = capture(PatternId::CollectedSide, line)) {
+    if (const LineMatch m = capture(p, PatternId::CollectedSide, line)) {
       auto amount = parse_chips(m->group_or_empty(2));
       if (!amount) return std::unexpected(amount.error());
       // Pots 0 and 1 and numbers past 6 all count as the first side pot.
@@ -456,7 +454,7 @@ StepResult showdown_step(HandParser& p, std::string_view line) {
   if (*bounty) return {};
 
   const unsigned verbs = colon_verbs(line);
-  if (const Capture m = capture_if((verbs & kShow), PatternId::Shows, line)) {
+  if (const LineMatch m = capture_if(p, (verbs & kShow), PatternId::Shows, line)) {
     const std::string_view player = m->group_or_empty(1);
     p.hand.showdown.push_back(ShowdownEntry{std::string(player),
                                             std::string(trim_unicode(m->group_or_empty(2))),
@@ -464,7 +462,7 @@ StepResult showdown_step(HandParser& p, std::string_view line) {
     record(p, Street::Showdown, ActionType::Show, player);
     return {};
   }
-  if (const Capture m = capture_if((verbs & kMucks), PatternId::Mucks, line)) {
+  if (const LineMatch m = capture_if(p, (verbs & kMucks), PatternId::Mucks, line)) {
     record(p, Street::Showdown, ActionType::Muck, m->group_or_empty(1));
     return {};
   }
@@ -478,7 +476,7 @@ StepResult summary_step(HandParser& p, std::string_view line) {
   if (*bounty) return {};
 
   ParsedHand& h = p.hand;
-  if (const Capture m = capture_if(line.starts_with("Total"), PatternId::TotalPot, line)) {
+  if (const LineMatch m = capture_if(p, line.starts_with("Total"), PatternId::TotalPot, line)) {
     auto total = parse_chips(m->group_or_empty(1));
     if (!total) return std::unexpected(total.error());
     h.total_pot = *total;
@@ -490,10 +488,10 @@ StepResult summary_step(HandParser& p, std::string_view line) {
     return {};
   }
   // The board comes from the street markers.
-  if (line.starts_with("Board") && pattern(PatternId::Board).is_match(line)) return {};
+  if (line.starts_with("Board") && LineMatch(PatternId::Board, line, p.line_is_ascii)) return {};
 
   if (has(line, "bounty") && has(line, "eliminating")) {
-    if (const Capture m = capture_if(has(line, "wins"), PatternId::SummaryBountyWin, line)) {
+    if (const LineMatch m = capture_if(p, has(line, "wins"), PatternId::SummaryBountyWin, line)) {
       auto amount = parse_money(m->group_or_empty(2));
       if (!amount) return std::unexpected(amount.error());
       const std::string_view winner = m->group_or_empty(1);
@@ -502,7 +500,7 @@ StepResult summary_step(HandParser& p, std::string_view line) {
       record(p, p.street, ActionType::WinsBounty, winner);
       return {};
     }
-    if (const Capture m = capture_if(has(line, "split"), PatternId::SummaryBountySplit, line)) {
+    if (const LineMatch m = capture_if(p, has(line, "split"), PatternId::SummaryBountySplit, line)) {
       auto amount = parse_money(m->group_or_empty(3));
       if (!amount) return std::unexpected(amount.error());
       const double half = *amount * 0.5;
@@ -512,7 +510,7 @@ StepResult summary_step(HandParser& p, std::string_view line) {
       return {};
     }
   }
-  if (const Capture m = capture_if(has(line, "finished"), PatternId::Finished, line)) {
+  if (const LineMatch m = capture_if(p, has(line, "finished"), PatternId::Finished, line)) {
     if (const auto received = m->group(3)) {
       if (auto v = parse_money(*received); !v) return std::unexpected(v.error());
     }

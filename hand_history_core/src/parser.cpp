@@ -1,5 +1,6 @@
 #include "hand_history_core/parser.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -51,20 +52,6 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// Most blocks are plain ASCII; eight bytes at a time say so quickly.
-bool is_ascii(std::string_view text) noexcept {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  for (; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) & 0x80) return false;
-  }
-  return true;
-}
-
 // The word after "***" and white space, which names the marker. Every
 // marker pattern needs it, so the patterns run only for their own word.
 std::string_view marker_word(std::string_view line) noexcept {
@@ -82,14 +69,14 @@ bool read_marker(HandParser& p, std::string_view line) {
   if (!line.starts_with("***")) return false;
   ParsedHand& h = p.hand;
   const std::string_view word = marker_word(line);
-  if (word.starts_with("HOLE") && pattern(PatternId::HoleCards).is_match(line)) {
+  if (word.starts_with("HOLE") && LineMatch(PatternId::HoleCards, line, p.line_is_ascii)) {
     if (p.section == Section::Seats) close_seats(p);
     p.street = Street::Preflop;
     p.section = Section::HoleCards;
     return true;
   }
   if (word.starts_with("FLOP")) {
-    if (auto m = pattern(PatternId::Flop).find(line)) {
+    if (const LineMatch m(PatternId::Flop, line, p.line_is_ascii); m) {
       p.street = Street::Flop;
       p.section = Section::Flop;
       for (int g = 1; g <= 3; ++g) h.board.emplace_back(m->group_or_empty(g));
@@ -98,7 +85,7 @@ bool read_marker(HandParser& p, std::string_view line) {
     }
   }
   if (word.starts_with("TURN")) {
-    if (auto m = pattern(PatternId::Turn).find(line)) {
+    if (const LineMatch m(PatternId::Turn, line, p.line_is_ascii); m) {
       p.street = Street::Turn;
       p.section = Section::Turn;
       h.board.emplace_back(m->group_or_empty(1));
@@ -107,7 +94,7 @@ bool read_marker(HandParser& p, std::string_view line) {
     }
   }
   if (word.starts_with("RIVER")) {
-    if (auto m = pattern(PatternId::River).find(line)) {
+    if (const LineMatch m(PatternId::River, line, p.line_is_ascii); m) {
       p.street = Street::River;
       p.section = Section::River;
       h.board.emplace_back(m->group_or_empty(1));
@@ -115,12 +102,12 @@ bool read_marker(HandParser& p, std::string_view line) {
       return true;
     }
   }
-  if (word.starts_with("SHOW") && pattern(PatternId::ShowDown).is_match(line)) {
+  if (word.starts_with("SHOW") && LineMatch(PatternId::ShowDown, line, p.line_is_ascii)) {
     p.street = Street::Showdown;
     p.section = Section::Showdown;
     return true;
   }
-  if (word.starts_with("SUMMARY") && pattern(PatternId::Summary).is_match(line)) {
+  if (word.starts_with("SUMMARY") && LineMatch(PatternId::Summary, line, p.line_is_ascii)) {
     p.section = Section::Summary;
     return true;
   }
@@ -180,8 +167,16 @@ std::size_t white_space_length(std::string_view s, std::size_t i) noexcept {
 }
 
 bool has_long_run(std::string_view line) noexcept {
+  // Each character takes at least a byte: most lines are too short to hold one.
+  if (line.size() <= kLongRun) return false;
   std::size_t run = 0;
   for (std::size_t i = 0; i < line.size();) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c > ' ' && c < 0x80) {  // printable ASCII, the usual case
+      run = 0;
+      ++i;
+      continue;
+    }
     const std::size_t n = white_space_length(line, i);
     if (n == 0) {
       run = 0;
@@ -222,10 +217,11 @@ std::string shorten_long_runs(std::string_view line) {
   return out;
 }
 
-void read_line(HandParser& p, std::string_view raw) {
+void read_line(HandParser& p, std::string_view raw, bool block_is_ascii) {
   ++p.line_number;
   std::string_view line = trim_unicode(raw);
   if (line.empty()) return;
+  p.line_is_ascii = block_is_ascii || is_ascii(line);
   std::string shortened;
   if (has_long_run(line)) {
     shortened = shorten_long_runs(line);
@@ -246,15 +242,30 @@ bool same_name(std::string_view a, std::string_view b) noexcept {
   return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
 }
 
+// A cheap summary of a name: names with different keys differ.
+std::uint64_t name_key(std::string_view name) noexcept {
+  std::uint64_t head = 0, tail = 0;
+  const std::size_t n = std::min<std::size_t>(name.size(), 8);
+  std::memcpy(&head, name.data(), n);
+  std::memcpy(&tail, name.data() + name.size() - n, n);
+  return (head * 0x9E3779B97F4A7C15ull) ^ (tail + name.size());
+}
+
 void compute_results(ParsedHand& h) {
   h.results.clear();
   h.results.reserve(h.players.size());
+  std::vector<std::uint64_t> action_keys;
+  action_keys.reserve(h.actions.size());
+  for (const HandAction& a : h.actions) action_keys.push_back(name_key(a.player));
   for (const HandPlayer& player : h.players) {
     PlayerHandResult r;
     r.name = player.name;
     double stack = player.stack;
     bool all_in = false, called_all_in = false;
-    for (const HandAction& a : h.actions) {
+    const std::uint64_t key = name_key(player.name);
+    for (std::size_t i = 0; i < h.actions.size(); ++i) {
+      if (action_keys[i] != key) continue;
+      const HandAction& a = h.actions[i];
       if (!same_name(a.player, player.name)) continue;
       if (a.amount) {
         if (puts_chips_in(a.action_type)) stack -= *a.amount;
@@ -321,7 +332,8 @@ std::expected<ParsedHand, ParseError> parse_hand(HandParser& parser, std::string
   // Files written in a legacy code page reach us as ill-formed UTF-8; the
   // record only ever holds well-formed text.
   std::string repaired;
-  if (!is_ascii(block) && !chiplore::utf8::is_valid(block)) {
+  const bool block_is_ascii = is_ascii(block);
+  if (!block_is_ascii && !chiplore::utf8::is_valid(block)) {
     repaired = chiplore::utf8::to_valid(block);
     block = repaired;
   }
@@ -330,6 +342,8 @@ std::expected<ParsedHand, ParseError> parse_hand(HandParser& parser, std::string
 
   // Room for an ordinary hand's actions without regrowing.
   parser.hand.actions.reserve(64);
+  parser.hand.players.reserve(10);
+  parser.may_hold_bounty_lines = block.find("for eliminating") != std::string_view::npos;
   std::size_t pos = 0;
   while (pos < block.size()) {
     std::size_t end = block.find('\n', pos);
@@ -337,7 +351,7 @@ std::expected<ParsedHand, ParseError> parse_hand(HandParser& parser, std::string
     if (end == std::string_view::npos) end = block.size();
     std::string_view raw = block.substr(pos, end - pos);
     if (end < block.size() && raw.ends_with('\r')) raw.remove_suffix(1);
-    read_line(parser, raw);
+    read_line(parser, raw, block_is_ascii);
     pos = next;
   }
 

@@ -94,6 +94,9 @@ const chiplore::Regex& pattern(PatternId id) {
   return compiled().regexes[static_cast<std::size_t>(id)];
 }
 
+LineMatch::LineMatch(PatternId id, std::string_view line, bool line_is_ascii)
+    : result_(line_is_ascii ? pattern(id).search_ascii(line) : pattern(id).search(line)) {}
+
 const BountyGroups& bounty_win_groups() { return compiled().win; }
 const BountyGroups& bounty_split_groups() { return compiled().split; }
 

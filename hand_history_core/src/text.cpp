@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace chiplore::hh {
@@ -64,6 +65,20 @@ bool remove_suffix(std::string& s, std::string_view suffix) {
 }
 
 }  // namespace
+
+bool is_ascii(std::string_view text) noexcept {
+  // Eight bytes at a time: most lines are plain ASCII.
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) & 0x80) return false;
+  }
+  return true;
+}
 
 bool is_white_space_at(std::string_view text, std::size_t i) noexcept {
   return i < text.size() && white_space_at(text, i) != 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,4 +118,27 @@ TEST(Patterns, BountyEliminatedGroups) {
   EXPECT_EQ(groups(PatternId::CollectedSide, "Ann collected 100 from side pot-2")[3], "2");
   EXPECT_EQ(groups(PatternId::Seat, "Seat 2: Ann Lee (button) (1500 in chips, $7.50 bounty)"),
             (std::map<int, std::string>{{1, "2"}, {2, "Ann Lee (button)"}, {3, "1500"}, {4, "7.50"}}));
+}
+
+TEST(Patterns, AsciiFormMatchesLikeTheUnicodeForm) {
+  // Every line of the fixtures, and a few odd ones, against every pattern.
+  std::vector<std::string> lines{"", " ", "Ann:\tfolds", "Seat 1:  Ann  (10 in chips)", "*** FLOP *** [2c 3d 4h]"};
+  for (const auto& e : std::filesystem::directory_iterator(HH_FIXTURE_DIR)) {
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) continue;
+    for (std::size_t i = 0; i < hh::kPatternCount; ++i) {
+      const chiplore::Regex& re = hh::pattern(static_cast<PatternId>(i));
+      const auto full = re.search(line);
+      const auto ascii = re.search_ascii(line);
+      ASSERT_TRUE(full && ascii);
+      ASSERT_EQ(full->has_value(), ascii->has_value()) << hh::kPatternTexts[i].name << ": " << line;
+      if (!full->has_value()) continue;
+      for (int g = 0; g <= re.capture_count(); ++g) {
+        EXPECT_EQ((*full)->group(g), (*ascii)->group(g)) << hh::kPatternTexts[i].name << ": " << line;
+      }
+    }
+  }
 }

@@ -58,6 +58,12 @@ struct HandParser {
   bool seats_closed = false;
   Street street = Street::Preflop;
   Section section = Section::Header;
+  // False when the block holds no "for eliminating" at all, so that no line
+  // needs the bounty patterns; parse_hand sets it.
+  bool may_hold_bounty_lines = true;
+  // The line being read is plain ASCII, so the patterns may take their
+  // faster ASCII form; parse_hand sets it per line.
+  bool line_is_ascii = false;
 };
 
 // Parses one hand block (text from a "PokerStars Hand #" line up to the

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "chiplore/regex.hpp"
@@ -57,6 +58,27 @@ extern const std::array<PatternText, kPatternCount> kPatternTexts;
 
 // The compiled pattern.
 const chiplore::Regex& pattern(PatternId id);
+
+// The match of one pattern on one line, run through the pattern's ASCII
+// twin when the caller knows the line is plain ASCII. Kept in place, never copied: a match
+// record is large, and copying it costs more than most patterns take to run.
+// An engine failure (a resource limit on an absurd line) counts as no match.
+class LineMatch {
+ public:
+  LineMatch() noexcept {}  // provided, so that building one zeroes nothing
+  LineMatch(PatternId id, std::string_view line, bool line_is_ascii);
+  LineMatch(const LineMatch&) = delete;
+  LineMatch& operator=(const LineMatch&) = delete;
+
+  explicit operator bool() const noexcept { return result_ && result_->has_value(); }
+  const chiplore::Match* operator->() const { return &**result_; }
+  const chiplore::Match& operator*() const { return **result_; }
+
+ private:
+  // "Not run" sits in the error slot, which is cheaper to build than an
+  // empty match slot.
+  chiplore::Result<std::optional<chiplore::Match>> result_{std::unexpect};
+};
 
 // Group numbers of the named groups of the two bounty patterns.
 struct BountyGroups {

@@ -28,6 +28,9 @@ bool is_status_line(std::string_view line) noexcept;
 // The text without leading and trailing Unicode white space.
 std::string_view trim_unicode(std::string_view text) noexcept;
 
+// True when every byte is below 0x80.
+bool is_ascii(std::string_view text) noexcept;
+
 // True when a Unicode white-space character starts at byte `i`.
 bool is_white_space_at(std::string_view text, std::size_t i) noexcept;
 
