@@ -1,7 +1,8 @@
 // summary_dump --hero NAME FILE...: reads each tournament-summary file as the
 // import does and prints "file<TAB>json" per file, then files=N seconds=S.
-// summary_dump --stress BYTES: times one long text without digits and prints
-// stress_bytes=N stress_seconds=S.
+// summary_dump --stress BYTES: times one long text without digits and one of
+// place lines whose country never closes, and prints stress_bytes=N
+// stress_seconds=S and unclosed_bytes=N unclosed_seconds=S.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,15 @@ int stress(std::size_t bytes) {
   const std::string json = chiplore::tsum::parse_summary_json(text, "Hero");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("stress_bytes=%zu stress_seconds=%.3f json_bytes=%zu\n", text.size(), took.count(), json.size());
+
+  // The player's place line repeated with a country that never closes.
+  std::string unclosed = "You finished in 5th place.\n";
+  while (unclosed.size() < bytes) unclosed += "  5: Hero (Canada\n";
+  const auto unclosed_start = std::chrono::steady_clock::now();
+  const std::string unclosed_json = chiplore::tsum::parse_summary_json(unclosed, "Hero");
+  const std::chrono::duration<double> unclosed_took = std::chrono::steady_clock::now() - unclosed_start;
+  std::printf("unclosed_bytes=%zu unclosed_seconds=%.3f json_bytes=%zu\n", unclosed.size(), unclosed_took.count(),
+              unclosed_json.size());
   return 0;
 }
 

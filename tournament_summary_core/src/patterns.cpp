@@ -23,7 +23,10 @@ constexpr std::array kPatterns{
     PatternText{Pattern::number, R"(\d+(?:\.\d+)?)"},
     PatternText{Pattern::currency_code, R"(([A-Za-z]{2,})\s*$)"},
     PatternText{Pattern::total_players, R"((\d+)\s+players)"},
-    PatternText{Pattern::prize_pool, R"(Total Prize Pool:\s*[^\d]*(\d+(?:\.\d+)?)\s*(\w+))"},
+    // The amount is looked for on the prize-pool line only: a pool that is a
+    // ticket ("Total Prize Pool: Sunday Million ticket") has no amount, and
+    // the digits of a later line (a date) are not one.
+    PatternText{Pattern::prize_pool, R"(Total Prize Pool:[^\d\n]*(\d+(?:\.\d+)?)\s*(\w+))"},
     PatternText{Pattern::added_money, R"((\d+(?:\.\d+)?)\s*\w+\s+added to the prize pool by PokerStars)"},
     PatternText{Pattern::target_tournament,
                 R"(Target Tournament #(\d+)\s+Buy-In:\s*[^\d]*(\d+(?:\.\d+)?)\s*(\w+))"},

@@ -63,10 +63,13 @@ void diagnose(const std::string& line) {
 
 // The white space after the prize's comma stays on the line: a line that
 // ends in "," (no prize) must not take the next line as its prize, nor hide
-// that line, which may be another entry of the same player.
+// that line, which may be another entry of the same player. The country's
+// parentheses close on their own line too: an unclosed "(" must not make
+// every later line of the text part of each attempt, which takes quadratic
+// time on a long text.
 std::string pattern_tail(bool capture_entry) {
-  return capture_entry ? R"(\s*(?:\[([0-9]+)\])?\s*\([^)]+\)\s*(?:,[^\S\n]*([^\r\n]*))?$)"
-                       : R"(\s*(?:\[[0-9]+\])?\s*\([^)]+\)\s*(?:,[^\S\n]*([^\r\n]*))?$)";
+  return capture_entry ? R"(\s*(?:\[([0-9]+)\])?\s*\([^)\n]+\)\s*(?:,[^\S\n]*([^\r\n]*))?$)"
+                       : R"(\s*(?:\[[0-9]+\])?\s*\([^)\n]+\)\s*(?:,[^\S\n]*([^\r\n]*))?$)";
 }
 
 // Whether the results line names exactly this player (ignoring case): the

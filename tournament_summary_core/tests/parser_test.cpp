@@ -173,6 +173,12 @@ TEST(SummaryReader, HeaderTotalsAndFinishLines) {
   EXPECT_EQ(b.tournament_type, "Freezeout");
   EXPECT_TRUE(b.still_playing);
 
+  // A prize pool that is a ticket has no amount; a later line's date is not one.
+  EXPECT_FALSE(read("Total Prize Pool: Sunday Million ticket\n"
+                    "Tournament started 2024/03/19 19:18:27 CET [2024/03/19 14:18:27 ET]\n")
+                   .prize_pool);
+  EXPECT_EQ(read("Total Prize Pool:\t\xE2\x82\xAC" "81.36 EUR\n").prize_pool, 81.36);
+
   EXPECT_FALSE(read("PokerStars Tournament #5, NLHE").tournament_type);
   EXPECT_FALSE(read("PokerStars Tournament #5, NLHE\nYou finished in 2nd place.\nYou finished the tournament.\n")
                    .still_playing);
