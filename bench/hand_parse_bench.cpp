@@ -82,26 +82,26 @@ bool collect(const fs::path& arg, std::vector<fs::path>& out) {
   return false;
 }
 
-nlohmann::json dump_block(const std::string& file, std::string_view block) {
+nlohmann::ordered_json dump_block(const std::string& file, std::string_view block) {
   HandParser parser;
   auto result = parse_hand(parser, block, false);
-  nlohmann::json j;
+  nlohmann::ordered_json j;
   j["file"] = file;
   j["ok"] = result.has_value();
-  j["error"] = result ? nlohmann::json(nullptr) : nlohmann::json(result.error().message());
+  j["error"] = result ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.error().message());
   if (result) {
     const auto& h = *result;
     j["hand_id"] = h.hand_id;
     j["tournament_id"] = h.tournament.tournament_id;
-    j["table_id"] = h.table_id ? nlohmann::json(*h.table_id) : nlohmann::json(nullptr);
-    j["big_blind"] = h.tournament.big_blind ? nlohmann::json(*h.tournament.big_blind) : nlohmann::json(nullptr);
+    j["table_id"] = h.table_id ? nlohmann::ordered_json(*h.table_id) : nlohmann::ordered_json(nullptr);
+    j["big_blind"] = h.tournament.big_blind ? nlohmann::ordered_json(*h.tournament.big_blind) : nlohmann::ordered_json(nullptr);
     j["players"] = h.players.size();
     const chiplore::hh::HandPlayer* hero = nullptr;
     for (const auto& p : h.players) {
       if (p.is_hero) hero = &p;
     }
-    j["hero"] = hero ? nlohmann::json(hero->name) : nlohmann::json(nullptr);
-    j["hero_net_chips"] = h.hero ? nlohmann::json(h.hero->result.net_chips) : nlohmann::json(nullptr);
+    j["hero"] = hero ? nlohmann::ordered_json(hero->name) : nlohmann::ordered_json(nullptr);
+    j["hero_net_chips"] = h.hero ? nlohmann::ordered_json(h.hero->result.net_chips) : nlohmann::ordered_json(nullptr);
     j["winners"] = h.winners;
     j["actions"] = h.actions.size();
   } else {
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   if (dump) {
     for (const InputFile& f : files) {
       for (std::string_view block : f.blocks) {
-        std::cout << dump_block(f.path, block).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+        std::cout << dump_block(f.path, block).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
       }
     }
