@@ -192,3 +192,22 @@ TEST_F(ImportRun, FailedStartsLeaveTheFlagFree) {
   EXPECT_TRUE(start_import(state, db, std::make_shared<testkit::RecordingSink>(), all));
   state.worker->join();
 }
+
+TEST_F(ImportRun, CancelBeforeTheFirstFileTouchesNothing) {
+  auto config = db::load_config(db);
+  ASSERT_TRUE(config);
+  auto plan = plan_import(*config, all);
+  ASSERT_TRUE(plan);
+  std::atomic<bool> cancel{true};
+  ProgressCell cell;
+  testkit::RecordingSink sink;
+  models::ImportProgress first;
+  first.running = true;
+  const auto total = run_import_loop(db, *config, plan->files, cancel, &cell, sink, first);
+  EXPECT_EQ(total, models::ImportSummary{});
+  ASSERT_EQ(sink.names(), std::vector<std::string>{"import-progress"});
+  EXPECT_TRUE(cell.get().cancelled);
+  EXPECT_EQ(cell.get().files_processed, 0u);
+  EXPECT_EQ(cell.get().files_total, 3u);
+  EXPECT_EQ(testkit::count_rows(db, "file_imports"), 0);
+}
