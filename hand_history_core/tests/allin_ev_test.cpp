@@ -279,6 +279,19 @@ TEST(AllInEvTest, TurnShoveSplitsThreePots) {
   EXPECT_EQ(short_ev->pots[0].pot_name, "Main Pot");
   EXPECT_EQ(short_ev->invested, 1000.0);
   EXPECT_EQ(short_ev->ev, 4000.0 * short_ev->pots[0].hero_equity);
+
+  // Big only ever called: the last all-in before the river sets the street, and
+  // matching the deepest stack he contests every pot.
+  ParsedHand from_big = hand;
+  from_big.hero->result.name = "Big";
+  from_big.dealt.clear();
+  const auto big_ev = compute_allin_ev(from_big);
+  ASSERT_TRUE(big_ev.has_value());
+  EXPECT_EQ(big_ev->all_in_street, Street::Turn);
+  ASSERT_EQ(big_ev->pots.size(), 3u);
+  EXPECT_EQ(big_ev->invested, 5000.0);
+  EXPECT_EQ(big_ev->actual, 0.0);
+  EXPECT_NEAR(big_ev->pots[2].hero_equity, 1.0 - ev->pots[2].hero_equity, 1e-12);
 }
 
 TEST(AllInEvTest, HeroCoveringAShortStackGetsHisExcessBack) {
@@ -309,6 +322,12 @@ TEST(AllInEvTest, HandsThatDoNotQualifyGiveNothing) {
          std::erase_if(h.actions, [](const HandAction& a) { return a.player == "Hero" && a.action_type == ActionType::Show; });
        }},
       {"no showdown list", [](ParsedHand& h) { h.showdown.clear(); }},
+      {"opponent's showdown entry missing", [](ParsedHand& h) { h.showdown[1].player = "Someone"; }},
+      {"hero folded after showing",
+       [](ParsedHand& h) {
+         h.actions.push_back({static_cast<std::uint32_t>(h.actions.size() + 1), Street::Showdown, ActionType::Fold,
+                              "Hero", std::nullopt});
+       }},
       {"opponent's cards unreadable", [](ParsedHand& h) { h.showdown[1].cards = "Qh Qx"; }},
       {"odd number of card characters", [](ParsedHand& h) { h.showdown[1].cards = "Qh Q"; }},
       {"opponent shows three cards", [](ParsedHand& h) { h.showdown[1].cards = "Qh Qs 2d"; }},

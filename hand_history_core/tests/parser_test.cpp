@@ -352,3 +352,21 @@ TEST(ParseHand, LongWhiteSpaceRunsReadAsShortOnes) {
   EXPECT_EQ(h.winners, std::vector<std::string>{"Ann"});
   EXPECT_EQ(h.results[0].ending_stack, 1040);
 }
+
+TEST(ParseHand, EvOnlyWhenAsked) {
+  // Two players all-in before the flop and the hero shows: the calculator's
+  // case. Without the flag the hero carries no EV; with it the hand still
+  // parses whatever the calculator makes of it.
+  const std::string text = fixture("side_pots.txt");
+  HandParser off;
+  const auto without = hh::parse_hand(off, text, false);
+  ASSERT_TRUE(without && without->hero);
+  EXPECT_FALSE(without->hero->all_in_ev);
+  HandParser on;
+  const auto with = hh::parse_hand(on, text, true);
+  ASSERT_TRUE(with && with->hero);
+  EXPECT_EQ(with->hero->result.ending_stack, without->hero->result.ending_stack);
+  if (with->hero->all_in_ev) {
+    EXPECT_EQ(with->hero->all_in_ev->status_text, "success");
+  }
+}
