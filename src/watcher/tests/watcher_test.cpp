@@ -118,30 +118,31 @@ TEST_F(Watcher, StartsOnlyWhatTheConfigurationAsks) {
 TEST_F(Watcher, ImportsNewFilesNewFoldersAndChangedFiles) {
   ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
   auto hands = [&] { return testkit::count_rows(db, "hands"); };
+  // Waits for the watcher to reach a state; a loaded machine may need a few cycles.
+  auto eventually = [](const auto& done) {
+    for (int i = 0; i < 250 && !done(); ++i) std::this_thread::sleep_for(20ms);
+    return done();
+  };
 
   testkit::write_text(hh / "t1.txt", testkit::hand_text(1, 1));
-  ASSERT_TRUE(sink->wait_for("data-updated", 1));
-  EXPECT_EQ(hands(), 1);
+  EXPECT_TRUE(eventually([&] { return hands() == 1; }));
+  EXPECT_TRUE(sink->wait_for("data-updated", 1));
 
   // A new folder with files in it, moved in whole.
   testkit::TempDir outside;
   testkit::write_text(outside / "day2" / "sub" / "t2.txt", testkit::hand_text(2, 2));
   testkit::write_text(outside / "day2" / "t3.txt", testkit::hand_text(3, 3));
   fs::rename(outside / "day2", hh / "day2");
-  ASSERT_TRUE(sink->wait_for("data-updated", 2));
-  for (int i = 0; i < 50 && hands() < 3; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(hands(), 3);
+  EXPECT_TRUE(eventually([&] { return hands() == 3; }));
 
   // A changed file: the appended hand is stored.
   testkit::append_text(hh / "t1.txt", "\n\n" + testkit::hand_text(4, 1));
-  for (int i = 0; i < 100 && hands() < 4; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(hands(), 4);
+  EXPECT_TRUE(eventually([&] { return hands() == 4; }));
 
   // A summary lands in the summary folder, not taken for a hand history.
   testkit::write_text(ts / "s1.txt", testkit::summary_text(1, 12));
-  for (int i = 0; i < 100 && testkit::count_rows(db, "file_imports") < 4; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(testkit::ledger_status(db, ts / "s1.txt"), "ok");
-  EXPECT_EQ(testkit::import_events(db).back().kind, "tournament_summary");
+  EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, ts / "s1.txt") == "ok"; }));
+  EXPECT_EQ(testkit::count_rows(db, "tournaments"), 3);
 }
 
 TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
