@@ -83,6 +83,10 @@ TEST(EquityExactTest, CompleteBoardGivesOneBoard) {
                         board({"As", "Ks", "Qs", "Js", "Ts"}));
   ASSERT_EQ(shares.size(), 4u);
   for (const auto& s : shares) EXPECT_EQ(s, (EquityShare{0.0, 0.25}));
+  // Three ways: a third each, to the last bit.
+  shares = equity_exact(t, {hole("2c", "3d"), hole("4c", "5d"), hole("2h", "3s")}, board({"As", "Ks", "Qs", "Js", "Ts"}));
+  ASSERT_EQ(shares.size(), 3u);
+  for (const auto& s : shares) EXPECT_EQ(s, (EquityShare{0.0, 1.0 / 3.0}));
   // Two of three share the best hand; the third gets nothing.
   shares = equity_exact(t, {hole("Ac", "Kd"), hole("Ah", "Ks"), hole("Qc", "Qd")}, board({"As", "Kc", "7h", "4d", "2s"}));
   EXPECT_EQ(shares[0], (EquityShare{0.0, 0.5}));
@@ -138,7 +142,7 @@ TEST(EquityExactTest, MatchesEveryBoardEnumeration) {
     std::string deal;
     for (const auto& h : c.players) deal += card_text(h[0]) + card_text(h[1]) + " ";
     deal += "/";
-    for (CardIndex b : c.board) deal += " " + card_text(b);
+    for (CardIndex b : c.board) deal.append(" ").append(card_text(b));
     ASSERT_EQ(fast.size(), slow.size()) << deal;
     for (std::size_t p = 0; p < fast.size(); ++p) {
       EXPECT_NEAR(fast[p].win, slow[p].win, 1e-12) << deal << " player " << p;
