@@ -370,3 +370,27 @@ TEST(ParseHand, EvOnlyWhenAsked) {
     EXPECT_EQ(with->hero->all_in_ev->status_text, "success");
   }
 }
+
+TEST(ParseHand, WonBountiesCountOnlyInBountyTournaments) {
+  // A fee buy-in (type 0) whose seats still show bounties: the bounty won is
+  // counted for the player but not added to his ending bounty.
+  const std::string text = kHeader + kTable +
+                           "Seat 1: Ann (1000 in chips, $5 bounty)\n"
+                           "Seat 2: Bo (20 in chips, $5 bounty)\n"
+                           "Ann: posts small blind 10\n"
+                           "Bo: posts big blind 20 and is all-in\n"
+                           "*** HOLE CARDS ***\n"
+                           "Ann: raises 980 to 990\n"
+                           "Uncalled bet (970) returned to Ann\n"
+                           "*** SHOW DOWN ***\n"
+                           "Bo collected 40 from pot\n"
+                           "Ann wins $5 for eliminating Bo\n";
+  const hh::ParsedHand h = parse_ok(text);
+  EXPECT_EQ(h.tournament.tournament_type, 0);
+  EXPECT_EQ(h.results[0].bounty_won, 5);
+  EXPECT_EQ(h.results[0].bounties_won_count, 1u);
+  EXPECT_EQ(h.results[0].ending_bounty, 5);
+  EXPECT_EQ(h.results[0].ending_stack, 1000 - 990 + 970);
+  // Ann only got her bet back: she is no winner.
+  EXPECT_EQ(h.winners, std::vector<std::string>{"Bo"});
+}
