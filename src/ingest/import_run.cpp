@@ -102,7 +102,8 @@ Result<models::ImportEstimate> start_import(const ImportState& state, const db::
   ImportTask task{std::move(sink), db,     state.cancel, state.running, state.progress,
                   std::move(config), std::move(plan), first, retry};
   try {
-    state.worker->replace(std::thread(import_worker, std::move(task)));
+    auto owned = std::make_shared<ImportTask>(std::move(task));
+    state.worker->start([owned] { import_worker(std::move(*owned)); });
   } catch (const std::system_error& e) {
     state.running->store(false);
     return fail("failed to start the import: {}", e.what());

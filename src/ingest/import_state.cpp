@@ -19,23 +19,37 @@ void ProgressCell::set(const models::ImportProgress& progress) {
   }
 }
 
-void ImportWorkerSlot::replace(std::thread next) {
-  std::thread previous;
+void ImportWorkerSlot::start(std::function<void()> body) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([body = std::move(body), done] {
+    body();
+    done->store(true);
+  });
+  std::vector<Worker> ended;
   {
     std::lock_guard lock(mutex_);
-    previous = std::move(thread_);
-    thread_ = std::move(next);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (it->done->load()) {
+        ended.push_back(std::move(*it));
+        it = workers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    workers_.push_back({std::move(thread), std::move(done)});
   }
-  if (previous.joinable()) previous.join();
+  for (auto& w : ended) w.thread.join();  // already past their last step
 }
 
 void ImportWorkerSlot::join() {
-  std::thread current;
+  std::vector<Worker> all;
   {
     std::lock_guard lock(mutex_);
-    current = std::move(thread_);
+    all.swap(workers_);
   }
-  if (current.joinable()) current.join();
+  for (auto& w : all) {
+    if (w.thread.joinable()) w.thread.join();
+  }
 }
 
 ImportState new_import_state() {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "models/import_records.hpp"
 
@@ -26,8 +28,10 @@ class ProgressCell {
   models::ImportProgress value_;
 };
 
-// The thread of the running (or last) import task. Not shared with the task
-// itself; a new start and the owner's end join the previous one.
+// The threads of import tasks. Not shared with the tasks themselves. A task
+// that has ended is joined at the next start; the owner's end joins them
+// all. A start never waits for a task still sending its last events, which
+// may need the caller's own thread to be delivered.
 class ImportWorkerSlot {
  public:
   ImportWorkerSlot() = default;
@@ -35,12 +39,19 @@ class ImportWorkerSlot {
   ImportWorkerSlot& operator=(const ImportWorkerSlot&) = delete;
   ~ImportWorkerSlot() { join(); }
 
-  void replace(std::thread next);
+  // Runs the body on a thread of its own; throws std::system_error when no
+  // thread can be started.
+  void start(std::function<void()> body);
+  // Waits for every task.
   void join();
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex mutex_;
-  std::thread thread_;
+  std::vector<Worker> workers_;
 };
 
 struct ImportState {
