@@ -15,7 +15,9 @@ inline constexpr std::string_view kDataUpdatedEvent = "data-updated";
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  // May be called from any thread.
+  // Called from the import's and the watcher's threads. It must hand the
+  // event over without waiting for the main thread: restarting the watcher
+  // there waits for the watcher thread.
   virtual Result<void> emit(std::string_view event, std::string_view payload_json) = 0;
 };
 
