@@ -217,17 +217,28 @@ std::string shorten_long_runs(std::string_view line) {
   return out;
 }
 
-void read_line(HandParser& p, std::string_view raw, bool block_is_ascii) {
+// Substring search over a whole block; memmem skips ahead far better than
+// a search that stops at every space.
+bool contains(std::string_view text, std::string_view word) noexcept {
+  return ::memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+}
+
+struct BlockFacts {
+  bool ascii = false;
+  bool may_hold_chat = true;
+};
+
+void read_line(HandParser& p, std::string_view raw, const BlockFacts& block) {
   ++p.line_number;
   std::string_view line = trim_unicode(raw);
   if (line.empty()) return;
-  p.line_is_ascii = block_is_ascii || is_ascii(line);
+  p.line_is_ascii = block.ascii || is_ascii(line);
   std::string shortened;
   if (has_long_run(line)) {
     shortened = shorten_long_runs(line);
     line = shortened;
   }
-  if (is_chat(raw)) return;
+  if (block.may_hold_chat && is_chat(raw)) return;
   if (read_marker(p, line)) return;
   if (auto ok = run_section_step(p, line); !ok) {
     p.warnings.push_back(
@@ -243,18 +254,17 @@ bool same_name(std::string_view a, std::string_view b) noexcept {
 }
 
 // A cheap summary of a name: names with different keys differ.
-std::uint64_t name_key(std::string_view name) noexcept {
-  std::uint64_t head = 0, tail = 0;
-  const std::size_t n = std::min<std::size_t>(name.size(), 8);
-  std::memcpy(&head, name.data(), n);
-  std::memcpy(&tail, name.data() + name.size() - n, n);
-  return (head * 0x9E3779B97F4A7C15ull) ^ (tail + name.size());
+std::uint32_t name_key(std::string_view name) noexcept {
+  if (name.empty()) return 0;
+  return static_cast<std::uint32_t>(name.size() << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(name.front())) << 8) |
+         static_cast<unsigned char>(name.back());
 }
 
 void compute_results(ParsedHand& h) {
   h.results.clear();
   h.results.reserve(h.players.size());
-  std::vector<std::uint64_t> action_keys;
+  std::vector<std::uint32_t> action_keys;
   action_keys.reserve(h.actions.size());
   for (const HandAction& a : h.actions) action_keys.push_back(name_key(a.player));
   for (const HandPlayer& player : h.players) {
@@ -262,7 +272,7 @@ void compute_results(ParsedHand& h) {
     r.name = player.name;
     double stack = player.stack;
     bool all_in = false, called_all_in = false;
-    const std::uint64_t key = name_key(player.name);
+    const std::uint32_t key = name_key(player.name);
     for (std::size_t i = 0; i < h.actions.size(); ++i) {
       if (action_keys[i] != key) continue;
       const HandAction& a = h.actions[i];
@@ -332,8 +342,9 @@ std::expected<ParsedHand, ParseError> parse_hand(HandParser& parser, std::string
   // Files written in a legacy code page reach us as ill-formed UTF-8; the
   // record only ever holds well-formed text.
   std::string repaired;
-  const bool block_is_ascii = is_ascii(block);
-  if (!block_is_ascii && !chiplore::utf8::is_valid(block)) {
+  BlockFacts facts;
+  facts.ascii = is_ascii(block);
+  if (!facts.ascii && !chiplore::utf8::is_valid(block)) {
     repaired = chiplore::utf8::to_valid(block);
     block = repaired;
   }
@@ -343,7 +354,9 @@ std::expected<ParsedHand, ParseError> parse_hand(HandParser& parser, std::string
   // Room for an ordinary hand's actions without regrowing.
   parser.hand.actions.reserve(64);
   parser.hand.players.reserve(10);
-  parser.may_hold_bounty_lines = block.find("for eliminating") != std::string_view::npos;
+  // Words that few blocks hold, looked for once in the whole block.
+  parser.may_hold_bounty_lines = contains(block, "for eliminating");
+  facts.may_hold_chat = contains(block, " said,");
   std::size_t pos = 0;
   while (pos < block.size()) {
     std::size_t end = block.find('\n', pos);
@@ -351,7 +364,7 @@ std::expected<ParsedHand, ParseError> parse_hand(HandParser& parser, std::string
     if (end == std::string_view::npos) end = block.size();
     std::string_view raw = block.substr(pos, end - pos);
     if (end < block.size() && raw.ends_with('\r')) raw.remove_suffix(1);
-    read_line(parser, raw, block_is_ascii);
+    read_line(parser, raw, facts);
     pos = next;
   }
 
