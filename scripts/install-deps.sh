@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpcre2-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata
   libicu-dev libsqlite3-dev libbrotli-dev libfmt-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
 )
 
 missing=()
