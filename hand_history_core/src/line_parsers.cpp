@@ -17,11 +17,11 @@ bool has(std::string_view line, std::string_view word) noexcept {
   return line.find(word) != std::string_view::npos;
 }
 
-// Runs the pattern only when the cheap test passed.
 LineMatch capture(const HandParser& p, PatternId id, std::string_view line) {
   return LineMatch(id, line, p.line_is_ascii);
 }
 
+// Runs the pattern only when the cheap test passed.
 LineMatch capture_if(const HandParser& p, bool test, PatternId id, std::string_view line) {
   return test ? LineMatch(id, line, p.line_is_ascii) : LineMatch();
 }
@@ -334,10 +334,6 @@ std::expected<bool, ParseError> bounty_step(HandParser& p, std::string_view line
 
 namespace {
 
-std::expected<bool, ParseError> run_bounty_step(HandParser& p, std::string_view line) {
-  return bounty_step(p, line);
-}
-
 StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsigned verbs) {
   ParsedHand& h = p.hand;
 
@@ -442,14 +438,14 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsign
 }  // namespace
 
 StepResult action_step(HandParser& p, std::string_view line) {
-  auto bounty = run_bounty_step(p, line);
+  auto bounty = bounty_step(p, line);
   if (!bounty) return std::unexpected(bounty.error());
   if (*bounty) return {};
   return action_step_after_bounty(p, line, colon_verbs(line));
 }
 
 StepResult showdown_step(HandParser& p, std::string_view line) {
-  auto bounty = run_bounty_step(p, line);
+  auto bounty = bounty_step(p, line);
   if (!bounty) return std::unexpected(bounty.error());
   if (*bounty) return {};
 
@@ -471,7 +467,7 @@ StepResult showdown_step(HandParser& p, std::string_view line) {
 }
 
 StepResult summary_step(HandParser& p, std::string_view line) {
-  auto bounty = run_bounty_step(p, line);
+  auto bounty = bounty_step(p, line);
   if (!bounty) return std::unexpected(bounty.error());
   if (*bounty) return {};
 
