@@ -126,6 +126,9 @@ struct PendingRow {
 }  // namespace
 
 const date::time_zone* zone_or_default(std::string_view name) {
+  // The OS zone folder also holds "localtime", the machine's own zone, which
+  // the accounting must never follow.
+  if (name == "localtime") return date::locate_zone("America/New_York");
   try {
     return date::locate_zone(name);
   } catch (const std::runtime_error&) {

@@ -52,6 +52,12 @@ enum class ExtraElements { TrailingCharacters, InvalidLength };
 
 Result<AppConfig> read_array(const json::Value& v, ExtraElements extra) {
   const auto& items = v.items();
+  // Elements are read in order, so a bad element is reported before a count
+  // that is too short or too long.
+  AppConfig c = default_app_config();
+  for (std::size_t i = 0; i < items.size() && i < kKeys.size(); ++i) {
+    if (auto ok = read_field(i, items[i], c); !ok) return fail(std::move(ok.error()));
+  }
   if (items.size() < kRequiredInArray) {
     return fail(json::detail::invalid_length(v, items.size(), "struct AppConfig with 8 elements"));
   }
@@ -60,10 +66,6 @@ Result<AppConfig> read_array(const json::Value& v, ExtraElements extra) {
       return fail(json::error_at(items[kKeys.size()].position(), "trailing characters"));
     }
     return fail(json::detail::invalid_length(v, items.size(), "fewer elements in array"));
-  }
-  AppConfig c = default_app_config();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (auto ok = read_field(i, items[i], c); !ok) return fail(std::move(ok.error()));
   }
   return c;
 }

@@ -56,7 +56,7 @@ TEST(Accounting, DayOfAnInstantInAZoneWithTheBoundaryHour) {
 }
 
 TEST(Accounting, UnknownZoneNamesMeanNewYork) {
-  for (const char* name : {"america/new_york", "Mars/Olympus", ""}) {
+  for (const char* name : {"america/new_york", "Mars/Olympus", "", "localtime", "../Etc/UTC", "posix/Etc/UTC"}) {
     EXPECT_EQ(zone_or_default(name)->name(), "America/New_York") << name;
   }
   EXPECT_EQ(zone_or_default("US/Eastern")->name(), "US/Eastern");  // a link name is accepted

@@ -46,6 +46,59 @@ TEST(Database, OpenFailsWithTheFolderItCannotCreate) {
   EXPECT_NE(db.error().cause(), nullptr);
 }
 
+TEST(Database, ConnectionSettingsAreInPlace) {
+  testing::TempDir dir;
+  auto db = open_database(dir / "chiplore.sqlite3");
+  ASSERT_TRUE(db) << db.error().chain();
+  auto guard = lock_connection(*db);
+  ASSERT_TRUE(guard);
+  const std::pair<const char*, std::int64_t> settings[] = {
+      {"PRAGMA foreign_keys", 1},     {"PRAGMA synchronous", 1},  // NORMAL
+      {"PRAGMA temp_store", 2},                                   // MEMORY
+      {"PRAGMA cache_size", -65536},  {"PRAGMA mmap_size", 268435456},
+      {"PRAGMA busy_timeout", 5000},
+  };
+  for (const auto& [pragma, expected] : settings) EXPECT_EQ(count(**guard, pragma), expected) << pragma;
+}
+
+TEST(Database, OpenFailuresNameThePathInvolved) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.path());
+
+  // An existing entry that SQLite cannot open is refused at the version check.
+  const auto folder = dir / "folder.sqlite3";
+  std::filesystem::create_directories(folder);
+  auto not_a_file = open_database(folder);
+  ASSERT_FALSE(not_a_file);
+  EXPECT_EQ(not_a_file.error().message(), "failed to open " + folder.string() + " for migration check");
+  EXPECT_NE(not_a_file.error().cause(), nullptr);
+
+  // A name the file system refuses: there is nothing to check, the open itself fails.
+  const auto too_long = dir / std::string(300, 'n');
+  auto unopenable = open_database(too_long);
+  ASSERT_FALSE(unopenable);
+  EXPECT_EQ(unopenable.error().message(), "failed to open SQLite database " + too_long.string());
+  EXPECT_NE(unopenable.error().cause(), nullptr);
+
+  // An older file whose copy name is too long for the file system: no migration without the copy.
+  const auto old_file = dir / std::string(230, 'o');
+  {
+    auto conn = Connection::open(old_file.string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("CREATE TABLE keep (a); PRAGMA user_version = 3;"));
+  }
+  auto uncopied = open_database(old_file);
+  ASSERT_FALSE(uncopied);
+  const std::string message = uncopied.error().message();
+  const std::string prefix = "failed to back up database to " + old_file.string() + ".pre-migration-";
+  EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+  EXPECT_TRUE(message.ends_with(".bak before migrating")) << message;
+  EXPECT_NE(uncopied.error().cause(), nullptr);
+  auto conn = Connection::open(old_file.string());
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(count(*conn, "PRAGMA user_version"), 3);
+}
+
 TEST(Database, AnExceptionWhileLockedPoisonsTheMutexForGood) {
   testing::TempDir dir;
   auto db = open_database(dir / "chiplore.sqlite3");

@@ -93,6 +93,8 @@ TEST(AppConfig, RefusesDocumentsThatBreakTheRules) {
       {R"({"heroName":"p","watcherEnabled":true} x)", "trailing characters"},
       {R"(["p", null, null])", "expected struct AppConfig with 8 elements"},
       {R"(["p",null,null,true,"UTC",3,"USD",[],9])", "trailing characters"},
+      {R"([5])", "invalid type: integer `5`, expected a string"},  // elements before the count
+      {R"(["p",null,null,true,"UTC",3.0,"USD",[],9])", "invalid type"},
       {R"("text")", "expected struct AppConfig"},
       {"not json", ""},
   };
