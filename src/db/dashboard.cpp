@@ -1,5 +1,6 @@
 #include "db/dashboard.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -27,11 +28,10 @@ constexpr std::string_view kListQuery =
     "SELECT tournament_id, entry_number, name, game_type, tournament_type, status, buyin_prizepool, buyin_bounty, "
     "buyin_fee, buyin_total, currency, total_players, finish_position, prize_amount, bounties_won, bounty_count, "
     "start_time, end_time, last_played_at, stack_chips, stack_bb, hands_count, source_path, accounting_date, "
-    "re_entry_cost, re_entries, adjusted FROM v_tournaments "
-    "ORDER BY CASE WHEN status = 'Live' THEN 0 ELSE 1 END, COALESCE(end_time, last_played_at, start_time, '') DESC";
+    "re_entry_cost, re_entries, adjusted FROM v_tournaments";
 
-Result<models::TournamentRow> tournament_row_from_sql(const Statement& stmt) {
-  models::TournamentRow t;
+// Reads one result row into `t` (a fresh row).
+Result<void> read_tournament_row(const Statement& stmt, models::TournamentRow& t) {
   double prizepool = 0.0, bounty = 0.0, total = 0.0;
   std::optional<double> re_entry_cost;  // read for its type only
   std::int64_t adjusted = 0;
@@ -46,7 +46,48 @@ Result<models::TournamentRow> tournament_row_from_sql(const Statement& stmt) {
   t.buy_in = total > 0.0 ? total : (prizepool + bounty) + t.fee;
   t.profit = (t.prize_amount + t.bounties_won) - t.buy_in;
   t.adjusted = adjusted != 0;
-  return t;
+  return {};
+}
+
+// The list order: "Live" entries first, then by COALESCE(end_time,
+// last_played_at, start_time, '') descending, compared byte for byte as
+// SQLite compares text. Sorting here rather than in SQL spares SQLite's
+// sorter from carrying every column of every row, which costs several times
+// the whole read.
+void sort_in_list_order(std::vector<models::TournamentRow>& rows) {
+  struct Key {
+    bool not_live;
+    std::string_view time;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const models::TournamentRow& r = rows[i];
+    const std::optional<std::string>& time = r.end_time ? r.end_time : r.last_played_at ? r.last_played_at : r.start_time;
+    keys.push_back({r.status != models::kStatusLive, time ? std::string_view(*time) : std::string_view(), i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.not_live != b.not_live) return b.not_live;
+    return a.time > b.time;
+  });
+  // Apply the order in place, one cycle of the permutation at a time, so the
+  // rows are never held twice.
+  std::vector<std::size_t> source(rows.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) source[i] = keys[i].index;
+  for (std::size_t start = 0; start < rows.size(); ++start) {
+    if (source[start] == start) continue;
+    models::TournamentRow held = std::move(rows[start]);
+    std::size_t at = start;
+    while (source[at] != start) {
+      const std::size_t from = source[at];
+      rows[at] = std::move(rows[from]);
+      source[at] = at;
+      at = from;
+    }
+    rows[at] = std::move(held);
+    source[at] = at;
+  }
 }
 
 bool equal_codes(std::string_view a, std::string_view b) noexcept {
@@ -222,14 +263,18 @@ Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) 
   auto stmt = guard->cached(kListQuery);
   if (!stmt) return fail(std::move(stmt.error()));
   std::vector<models::TournamentRow> rows;
+  // Sized once: growing a list of large rows step by step touches several
+  // times its final memory, which costs more than reading the rows.
+  auto count = guard->query_value<std::int64_t>("SELECT COUNT(*) FROM tournaments");
+  if (!count) return fail(std::move(count.error()));
+  rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count->value_or(0), 0)));
   while (true) {
     auto more = (*stmt)->step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
-    auto row = tournament_row_from_sql(stmt->get());
-    if (!row) return fail(std::move(row.error()));
-    rows.push_back(std::move(*row));
+    if (auto read = read_tournament_row(stmt->get(), rows.emplace_back()); !read) return fail(std::move(read.error()));
   }
+  sort_in_list_order(rows);
   for (models::TournamentRow& row : rows) convert_row(converter, row);
   return rows;
 }

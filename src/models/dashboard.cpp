@@ -22,7 +22,11 @@ void write_lifetime_stats(json::Writer& w, const LifetimeStats& stats) {
 }
 
 std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
+  // A row's text is well under a kilobyte: room for all of them up front.
+  const std::size_t rows =
+      snapshot.tournaments.size() + snapshot.live_tournaments.size() + snapshot.recent_finishes.size();
   json::Writer w;
+  w.reserve(4096 + rows * 1024 + snapshot.sessions.size() * 160 + snapshot.import_events.size() * 512);
   w.object([&] {
     w.field("config", snapshot.config)
         .field("dbPath", snapshot.db_path)

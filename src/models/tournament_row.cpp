@@ -1,10 +1,74 @@
 #include "models/tournament_row.hpp"
 
+#include <charconv>
+
 namespace chiplore::models {
+namespace {
+
+// Appends the fields of one object straight to its text. The dashboard
+// writes ten thousand rows of 31 fields after every change, so the keys, all
+// plain ASCII, go out as they are instead of through the writer's escaping.
+class ObjectText {
+ public:
+  explicit ObjectText(std::string& out) : out_(out) {}
+  ~ObjectText() { out_ += first_ ? "{}" : "}"; }
+
+  ObjectText& field(std::string_view key, std::string_view value) {
+    name(key);
+    json::append_string(out_, value);
+    return *this;
+  }
+  ObjectText& field(std::string_view key, const std::string& value) { return field(key, std::string_view(value)); }
+  ObjectText& field(std::string_view key, double value) {
+    name(key);
+    json::append_number(out_, value);
+    return *this;
+  }
+  ObjectText& field(std::string_view key, std::int64_t value) {
+    name(key);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+    return *this;
+  }
+  ObjectText& field(std::string_view key, bool value) {
+    name(key);
+    out_ += value ? "true" : "false";
+    return *this;
+  }
+  template <class T>
+  ObjectText& field(std::string_view key, const std::optional<T>& value) {
+    if (value) return field(key, *value);
+    name(key);
+    out_ += "null";
+    return *this;
+  }
+  ObjectText& field(std::string_view key, const std::vector<ChipPoint>& points) {
+    name(key);
+    out_ += json::to_text(points);
+    return *this;
+  }
+
+ private:
+  void name(std::string_view key) {
+    out_ += first_ ? "{\"" : ",\"";
+    first_ = false;
+    out_ += key;
+    out_ += "\":";
+  }
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+}  // namespace
 
 void write_tournament_row(json::Writer& w, const TournamentRow& row) {
-  w.object([&] {
-    w.field("tournamentId", row.tournament_id)
+  std::string text;
+  text.reserve(1024);
+  {
+    ObjectText o(text);
+    o.field("tournamentId", row.tournament_id)
         .field("entryNumber", row.entry_number)
         .field("name", row.name)
         .field("gameType", row.game_type)
@@ -35,7 +99,8 @@ void write_tournament_row(json::Writer& w, const TournamentRow& row) {
         .field("baseBountiesWon", row.base_bounties_won)
         .field("baseProfit", row.base_profit)
         .field("chipHistory", row.chip_history);
-  });
+  }
+  w.raw(text);
 }
 
 }  // namespace chiplore::models
