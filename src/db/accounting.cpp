@@ -51,17 +51,25 @@ struct Fields {
   int year, month, day, hour, minute, second;
 };
 
-std::optional<SysNanos> to_instant(const Fields& f, Nanos fraction) {
+// Whole seconds and the fraction apart: nanoseconds since 1970 cover only
+// the years 1677 to 2262, while a four-digit year may be anything.
+struct ParsedInstant {
+  std::chrono::sys_seconds seconds;
+  Nanos fraction{0};  // 0 <= fraction < 1 s
+};
+
+std::optional<ParsedInstant> to_instant(const Fields& f, Nanos fraction) {
   const date::year_month_day ymd{date::year{f.year}, date::month{static_cast<unsigned>(f.month)},
                                  date::day{static_cast<unsigned>(f.day)}};
   if (!ymd.ok() || f.hour > 23 || f.minute > 59 || f.second > 60) return std::nullopt;
   // A leap second counts as the last second of its minute.
   const int second = f.second == 60 ? 59 : f.second;
-  return SysNanos(date::sys_days(ymd)) + std::chrono::hours(f.hour) + std::chrono::minutes(f.minute) +
-         std::chrono::seconds(second) + fraction;
+  return ParsedInstant{std::chrono::sys_seconds(date::sys_days(ymd)) + std::chrono::hours(f.hour) +
+                           std::chrono::minutes(f.minute) + std::chrono::seconds(second),
+                       fraction};
 }
 
-std::optional<SysNanos> parse_rfc3339(std::string_view text) {
+std::optional<ParsedInstant> parse_rfc3339(std::string_view text) {
   Cursor c{text};
   Fields f{};
   auto fixed = [&c](std::size_t digits, int& out) {
@@ -97,11 +105,12 @@ std::optional<SysNanos> parse_rfc3339(std::string_view text) {
   if (!c.done()) return {};
   auto local = to_instant(f, fraction);
   if (!local) return {};
-  return *local - offset;
+  local->seconds -= offset;
+  return local;
 }
 
 // "%Y-%m-%dT%H:%M:%S": fields of one or two digits after a four-digit year.
-std::optional<SysNanos> parse_naive_utc(std::string_view text) {
+std::optional<ParsedInstant> parse_naive_utc(std::string_view text) {
   Cursor c{text};
   Fields f{};
   auto field = [&c](std::size_t min, std::size_t max, int& out) {
@@ -116,6 +125,11 @@ std::optional<SysNanos> parse_naive_utc(std::string_view text) {
     return {};
   }
   return to_instant(f, Nanos(0));
+}
+
+std::optional<ParsedInstant> read_instant(std::string_view text) {
+  if (auto instant = parse_rfc3339(text)) return instant;
+  return parse_naive_utc(text);
 }
 
 struct PendingRow {
@@ -137,16 +151,21 @@ const date::time_zone* zone_or_default(std::string_view name) {
 }
 
 std::optional<SysNanos> parse_instant(std::string_view text) {
-  if (auto instant = parse_rfc3339(text)) return instant;
-  return parse_naive_utc(text);
+  const auto instant = read_instant(text);
+  constexpr auto kLimit = std::chrono::duration_cast<std::chrono::seconds>(Nanos::max());
+  if (!instant || instant->seconds.time_since_epoch() >= kLimit || instant->seconds.time_since_epoch() <= -kLimit) {
+    return std::nullopt;
+  }
+  return SysNanos(instant->seconds) + instant->fraction;
 }
 
 std::optional<std::string> accounting_date_for(std::string_view instant, const date::time_zone* zone,
                                                std::uint8_t day_boundary_hour) {
-  const auto parsed = parse_instant(instant);
+  const auto parsed = read_instant(instant);
   if (!parsed) return std::nullopt;
-  const auto moved = *parsed - std::chrono::hours(day_boundary_hour);
-  const auto local = zone->to_local(std::chrono::floor<std::chrono::seconds>(moved));
+  // The fraction never moves the date: offsets are whole minutes.
+  const auto moved = parsed->seconds - std::chrono::hours(day_boundary_hour);
+  const auto local = zone->to_local(moved);
   const date::year_month_day ymd{date::floor<date::days>(local)};
   return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
                      static_cast<unsigned>(ymd.day()));

@@ -41,6 +41,10 @@ TEST(Accounting, DayOfAnInstantInAZoneWithTheBoundaryHour) {
       // 06:30 UTC moved back is 23:30 EDT on the 1st.
       {"2025-11-02T07:30:00Z", "America/New_York", 3, "2025-11-02"},
       {"2025-11-02T06:30:00Z", "America/New_York", 3, "2025-11-01"},
+      // Far from 1970: beyond what nanoseconds since the epoch can hold.
+      {"3025-07-04T02:00:00Z", "UTC", 3, "3025-07-03"},
+      {"9999-12-31T23:59:59.5+00:00", "UTC", 0, "9999-12-31"},
+      {"1500-03-01T01:00:00Z", "UTC", 3, "1500-02-28"},
       {"2025-07-04 02:00:00", "UTC", 0, std::nullopt},       // a space without offset
       {"2025-07-04T02:00:00.5", "UTC", 0, std::nullopt},     // a fraction without offset
       {"2025-07-04T02:00", "UTC", 0, std::nullopt},          // no seconds
