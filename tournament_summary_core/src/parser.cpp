@@ -46,7 +46,12 @@ void read_buy_in(std::string_view text, TournamentSummary& s) {
   const bool sign = t.find('$') != std::string_view::npos || t.find("£") != std::string_view::npos ||
                     t.find("¥") != std::string_view::npos || t.find("€") != std::string_view::npos;
   if (!sign && t.find('.') == std::string_view::npos && !numbers.empty()) divisor = 100;
-  if (!numbers.empty()) {
+  if (numbers.size() >= 3) {
+    // Knockout buy-ins read prize-pool part / bounty part / fee: the entry
+    // costs the first two, and the fee is the last.
+    s.buyin_amount = (numbers[0] + numbers[1]) / divisor;
+    s.fee_amount = numbers[2] / divisor;
+  } else if (!numbers.empty()) {
     s.buyin_amount = numbers[0] / divisor;
     s.fee_amount = numbers.size() > 1 ? numbers[1] / divisor : 0.0;
   }

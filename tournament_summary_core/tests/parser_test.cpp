@@ -142,6 +142,7 @@ TEST(SummaryReader, BuyInLines) {
       {"Buy-In: \xC2\xA3" "20/\xC2\xA3" "2 GBP", 20.0, 2.0, "GBP"},
       {"Buy-In: 100 FPP", 1.0, 0.0, "FPP"},
       {"Buy-In: $1,000.00/$50.00 USD", 1.0, 0.0, "USD"},  // no thousands separators
+      {"Buy-In: $250.00/$250.00/$30.00 USD", 500.0, 30.0, "USD"},  // knockout: prize pool + bounty, then fee
       {"  Buy-In: free SC", std::nullopt, std::nullopt, "SC"},
   };
   for (const auto& c : cases) {
