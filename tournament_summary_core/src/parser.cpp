@@ -32,13 +32,23 @@ std::optional<double> amount_of(const Match& m, int group) {
   return text::amount(m.group_or_empty(group));
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 void read_buy_in(std::string_view text, TournamentSummary& s) {
   const auto line = first_match(pattern(Pattern::buy_in_line), text);
   if (!line) return;
   const std::string_view t = text::trim(line->group_or_empty(1));
 
+  // A thousands separator is part of its number: "$1,000.00" is one amount.
+  std::string plain;
+  plain.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const bool separator = t[i] == ',' && i > 0 && i + 1 < t.size() &&
+                           is_digit(t[i - 1]) && is_digit(t[i + 1]);
+    if (!separator) plain += t[i];
+  }
   std::vector<double> numbers;
-  for_each_match(pattern(Pattern::number), t, [&](const Match& m) {
+  for_each_match(pattern(Pattern::number), plain, [&](const Match& m) {
     if (auto n = text::amount(m.group_or_empty(0))) numbers.push_back(*n);
   });
   // Amounts without a currency sign or point are in cents ("1000/100").

@@ -96,8 +96,8 @@ TEST(SummaryReader, SeveralReEntries) {
 
 TEST(SummaryReader, BountiesSatellitesFreerollsAndCurrencies) {
   const TournamentSummary ko = read(fx::kBounties);
-  EXPECT_EQ(ko.buyin_amount, 12.3);  // the first two parts: prize pool, then bounty
-  EXPECT_EQ(ko.fee_amount, 12.25);
+  EXPECT_EQ(ko.buyin_amount, 24.55);  // prize-pool part and bounty part; the fee comes last
+  EXPECT_EQ(ko.fee_amount, 2.45);
   EXPECT_EQ(ko.finish_position, 1u);
   EXPECT_EQ(ko.prize_amount, 402.1);
   EXPECT_EQ(ko.end_time_utc, "2024-05-21T04:30:00+00:00");
@@ -141,7 +141,7 @@ TEST(SummaryReader, BuyInLines) {
       {"Buy-In: \xE2\x82\xB9" "500 INR", 5.0, 0.0, "INR"},  // the rupee sign does not count as a sign
       {"Buy-In: \xC2\xA3" "20/\xC2\xA3" "2 GBP", 20.0, 2.0, "GBP"},
       {"Buy-In: 100 FPP", 1.0, 0.0, "FPP"},
-      {"Buy-In: $1,000.00/$50.00 USD", 1.0, 0.0, "USD"},  // no thousands separators
+      {"Buy-In: $1,000.00/$50.00 USD", 1000.0, 50.0, "USD"},  // thousands separators
       {"Buy-In: $250.00/$250.00/$30.00 USD", 500.0, 30.0, "USD"},  // knockout: prize pool + bounty, then fee
       {"  Buy-In: free SC", std::nullopt, std::nullopt, "SC"},
   };
