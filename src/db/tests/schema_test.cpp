@@ -6,6 +6,7 @@
 #include <iterator>
 #include <regex>
 
+#include "db/clock.hpp"
 #include "db/database.hpp"
 #include "support/temp_dir.hpp"
 
@@ -184,6 +185,24 @@ TEST(Schema, EveryOlderVersionIsCopiedAsideThenMigrated) {
     EXPECT_EQ(conn.query_value<std::string>("SELECT end_time FROM tournaments").value(), "2025-03-02T06:40:00Z");
     EXPECT_EQ(conn.query_value<std::string>("SELECT accounting_date FROM tournaments").value(), "2025-03-01");
   }
+}
+
+TEST(Schema, ACopyOfTheSameSecondIsReplaced) {
+  TempDir dir;
+  const auto path = dir / "chiplore.sqlite3";
+  write_old_file(path, 3);
+  const std::string before = bytes_of(path);
+  // Leftovers of an earlier failed start under every name this open may pick.
+  const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+  for (int ahead = 0; ahead < 3; ++ahead) {
+    std::ofstream(path.string() + ".pre-migration-" + format_file_stamp(now + std::chrono::seconds(ahead)) + ".bak")
+        << "stale";
+  }
+  auto db = open_database(path);
+  ASSERT_TRUE(db) << db.error().chain();
+  int replaced = 0;
+  for (const auto& copy : pre_migration_copies(dir.path())) replaced += bytes_of(copy) == before;
+  EXPECT_EQ(replaced, 1);
 }
 
 TEST(Schema, AVersion1FileLosesRawJsonAndIsVacuumed) {
