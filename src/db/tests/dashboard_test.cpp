@@ -16,7 +16,7 @@ namespace chiplore::db {
 namespace {
 
 using namespace std::chrono;
-using testing::EntrySpec;
+using testing::EntryFields;
 using testing::QueryDb;
 
 sys_days day_of(int y, unsigned m, unsigned d) { return sys_days(year(y) / month(m) / day(d)); }

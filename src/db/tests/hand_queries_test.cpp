@@ -10,7 +10,7 @@
 namespace chiplore::db {
 namespace {
 
-using testing::HandSpec;
+using testing::HandFields;
 using testing::QueryDb;
 
 template <class Row>

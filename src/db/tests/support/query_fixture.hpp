@@ -12,14 +12,14 @@
 #include "db/database.hpp"
 #include "support/temp_dir.hpp"
 
-// Tests fill EntrySpec and HandSpec with designated initializers that name
+// Tests fill EntryFields and HandFields with designated initializers that name
 // only the columns they care about; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace chiplore::db::testing {
 
 // Columns of one tournaments row; unset optionals are written as NULL.
-struct EntrySpec {
+struct EntryFields {
   std::string tournament_id;
   std::int64_t entry_number = 1;
   std::string name = "Test Tournament";
@@ -32,7 +32,7 @@ struct EntrySpec {
   std::int64_t hands_count = 0, adjusted = 0;
 };
 
-struct HandSpec {
+struct HandFields {
   std::string hand_id;
   std::string tournament_id;
   std::optional<std::string> played_at;
@@ -71,7 +71,7 @@ class QueryDb {
     return v ? *v : std::nullopt;
   }
 
-  void entry(const EntrySpec& e) {
+  void entry(const EntryFields& e) {
     exec("INSERT INTO tournaments (tournament_id, entry_number, name, status, buyin_prizepool, buyin_bounty, "
          "buyin_fee, buyin_total, currency, start_time, end_time, last_played_at, accounting_date, summary_json, "
          "source_path, finish_position, prize_amount, bounties_won, hands_count, adjusted, updated_at) "
@@ -82,7 +82,7 @@ class QueryDb {
          e.source_path, e.finish_position, e.prize_amount, e.bounties_won, e.hands_count, e.adjusted);
   }
 
-  void hand(const HandSpec& h) {
+  void hand(const HandFields& h) {
     exec("INSERT INTO hands (hand_id, tournament_id, table_id, played_at, hero_name, ending_stack, stack_bb, "
          "net_bb, net_ev_bb, net_ev_chips, was_all_in, winners, imported_at, source_path) "
          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
