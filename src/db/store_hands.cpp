@@ -4,7 +4,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -46,12 +49,14 @@ constexpr std::string_view kUpsertPlaceholder =
     "status = CASE WHEN tournaments.status = 'Finished' THEN 'Finished' ELSE 'Live' END, "
     "updated_at = excluded.updated_at";
 
-constexpr std::string_view kUpsertHand =
+// Hands go in several to a statement; a stored row of the same id takes every
+// new value.
+constexpr std::string_view kInsertHands =
     "INSERT INTO hands (hand_id, tournament_id, table_id, played_at, hero_name, initial_stack, ending_stack, "
     "net_chips, net_ev_chips, big_blind, net_bb, net_ev_bb, stack_bb, bounty_won, was_all_in, winners, "
-    "source_path, source_hash, imported_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19) "
-    "ON CONFLICT (hand_id) DO UPDATE SET "
+    "source_path, source_hash, imported_at) VALUES ";
+constexpr std::string_view kUpsertHandTail =
+    " ON CONFLICT (hand_id) DO UPDATE SET "
     "tournament_id = excluded.tournament_id, table_id = excluded.table_id, played_at = excluded.played_at, "
     "hero_name = excluded.hero_name, initial_stack = excluded.initial_stack, "
     "ending_stack = excluded.ending_stack, net_chips = excluded.net_chips, "
@@ -121,67 +126,64 @@ class Binder {
   Result<void> status_;
 };
 
-void bind_row(Binder& b, const std::string& hand_id, const StoredSeat& s) {
-  b << hand_id << s.seat_number << s.screen_name << s.initial_stack << s.initial_bounty << s.is_hero;
+void bind_row(Binder& b, const StoredSeat& s) {
+  b << s.seat_number << s.screen_name << s.initial_stack << s.initial_bounty << s.is_hero;
 }
-void bind_row(Binder& b, const std::string& hand_id, const StoredAction& a) {
-  b << hand_id << a.sequence << a.street << a.player << a.action_type << a.amount;
+void bind_row(Binder& b, const StoredAction& a) {
+  b << a.sequence << a.street << a.player << a.action_type << a.amount;
 }
-void bind_row(Binder& b, const std::string& hand_id, const StoredResult& r) {
-  b << hand_id << r.screen_name << r.ending_stack << r.net_result_chips << r.ending_bounty << r.net_result_bounty
+void bind_row(Binder& b, const StoredResult& r) {
+  b << r.screen_name << r.ending_stack << r.net_result_chips << r.ending_bounty << r.net_result_bounty
     << r.bounties_won_count;
 }
-void bind_row(Binder& b, const std::string& hand_id, const StoredBountyAward& a) {
-  b << hand_id << a.winner << a.eliminated << a.amount;
+void bind_row(Binder& b, const StoredBountyAward& a) {
+  b << a.winner << a.eliminated << a.amount;
 }
 
-// Replaces a hand's rows of one detail table. Rows go in through INSERTs of
-// 2^k rows each (largest first, list order kept), which spares most of the
-// per-statement cost of one INSERT per row; each size is prepared once and
-// borrowed from the connection's cache for the whole call.
-class ChildWriter {
+// A multi-row INSERT of up to 2^k rows per statement (largest first, list
+// order kept): one statement per row would cost several times more than the
+// row itself, and sharing statements across the hands of a file spares the
+// per-statement work (a statement journal among it) for all but a few.
+// Each size is prepared once and borrowed from the connection's cache.
+class BatchInsert {
  public:
-  static constexpr int kLargestChunkLog2 = 6;  // 64 rows per statement at most
+  static constexpr int kLargestChunkLog2 = 8;  // 256 rows per statement at most
 
-  ChildWriter(Connection& conn, const ChildTable& table) : conn_(conn), table_(table) {}
+  BatchInsert(Connection& conn, std::string_view head, int columns, std::string_view tail = {})
+      : conn_(conn), head_(head), tail_(tail), columns_(columns) {}
 
-  template <class Row>
-  Result<void> replace(const std::string& hand_id, std::span<const Row> rows) {
-    if (!delete_) {
-      auto stmt = conn_.cached(table_.delete_sql);
-      if (!stmt) return fail(std::move(stmt.error()));
-      delete_.emplace(std::move(*stmt));
-    }
-    if (auto bound = (*delete_)->bind(1, hand_id); !bound) return bound;
-    if (auto done = (*delete_)->run(); !done) return fail(std::move(done.error()));
-
-    while (!rows.empty()) {
+  // bind(binder, i) binds the columns of row i.
+  template <class BindRow>
+  Result<void> insert(std::size_t rows, BindRow&& bind) {
+    std::size_t next = 0;
+    while (next < rows) {
       int log2 = kLargestChunkLog2;
-      while ((std::size_t{1} << log2) > rows.size()) --log2;
+      while ((std::size_t{1} << log2) > rows - next) --log2;
       const std::size_t count = std::size_t{1} << log2;
-      auto stmt = insert_statement(log2);
+      auto stmt = statement(log2);
       if (!stmt) return fail(std::move(stmt.error()));
       Binder binder(**stmt, 1);
-      for (const Row& row : rows.first(count)) bind_row(binder, hand_id, row);
+      for (std::size_t i = next; i < next + count; ++i) bind(binder, i);
       if (auto bound = std::move(binder).status(); !bound) return bound;
       if (auto done = (*stmt)->run(); !done) return fail(std::move(done.error()));
-      rows = rows.subspan(count);
+      next += count;
     }
     return {};
   }
 
  private:
-  Result<Statement*> insert_statement(int log2) {
-    auto& slot = inserts_[static_cast<std::size_t>(log2)];
+  Result<Statement*> statement(int log2) {
+    auto& slot = statements_[static_cast<std::size_t>(log2)];
     if (!slot) {
       std::string tuple = "(?";
-      for (int c = 1; c < table_.columns; ++c) tuple += ", ?";
+      for (int c = 1; c < columns_; ++c) tuple += ", ?";
       tuple += ")";
-      std::string sql(table_.insert_head);
+      std::string sql(head_);
       for (std::size_t i = 0; i < (std::size_t{1} << log2); ++i) {
         if (i > 0) sql += ", ";
         sql += tuple;
       }
+      sql += tail_;
       auto stmt = conn_.cached(sql);
       if (!stmt) return fail(std::move(stmt.error()));
       slot.emplace(std::move(*stmt));
@@ -190,23 +192,67 @@ class ChildWriter {
   }
 
   Connection& conn_;
-  const ChildTable& table_;
-  std::optional<CachedStatement> delete_;
-  std::array<std::optional<CachedStatement>, kLargestChunkLog2 + 1> inserts_;
+  std::string_view head_;
+  std::string_view tail_;
+  int columns_;
+  std::array<std::optional<CachedStatement>, kLargestChunkLog2 + 1> statements_;
 };
 
+// The rows of one detail table for the pending hands, in list order.
+template <class Row>
+struct PendingRows {
+  std::vector<std::pair<const std::string*, const Row*>> rows;
+
+  void add(const std::string& hand_id, const std::vector<Row>& list) {
+    for (const Row& row : list) rows.emplace_back(&hand_id, &row);
+  }
+  Result<void> flush(BatchInsert& insert) {
+    auto done = insert.insert(rows.size(), [this](Binder& b, std::size_t i) {
+      b << *rows[i].first;
+      bind_row(b, *rows[i].second);
+    });
+    rows.clear();
+    return done;
+  }
+};
+
+// What the last placeholder write of this call gave a tournament's entry 1.
+// Writing the same header values again changes nothing the refresh at the end
+// does not rewrite anyway (updated_at), so such writes are left out.
+struct PlaceholderValues {
+  std::string name;
+  std::optional<std::string> game_type;
+  double buyin_prizepool = 0, buyin_bounty = 0, buyin_fee = 0, buyin_total = 0;
+  std::string currency;
+  bool start_known = false;  // a start time was written, so later ones are kept out
+
+  bool covers(const StoredHand& hand) const {
+    return name == hand.tournament_name && game_type == hand.game_type &&
+           buyin_prizepool == hand.buyin_prizepool && buyin_bounty == hand.buyin_bounty &&
+           buyin_fee == hand.buyin_fee && buyin_total == hand.buyin_total && currency == hand.currency &&
+           (start_known || !hand.played_at);
+  }
+};
+
+// Writes hands as they come; their rows are held back and written together,
+// parents before children, before any hand of the same id is looked at again
+// and at the end of the list.
 class HandWriter {
  public:
   explicit HandWriter(Connection& conn)
       : conn_(conn),
-        players_(conn, kPlayers),
-        actions_(conn, kActions),
-        results_(conn, kResults),
-        bounty_awards_(conn, kBountyAwards) {}
+        hands_(conn, kInsertHands, 19, kUpsertHandTail),
+        players_(conn, kPlayers.insert_head, kPlayers.columns),
+        actions_(conn, kActions.insert_head, kActions.columns),
+        results_(conn, kResults.insert_head, kResults.columns),
+        bounty_awards_(conn, kBountyAwards.insert_head, kBountyAwards.columns) {}
 
   Result<void> prepare() {
     for (auto [slot, sql] : {std::pair{&select_hash_, kSelectHash}, std::pair{&upsert_placeholder_, kUpsertPlaceholder},
-                             std::pair{&upsert_hand_, kUpsertHand}}) {
+                             std::pair{&delete_players_, kPlayers.delete_sql},
+                             std::pair{&delete_actions_, kActions.delete_sql},
+                             std::pair{&delete_results_, kResults.delete_sql},
+                             std::pair{&delete_bounty_awards_, kBountyAwards.delete_sql}}) {
       auto stmt = conn_.cached(sql);
       if (!stmt) return fail(std::move(stmt.error()));
       slot->emplace(std::move(*stmt));
@@ -214,58 +260,110 @@ class HandWriter {
     return {};
   }
 
-  // True when the stored row of the hand carries the same source hash.
-  Result<bool> is_unchanged(const StoredHand& hand) {
+  enum class Stored { None, Same, Other };
+
+  // What the hands table holds under the hand's id, as far as its hash goes.
+  Result<Stored> lookup(const StoredHand& hand) {
+    if (pending_ids_.contains(hand.hand_id)) {
+      if (auto done = flush(); !done) return fail(std::move(done.error()));
+    }
     Statement& stmt = select_hash_->get();
-    if (auto bound = stmt.bind(1, hand.hand_id); !bound) return fail(std::move(bound.error()));
+    if (auto bound = stmt.bind_unowned(1, hand.hand_id); !bound) return fail(std::move(bound.error()));
     auto row = stmt.step();
     if (!row) return fail(std::move(row.error()));
-    bool same = false;
-    if (*row && !stmt.column_is_null(0)) {
-      auto stored = stmt.column<std::string>(0);
-      same = stored && *stored == hand.source_hash;
+    Stored stored = Stored::None;
+    if (*row) {
+      stored = Stored::Other;
+      if (!stmt.column_is_null(0)) {
+        auto hash = stmt.column<std::string>(0);
+        if (hash && *hash == hand.source_hash) stored = Stored::Same;
+      }
     }
     stmt.reset();
-    return same;
+    return stored;
   }
 
-  Result<void> write(const StoredHand& hand) {
-    const std::string updated_at = now_rfc3339();
-    {
-      Statement& stmt = upsert_placeholder_->get();
-      Binder b(stmt, 1);
-      b << hand.tournament_id << hand.tournament_name << hand.game_type << hand.buyin_prizepool << hand.buyin_bounty
-        << hand.buyin_fee << hand.buyin_total << hand.currency << hand.played_at << hand.source_path
-        << updated_at;
-      if (auto bound = std::move(b).status(); !bound) return bound;
-      if (auto done = stmt.run(); !done) return fail(std::move(done.error()));
+  Result<void> write(const StoredHand& hand, bool replaces_stored) {
+    if (auto done = write_placeholder(hand); !done) return done;
+    if (replaces_stored) {
+      // A new hand has no detail rows: the foreign keys keep children from
+      // outliving their hand.
+      for (auto* stmt : {&delete_players_, &delete_actions_, &delete_results_, &delete_bounty_awards_}) {
+        Statement& del = (*stmt)->get();
+        if (auto bound = del.bind_unowned(1, hand.hand_id); !bound) return bound;
+        if (auto done = del.run(); !done) return fail(std::move(done.error()));
+      }
     }
-    {
-      const std::string imported_at = now_rfc3339();
-      Statement& stmt = upsert_hand_->get();
-      Binder b(stmt, 1);
+    pending_.push_back(&hand);
+    imported_at_.push_back(now_rfc3339());
+    pending_ids_.insert(hand.hand_id);
+    players_rows_.add(hand.hand_id, hand.players);
+    actions_rows_.add(hand.hand_id, hand.actions);
+    results_rows_.add(hand.hand_id, hand.results);
+    bounty_rows_.add(hand.hand_id, hand.bounty_awards);
+    return {};
+  }
+
+  Result<void> flush() {
+    auto done = hands_.insert(pending_.size(), [this](Binder& b, std::size_t i) {
+      const StoredHand& hand = *pending_[i];
       b << hand.hand_id << hand.tournament_id << hand.table_id << hand.played_at << hand.hero_name
         << hand.initial_stack << hand.ending_stack << hand.net_chips << hand.net_ev_chips << hand.big_blind
         << hand.net_bb << hand.net_ev_bb << hand.stack_bb << hand.bounty_won << hand.was_all_in << hand.winners
-        << hand.source_path << hand.source_hash << imported_at;
-      if (auto bound = std::move(b).status(); !bound) return bound;
-      if (auto done = stmt.run(); !done) return fail(std::move(done.error()));
-    }
-    if (auto done = players_.replace(hand.hand_id, std::span(hand.players)); !done) return done;
-    if (auto done = actions_.replace(hand.hand_id, std::span(hand.actions)); !done) return done;
-    if (auto done = results_.replace(hand.hand_id, std::span(hand.results)); !done) return done;
-    return bounty_awards_.replace(hand.hand_id, std::span(hand.bounty_awards));
+        << hand.source_path << hand.source_hash << imported_at_[i];
+    });
+    if (done) done = players_rows_.flush(players_);
+    if (done) done = actions_rows_.flush(actions_);
+    if (done) done = results_rows_.flush(results_);
+    if (done) done = bounty_rows_.flush(bounty_awards_);
+    pending_.clear();
+    imported_at_.clear();
+    pending_ids_.clear();
+    return done;
   }
 
  private:
+  Result<void> write_placeholder(const StoredHand& hand) {
+    auto known = placeholders_.find(hand.tournament_id);
+    if (known != placeholders_.end() && known->second.covers(hand)) return {};
+
+    const std::string updated_at = now_rfc3339();
+    Statement& stmt = upsert_placeholder_->get();
+    Binder b(stmt, 1);
+    b << hand.tournament_id << hand.tournament_name << hand.game_type << hand.buyin_prizepool << hand.buyin_bounty
+      << hand.buyin_fee << hand.buyin_total << hand.currency << hand.played_at << hand.source_path << updated_at;
+    if (auto bound = std::move(b).status(); !bound) return bound;
+    if (auto done = stmt.run(); !done) return fail(std::move(done.error()));
+
+    const bool start_known = hand.played_at.has_value() || (known != placeholders_.end() && known->second.start_known);
+    placeholders_.insert_or_assign(hand.tournament_id,
+                                   PlaceholderValues{hand.tournament_name, hand.game_type, hand.buyin_prizepool,
+                                                     hand.buyin_bounty, hand.buyin_fee, hand.buyin_total,
+                                                     hand.currency, start_known});
+    return {};
+  }
+
   Connection& conn_;
   std::optional<CachedStatement> select_hash_;
   std::optional<CachedStatement> upsert_placeholder_;
-  std::optional<CachedStatement> upsert_hand_;
-  ChildWriter players_;
-  ChildWriter actions_;
-  ChildWriter results_;
-  ChildWriter bounty_awards_;
+  std::optional<CachedStatement> delete_players_;
+  std::optional<CachedStatement> delete_actions_;
+  std::optional<CachedStatement> delete_results_;
+  std::optional<CachedStatement> delete_bounty_awards_;
+  BatchInsert hands_;
+  BatchInsert players_;
+  BatchInsert actions_;
+  BatchInsert results_;
+  BatchInsert bounty_awards_;
+
+  std::vector<const StoredHand*> pending_;
+  std::vector<std::string> imported_at_;
+  std::unordered_set<std::string_view> pending_ids_;
+  PendingRows<StoredSeat> players_rows_;
+  PendingRows<StoredAction> actions_rows_;
+  PendingRows<StoredResult> results_rows_;
+  PendingRows<StoredBountyAward> bounty_rows_;
+  std::unordered_map<std::string, PlaceholderValues> placeholders_;
 };
 
 }  // namespace
@@ -286,13 +384,16 @@ Result<std::size_t> store_hands(const Database& db, const std::vector<StoredHand
     HandWriter writer(conn);
     if (auto ready = writer.prepare(); !ready) return fail(std::move(ready.error()));
     for (const StoredHand& hand : hands) {
-      auto unchanged = writer.is_unchanged(hand);
-      if (!unchanged) return fail(std::move(unchanged.error()));
-      if (*unchanged) continue;
-      if (auto done = writer.write(hand); !done) return fail(std::move(done.error()));
+      auto stored = writer.lookup(hand);
+      if (!stored) return fail(std::move(stored.error()));
+      if (*stored == HandWriter::Stored::Same) continue;
+      if (auto done = writer.write(hand, *stored == HandWriter::Stored::Other); !done) {
+        return fail(std::move(done.error()));
+      }
       touched.insert(hand.tournament_id);
       ++written;
     }
+    if (auto done = writer.flush(); !done) return fail(std::move(done.error()));
   }
   for (const std::string& tournament_id : touched) {
     if (auto done = refresh_tournament(conn, tournament_id); !done) return fail(std::move(done.error()));

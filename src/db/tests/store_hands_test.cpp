@@ -181,6 +181,88 @@ TEST(StoreHands, PlaceholderEntryKeepsKnownValues) {
   EXPECT_EQ(s.value<std::string>("SELECT currency FROM tournaments"), "EUR");
 }
 
+// Later hands of the same list still apply the placeholder rules, each by
+// what the hands before it left.
+TEST(StoreHands, LaterHandsOfOneListStillFillThePlaceholder) {
+  struct Case {
+    const char* name;
+    void (*first)(StoredHand&);
+    const char* column;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"missing game type", [](StoredHand& h) { h.game_type.reset(); }, "game_type", "Hold'em No Limit"},
+      {"zero total", [](StoredHand& h) { h.buyin_total = 0; }, "buyin_total", "10.0"},
+      {"zero bounty part", [](StoredHand& h) { h.buyin_bounty = 0; }, "buyin_bounty", "5.0"},
+      {"unknown currency", [](StoredHand& h) { h.currency = "USD"; }, "currency", "GBP"},
+      {"missing start", [](StoredHand& h) { h.played_at.reset(); }, "start_time", "2025-03-03T12:00:00+00:00"},
+      {"same header values", [](StoredHand& h) { h.currency = "GBP"; }, "start_time", "2025-03-02T18:04:09+00:00"},
+      {"other placeholder name", [](StoredHand& h) { h.tournament_name = "Tournament #old"; }, "name",
+       "Tournament #3800000001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreDb s;
+    StoredHand first = make_hand("250000000001", "3800000001");
+    c.first(first);
+    StoredHand second = make_hand("250000000002", "3800000001", "2025-03-03T12:00:00+00:00");
+    second.currency = "GBP";
+    StoredHand third = make_hand("250000000003", "3800000001", "2025-03-04T12:00:00+00:00");
+    third.currency = "GBP";
+    auto written = store_hands(s.db(), {first, second, third});
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(*written, 3u);
+    EXPECT_EQ(s.value<std::string>(std::string("SELECT CAST(") + c.column + " AS TEXT) FROM tournaments"),
+              c.expected);
+  }
+}
+
+TEST(StoreHands, AHandChangedTwiceInOneListKeepsItsLastCopy) {
+  StoreDb s;
+  ASSERT_TRUE(store_hands(s.db(), {make_hand("250000000001", "3800000001")}));
+  StoredHand second = make_hand("250000000001", "3800000001");
+  second.source_hash = "0000000000000002";
+  StoredHand third = second;
+  third.source_hash = "0000000000000003";
+  third.ending_stack = 900;
+  third.players.resize(7);
+  third.actions.resize(5);
+  auto written = store_hands(s.db(), {second, make_hand("250000000002", "3800000001"), third});
+  ASSERT_TRUE(written) << written.error().message();
+  EXPECT_EQ(*written, 3u);
+  EXPECT_EQ(s.value<std::string>("SELECT source_hash || ' ' || ending_stack FROM hands WHERE hand_id = '250000000001'"),
+            "0000000000000003 900.0");
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM hand_players WHERE hand_id = '250000000001'"), 7);
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM hand_actions WHERE hand_id = '250000000001'"), 5);
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM hand_results WHERE hand_id = '250000000001'"), 10);
+  EXPECT_EQ(s.count("SELECT hands_count FROM lifetime_stats"), 2);
+  EXPECT_EQ(s.count("SELECT hands_count FROM tournaments"), 2);
+}
+
+// A large file: rows of many hands share statements, and each row still
+// lands under its own hand with its own values.
+TEST(StoreHands, ManyHandsOfOneFileKeepEachRowWithItsHand) {
+  StoreDb s;
+  std::vector<StoredHand> hands;
+  for (int i = 0; i < 300; ++i) {
+    StoredHand h = make_hand(std::to_string(250000000000 + i), "3800000001");
+    h.actions.resize(static_cast<std::size_t>(1 + i % 7));
+    for (auto& a : h.actions) a.amount = i;
+    h.ending_stack = i;
+    hands.push_back(std::move(h));
+  }
+  auto written = store_hands(s.db(), hands);
+  ASSERT_TRUE(written) << written.error().message();
+  EXPECT_EQ(*written, 300u);
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM hands WHERE ending_stack <> CAST(hand_id AS INTEGER) - 250000000000"), 0);
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM (SELECT hand_id, COUNT(*) AS n FROM hand_actions GROUP BY hand_id) "
+                    "WHERE n <> 1 + (CAST(hand_id AS INTEGER) - 250000000000) % 7"),
+            0);
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM hand_actions WHERE amount <> CAST(hand_id AS INTEGER) - 250000000000"), 0);
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM hand_players"), 3000);
+  EXPECT_EQ(s.count("SELECT hands_count FROM lifetime_stats"), 300);
+}
+
 TEST(StoreHands, OnlyEntryOneReceivesPlaceholderValues) {
   StoreDb s;
   s.exec("INSERT INTO tournaments (tournament_id, entry_number, name, status, finish_position, summary_json, "
