@@ -119,17 +119,36 @@ class BaseConverter {
  public:
   explicit BaseConverter(std::string base) : base_(std::move(base)) {}
 
-  double convert(double amount, const std::string& currency, std::optional<std::string_view> date) {
-    if (equal_codes(currency, base_)) return amount;
-    if (!date) return amount;
-    const std::string_view key = date->substr(0, 10);
-    const Rates rates = rates_for(currency, key);
-    if (!rates) return amount;
-    return (amount / rates->first) * rates->second;
+  // The row's three amounts in the base currency; each stays as it is where
+  // there is no conversion.
+  void convert(models::TournamentRow& t) {
+    t.base_buy_in = t.buy_in;
+    t.base_prize_amount = t.prize_amount;
+    t.base_bounties_won = t.bounties_won;
+    if (!equal_codes(t.currency, base_)) {
+      if (const auto date = conversion_date(t)) {
+        if (const Rates rates = rates_for(t.currency, date->substr(0, 10))) {
+          auto apply = [&](double amount) { return (amount / rates->first) * rates->second; };
+          t.base_buy_in = apply(t.buy_in);
+          t.base_prize_amount = apply(t.prize_amount);
+          t.base_bounties_won = apply(t.bounties_won);
+        }
+      }
+    }
+    t.base_profit = (t.base_bounties_won + t.base_prize_amount) - t.base_buy_in;
   }
 
  private:
   using Rates = std::optional<std::pair<double, double>>;  // (source, target); none when unusable
+
+  // The accounting day, else the end time, else the start time; a present
+  // but empty accounting day is used as it is.
+  static std::optional<std::string_view> conversion_date(const models::TournamentRow& t) {
+    if (t.accounting_date) return *t.accounting_date;
+    if (t.end_time) return *t.end_time;
+    if (t.start_time) return *t.start_time;
+    return std::nullopt;
+  }
 
   Rates lookup(const std::string& currency, std::string_view key) const {
     const auto source = fx::fx_rate(currency, key);
@@ -155,21 +174,6 @@ class BaseConverter {
   std::string scratch_;
   std::unordered_map<std::string, Rates> cache_;
 };
-
-void convert_row(BaseConverter& converter, models::TournamentRow& t) {
-  std::optional<std::string_view> date;
-  if (t.accounting_date) {
-    date = *t.accounting_date;
-  } else if (t.end_time) {
-    date = *t.end_time;
-  } else if (t.start_time) {
-    date = *t.start_time;
-  }
-  t.base_buy_in = converter.convert(t.buy_in, t.currency, date);
-  t.base_prize_amount = converter.convert(t.prize_amount, t.currency, date);
-  t.base_bounties_won = converter.convert(t.bounties_won, t.currency, date);
-  t.base_profit = (t.base_bounties_won + t.base_prize_amount) - t.base_buy_in;
-}
 
 // The first ten bytes of a time text, when that cut ends on a character boundary.
 std::optional<std::string_view> ten_byte_prefix(std::string_view text) noexcept {
@@ -275,7 +279,7 @@ Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) 
     if (auto read = read_tournament_row(stmt->get(), rows.emplace_back()); !read) return fail(std::move(read.error()));
   }
   sort_in_list_order(rows);
-  for (models::TournamentRow& row : rows) convert_row(converter, row);
+  for (models::TournamentRow& row : rows) converter.convert(row);
   return rows;
 }
 
