@@ -1,6 +1,5 @@
 #include "hand_history_core/parser.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,8 @@
 #include "hand_history_core/line_parsers.hpp"
 #include "hand_history_core/patterns.hpp"
 #include "hand_history_core/text.hpp"
+#include "hand_results.hpp"
+#include "long_runs.hpp"
 
 #if CHIPLORE_HH_HAS_ALLIN_EV
 #include "hand_history_core/allin_ev.hpp"
@@ -151,72 +152,6 @@ StepResult run_section_step(HandParser& p, std::string_view line) {
   return action_step(p, line);
 }
 
-// Several patterns are a lazy name followed by white space and a word; on a
-// run of k white-space characters they retry the run k times over. A run
-// longer than kLongRun keeps its first and last kLongRun / 2 characters:
-// every pattern treats all these characters alike and only asks for one or
-// more of them, so the matches stay the same (only a name holding such a
-// run would read shorter), and the parse stays linear in the line.
-constexpr std::size_t kLongRun = 64;
-
-std::size_t white_space_length(std::string_view s, std::size_t i) noexcept {
-  if (!is_white_space_at(s, i)) return 0;
-  std::size_t j = i + 1;
-  while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
-  return j - i;
-}
-
-bool has_long_run(std::string_view line) noexcept {
-  // Each character takes at least a byte: most lines are too short to hold one.
-  if (line.size() <= kLongRun) return false;
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < line.size();) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (c > ' ' && c < 0x80) {  // printable ASCII, the usual case
-      run = 0;
-      ++i;
-      continue;
-    }
-    const std::size_t n = white_space_length(line, i);
-    if (n == 0) {
-      run = 0;
-      ++i;
-      continue;
-    }
-    if (++run > kLongRun) return true;
-    i += n;
-  }
-  return false;
-}
-
-std::string shorten_long_runs(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
-  for (std::size_t i = 0; i < line.size();) {
-    if (white_space_length(line, i) == 0) {
-      out.push_back(line[i++]);
-      continue;
-    }
-    // Code points of the run, as byte offsets.
-    std::vector<std::size_t> starts;
-    std::size_t j = i;
-    while (const std::size_t n = white_space_length(line, j)) {
-      starts.push_back(j);
-      j += n;
-    }
-    if (starts.size() <= kLongRun) {
-      out.append(line.substr(i, j - i));
-    } else {
-      const std::size_t head_end = starts[kLongRun / 2];
-      const std::size_t tail_begin = starts[starts.size() - kLongRun / 2];
-      out.append(line.substr(i, head_end - i));
-      out.append(line.substr(tail_begin, j - tail_begin));
-    }
-    i = j;
-  }
-  return out;
-}
-
 // Substring search over a whole block; memmem skips ahead far better than
 // a search that stops at every space.
 bool contains(std::string_view text, std::string_view word) noexcept {
@@ -234,8 +169,8 @@ void read_line(HandParser& p, std::string_view raw, const BlockFacts& block) {
   if (line.empty()) return;
   p.line_is_ascii = block.ascii || is_ascii(line);
   std::string shortened;
-  if (has_long_run(line)) {
-    shortened = shorten_long_runs(line);
+  if (has_long_white_space_run(line)) {
+    shortened = shorten_long_white_space_runs(line);
     line = shortened;
   }
   if (block.may_hold_chat && is_chat(raw)) return;
@@ -245,82 +180,6 @@ void read_line(HandParser& p, std::string_view raw, const BlockFacts& block) {
         ParseWarning{std::string(raw), p.line_number, "Failed to parse: " + ok.error().message()});
     p.unparsed_lines.emplace_back(raw);
   }
-}
-
-// Exact name equality, testing the last byte first: seat names often share
-// their length and their beginning ("Player1", "Player2").
-bool same_name(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
-}
-
-// A cheap summary of a name: names with different keys differ.
-std::uint32_t name_key(std::string_view name) noexcept {
-  if (name.empty()) return 0;
-  return static_cast<std::uint32_t>(name.size() << 16) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(name.front())) << 8) |
-         static_cast<unsigned char>(name.back());
-}
-
-void compute_results(ParsedHand& h) {
-  h.results.clear();
-  h.results.reserve(h.players.size());
-  std::vector<std::uint32_t> action_keys;
-  action_keys.reserve(h.actions.size());
-  for (const HandAction& a : h.actions) action_keys.push_back(name_key(a.player));
-  for (const HandPlayer& player : h.players) {
-    PlayerHandResult r;
-    r.name = player.name;
-    double stack = player.stack;
-    bool all_in = false, called_all_in = false;
-    const std::uint32_t key = name_key(player.name);
-    for (std::size_t i = 0; i < h.actions.size(); ++i) {
-      if (action_keys[i] != key) continue;
-      const HandAction& a = h.actions[i];
-      if (!same_name(a.player, player.name)) continue;
-      if (a.amount) {
-        if (puts_chips_in(a.action_type)) stack -= *a.amount;
-        else if (takes_chips_back(a.action_type)) stack += *a.amount;
-      }
-      all_in = all_in || is_all_in(a.action_type);
-      called_all_in = called_all_in || a.action_type == ActionType::CallAllIn;
-    }
-    r.ending_stack = stack;
-    r.net_chips = stack - player.stack;
-
-    std::vector<BountyAward> won;
-    double won_sum = 0;
-    for (const BountyAward& award : h.bounty_awards) {
-      if (!same_name(award.winner, player.name)) continue;
-      won.push_back(award);
-      won_sum += award.amount;
-    }
-    r.bounties_won_count = static_cast<std::uint32_t>(won.size());
-    if (!won.empty()) r.bounty_won = won_sum;
-    if (player.bounty) {
-      r.ending_bounty = *player.bounty + (h.tournament.tournament_type == 2 ? won_sum : 0.0);
-    }
-    h.results.push_back(r);
-
-    if (player.is_hero) {
-      HeroSummary hero;
-      hero.result = std::move(r);
-      hero.bounty_awards = std::move(won);
-      hero.was_all_in = all_in;
-      hero.called_all_in = called_all_in;
-      h.hero = std::move(hero);  // with several hero seats the last one wins
-    }
-  }
-}
-
-void compute_winners(ParsedHand& h) {
-  std::vector<std::string> winners;
-  for (const HandAction& a : h.actions) {
-    if (!collects_pot(a.action_type)) continue;
-    bool seen = false;
-    for (const std::string& w : winners) seen = seen || same_name(w, a.player);
-    if (!seen) winners.push_back(a.player);
-  }
-  h.winners = std::move(winners);
 }
 
 void attach_all_in_ev([[maybe_unused]] ParsedHand& h) {
