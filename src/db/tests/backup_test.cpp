@@ -184,6 +184,12 @@ TEST(RestoreTest, BackupThenRestoreGivesBackTheSameRows) {
       "FROM (SELECT * FROM tournaments ORDER BY tournament_id)");
   auto saved = create_backup(q.db(), "manual");
   ASSERT_TRUE(saved);
+  {
+    // As if saved by an older version: the restore brings it up to date.
+    auto conn = Connection::open(saved->string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("PRAGMA user_version = 4;"));
+  }
 
   q.exec("DELETE FROM hands");
   q.exec("UPDATE tournaments SET prize_amount = 999");
@@ -201,6 +207,11 @@ TEST(RestoreTest, BackupThenRestoreGivesBackTheSameRows) {
   EXPECT_EQ(q.count("hand_players"), 2);
   EXPECT_EQ(q.value<std::int64_t>("SELECT hands_count FROM lifetime_stats WHERE id = 1"), 1);
   EXPECT_EQ(q.value<std::int64_t>("PRAGMA user_version"), 5);
+  {
+    auto conn = Connection::open(saved->string());
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(conn->query_value<std::int64_t>("PRAGMA user_version").value_or(std::nullopt), 4);  // left as it was
+  }
   EXPECT_EQ(q.value<std::string>("PRAGMA journal_mode"), "wal");
   auto logs = list_app_logs(q.db(), 1);
   ASSERT_TRUE(logs);
