@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -58,10 +59,14 @@ Result<Connection> open_other(const fs::path& path, bool create) {
   return conn;
 }
 
-// Creates a new, empty file that did not exist; false when the name is taken.
-bool create_exclusive(const fs::path& path) {
+// Creates a new, empty file that did not exist. False when the name is
+// taken; any other failure is the system's error.
+Result<bool> create_exclusive(const fs::path& path) {
   std::FILE* f = std::fopen(path.c_str(), "wbx");
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    if (errno == EEXIST) return false;
+    return fail(system_error_of(std::error_code(errno, std::generic_category())));
+  }
   std::fclose(f);
   return true;
 }
@@ -73,9 +78,11 @@ Result<fs::path> reserve_temp_beside(const fs::path& target) {
   const std::string stem = target.filename().string();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate = folder / fmt::format(".{}.partial-{:016x}", stem, random());
-    if (create_exclusive(candidate)) return candidate;
+    auto created = create_exclusive(candidate);
+    if (!created) return fail(std::move(created.error()));
+    if (*created) return candidate;
   }
-  return fail("failed to create a temporary file beside {}", path_text(target));
+  return fail("no free temporary name beside {}", path_text(target));
 }
 
 void remove_quietly(const fs::path& path) {
@@ -197,7 +204,9 @@ Result<fs::path> backup_to(const Database& db, const fs::path& target) {
   }
 
   auto temp = reserve_temp_beside(target);
-  if (!temp) return fail(std::move(temp.error()));
+  if (!temp) {
+    return fail(std::move(temp.error()).context(fmt::format("failed to back up database to {}", path_text(target))));
+  }
   {
     auto guard = lock_connection(db);
     if (!guard) {
@@ -236,10 +245,12 @@ Result<fs::path> create_backup(const Database& db, std::string_view reason) {
   fs::path path;
   for (int n = 1; path.empty(); ++n) {
     fs::path candidate = folder / (n == 1 ? base + ".sqlite3" : fmt::format("{}-{}.sqlite3", base, n));
-    if (create_exclusive(candidate)) {
+    auto created = create_exclusive(candidate);
+    if (created && *created) {
       path = std::move(candidate);
-    } else if (n >= 1000 || !fs::exists(candidate, ec)) {
-      return fail("failed to back up database to {}", path_text(candidate));
+    } else if (!created || n >= 1000) {
+      Error cause = created ? Error("no free backup name") : std::move(created.error());
+      return fail(std::move(cause).context(fmt::format("failed to back up database to {}", path_text(candidate))));
     }
   }
   if (auto done = backup_to(db, path); !done) {
