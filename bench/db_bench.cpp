@@ -11,10 +11,13 @@
 //
 // Prints name=value lines. Only the store_hands calls are timed; the hands
 // are built in memory beforehand, ten seats and about forty actions each.
+// The *_cpu figures count the thread's processor time in place of the clock,
+// which keeps them comparable on a machine busy with other work.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -169,7 +172,14 @@ bool parse_args(int argc, char** argv, Options& options) {
 struct Run {
   std::uint64_t written = 0;
   double seconds = 0.0;
+  double cpu_seconds = 0.0;
 };
+
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 bool store_range(const chiplore::db::Database& db, std::int64_t first, std::int64_t count, std::int64_t per_file,
                  Run& run) {
@@ -180,7 +190,9 @@ bool store_range(const chiplore::db::Database& db, std::int64_t first, std::int6
     file.clear();
     for (std::int64_t i = begin; i < end; ++i) file.push_back(make_hand(i, per_file));
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_seconds();
     auto written = chiplore::db::store_hands(db, file);
+    run.cpu_seconds += thread_cpu_seconds() - cpu_start;
     run.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!written) {
       std::fprintf(stderr, "store_hands failed: %s\n", written.error().chain().c_str());
@@ -245,6 +257,8 @@ int main(int argc, char** argv) {
       }
       std::printf("store_hands_per_s_at_1m=%.0f\n", static_cast<double>(grown.written) / grown.seconds);
       std::printf("restore_unchanged_per_s=%.0f\n", static_cast<double>(first_batch) / again.seconds);
+      std::printf("store_hands_per_cpu_s_empty=%.0f\n", static_cast<double>(empty.written) / empty.cpu_seconds);
+      std::printf("store_hands_per_cpu_s_at_1m=%.0f\n", static_cast<double>(grown.written) / grown.cpu_seconds);
       std::printf("file_bytes_per_hand=%.0f\n",
                   static_cast<double>(file_bytes(db_path)) / static_cast<double>(stored));
     }

@@ -29,6 +29,18 @@ Error code_error(sqlite3* db, int code) {
   return Error(sqlite3_errstr(code));
 }
 
+// Process-wide settings, applied once before the first connection opens
+// (SQLite accepts them only before it initialises itself). Nothing reads
+// SQLite's memory statistics, and keeping them costs a global mutex on every
+// allocation.
+void configure_sqlite_once() {
+  static const bool configured = [] {
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 }  // namespace
 
 // ---- Statement ---------------------------------------------------------------
@@ -184,6 +196,7 @@ Result<Connection> Connection::open(const std::string& path, OpenOptions options
   if (options.create && !options.read_only) flags |= SQLITE_OPEN_CREATE;
   if (options.uri) flags |= SQLITE_OPEN_URI;
   if (options.no_mutex) flags |= SQLITE_OPEN_NOMUTEX;
+  configure_sqlite_once();
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
