@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Idempotent: it
+# Installs the Debian packages the build and the tests need (with --fuzz,
+# also the fuzzing toolchain). Idempotent: it
 # asks apt only for what is missing, without prompts.
 set -euo pipefail
 
@@ -8,8 +9,11 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpcre2-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata
   libicu-dev libsqlite3-dev libbrotli-dev libfmt-dev
-  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
 )
+# The fuzz targets need clang with libFuzzer: `install-deps.sh --fuzz`.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-16 libclang-rt-16-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
