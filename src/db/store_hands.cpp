@@ -88,42 +88,44 @@ constexpr ChildTable kBountyAwards{
     "DELETE FROM bounty_awards WHERE hand_id = ?1",
     "INSERT INTO bounty_awards (hand_id, winner, eliminated, amount) VALUES ", 4};
 
-// Binds values to consecutive parameters, keeping the first failure. Texts
-// are bound without a copy: every bound string outlives the statement's run
-// (the caller's hands, or locals of the writer), and copying them was a
-// measurable share of the cost of a hand.
+// Binds values to consecutive parameters, keeping the first failure. It
+// calls SQLite directly, as a hand binds some ninety values. Texts are bound
+// without a copy: every bound string outlives the statement's run (the
+// caller's hands, or members of the writer).
 class Binder {
  public:
-  Binder(Statement& stmt, int first) : stmt_(stmt), index_(first) {}
+  Binder(Statement& stmt, int first) : stmt_(stmt.handle()), index_(first) {}
 
-  template <class T>
-  Binder& operator<<(const T& value) {
-    if (status_) status_ = stmt_.bind(index_, value);
-    ++index_;
-    return *this;
-  }
   Binder& operator<<(const std::string& value) {
-    if (status_) status_ = bind_static(value);
-    ++index_;
-    return *this;
+    return check(sqlite3_bind_text64(stmt_, index_, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8));
   }
-  Binder& operator<<(const std::optional<std::string>& value) {
+  Binder& operator<<(double value) { return check(sqlite3_bind_double(stmt_, index_, value)); }
+  Binder& operator<<(std::int64_t value) { return check(sqlite3_bind_int64(stmt_, index_, value)); }
+  Binder& operator<<(bool value) { return check(sqlite3_bind_int64(stmt_, index_, value ? 1 : 0)); }
+  Binder& operator<<(std::nullopt_t) { return check(sqlite3_bind_null(stmt_, index_)); }
+  template <class T>
+  Binder& operator<<(const std::optional<T>& value) {
     if (!value) return *this << std::nullopt;
     return *this << *value;
   }
 
-  Result<void> status() && { return std::move(status_); }
-
- private:
-  Result<void> bind_static(const std::string& value) {
-    const int rc = sqlite3_bind_text64(stmt_.handle(), index_, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    if (rc != SQLITE_OK) return fail("{}", sqlite3_errstr(rc));
-    return {};
+  Result<void> status() && {
+    if (rc_ == SQLITE_OK) return {};
+    sqlite3* db = sqlite3_db_handle(stmt_);
+    if (sqlite3_errcode(db) == rc_) return fail("{}", sqlite3_errmsg(db));
+    return fail("{}", sqlite3_errstr(rc_));
   }
 
-  Statement& stmt_;
+ private:
+  Binder& check(int rc) {
+    if (rc_ == SQLITE_OK) rc_ = rc;
+    ++index_;
+    return *this;
+  }
+
+  sqlite3_stmt* stmt_;
   int index_;
-  Result<void> status_;
+  int rc_ = SQLITE_OK;
 };
 
 void bind_row(Binder& b, const StoredSeat& s) {
