@@ -1,6 +1,8 @@
 #include "db/store_hands.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -229,11 +231,14 @@ struct PlaceholderValues {
   bool start_known = false;  // a start time was written, so later ones are kept out
 
   bool covers(const StoredHand& hand) const {
-    return name == hand.tournament_name && game_type == hand.game_type &&
-           buyin_prizepool == hand.buyin_prizepool && buyin_bounty == hand.buyin_bounty &&
-           buyin_fee == hand.buyin_fee && buyin_total == hand.buyin_total && currency == hand.currency &&
-           (start_known || !hand.played_at);
+    return name == hand.tournament_name && game_type == hand.game_type && same(buyin_prizepool, hand.buyin_prizepool) &&
+           same(buyin_bounty, hand.buyin_bounty) && same(buyin_fee, hand.buyin_fee) &&
+           same(buyin_total, hand.buyin_total) && currency == hand.currency && (start_known || !hand.played_at);
   }
+
+ private:
+  // Bit for bit, so that -0.0 and NaN values are written as they come.
+  static bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 };
 
 // Writes hands as they come; their rows are held back and written together,
