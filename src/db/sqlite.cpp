@@ -359,10 +359,12 @@ Result<bool> Backup::step(int pages) {
 }
 
 Result<void> Backup::run_to_completion(int pages_per_step, std::chrono::milliseconds pause) {
+  if (backup_ == nullptr) return fail("backup is already finished");
   for (;;) {
-    auto done = step(pages_per_step);
-    if (!done) return fail(std::move(done.error()));
-    if (*done) break;
+    // A busy or locked database fails here: waiting for it could last forever.
+    const int step_rc = sqlite3_backup_step(backup_, pages_per_step);
+    if (step_rc == SQLITE_DONE) break;
+    if (step_rc != SQLITE_OK) return fail(code_error(destination_, step_rc));
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
   }
   const int rc = sqlite3_backup_finish(std::exchange(backup_, nullptr));
