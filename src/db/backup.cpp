@@ -119,16 +119,28 @@ Result<void> copy_pages(Connection& destination, Connection& source, int busy_pa
   return {};
 }
 
+// A refused restore source. A source that another program holds locked is
+// not called unreadable: the copy could not be made now, as when the copy
+// itself meets the lock.
+std::unexpected<Error> refuse_source(Connection& conn, Error cause, std::string_view reason,
+                                     const std::string& shown) {
+  const int code = sqlite3_errcode(conn.handle()) & 0xFF;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) reason = "failed to restore database from";
+  return fail(std::move(cause).context(fmt::format("{} {}", reason, shown)));
+}
+
 // Checks that `conn` holds an intact database with this application's tables.
 Result<void> check_restore_source(Connection& conn, const fs::path& source) {
+  constexpr std::string_view kNotADatabase = "restore source is not a database:";
+  constexpr std::string_view kNotIntact = "restore source failed the integrity check:";
   const std::string shown = path_text(source);
   std::vector<std::string> tables;
   {
     auto stmt = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
-    if (!stmt) return fail(std::move(stmt.error()).context(fmt::format("restore source is not a database: {}", shown)));
+    if (!stmt) return refuse_source(conn, std::move(stmt.error()), kNotADatabase, shown);
     for (;;) {
       auto more = stmt->step();
-      if (!more) return fail(std::move(more.error()).context(fmt::format("restore source is not a database: {}", shown)));
+      if (!more) return refuse_source(conn, std::move(more.error()), kNotADatabase, shown);
       if (!*more) break;
       auto name = stmt->column<std::optional<std::string>>(0);
       if (name && *name) tables.push_back(**name);
@@ -136,13 +148,13 @@ Result<void> check_restore_source(Connection& conn, const fs::path& source) {
   }
   {
     auto stmt = conn.prepare("PRAGMA integrity_check(1)");
-    if (!stmt) return fail(std::move(stmt.error()).context(fmt::format("restore source failed the integrity check: {}", shown)));
+    if (!stmt) return refuse_source(conn, std::move(stmt.error()), kNotIntact, shown);
     auto more = stmt->step();
-    if (!more) return fail(std::move(more.error()).context(fmt::format("restore source failed the integrity check: {}", shown)));
+    if (!more) return refuse_source(conn, std::move(more.error()), kNotIntact, shown);
     auto verdict = *more ? stmt->column<std::optional<std::string>>(0) : Result<std::optional<std::string>>{};
     if (!verdict || !*verdict || **verdict != "ok") {
       Error cause(verdict && *verdict ? **verdict : std::string("no verdict"));
-      return fail(cause.context(fmt::format("restore source failed the integrity check: {}", shown)));
+      return fail(cause.context(fmt::format("{} {}", kNotIntact, shown)));
     }
   }
   for (std::string_view required : kRequiredTables) {

@@ -278,6 +278,28 @@ TEST(RestoreTest, RefusesWhatIsNotAnIntactDatabaseOfOursAndChangesNothing) {
   EXPECT_EQ(rows_in(other / "foreign.sqlite3", "notes"), 1);  // sources are left as they were
 }
 
+TEST(RestoreTest, ASourceLockedByAnotherWriterFailsAsACopyThatCouldNotBeMade) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  const fs::path source = other / "busy.sqlite3";
+  ASSERT_TRUE(backup_to(q.db(), source));
+  auto writer = Connection::open(source.string());
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(writer->execute_batch("PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE; DELETE FROM hands;"));
+
+  const LiveState before = live_state(q);
+  auto done = restore_from(q.db(), source);  // waits out the busy timeout once
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().message(), "failed to restore database from " + source.string()) << done.error().chain();
+  EXPECT_EQ(live_state(q), before);
+
+  ASSERT_TRUE(writer->execute_batch("ROLLBACK;"));
+  auto restored = restore_from(q.db(), source);
+  ASSERT_TRUE(restored) << restored.error().chain();
+  EXPECT_EQ(q.count("hands"), 1);
+}
+
 TEST(OnlineBackupTest, RunToCompletionFailsOnABusyDestinationInsteadOfWaitingForever) {
   testing::TempDir dir;
   const std::string file = (dir / "held.sqlite3").string();
