@@ -41,7 +41,7 @@ class Recorder {
   }
   bool wait_for(FsEventKind kind, const fs::path& p) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, 3s, [&] {
+    return cv_.wait_for(lock, 20s, [&] {
       for (const auto& e : events_)
         for (const auto& q : e.paths)
           if (e.kind == kind && q == p) return true;
@@ -117,5 +117,5 @@ TEST(FsWatcher, DestroyingAnIdleNotifierReturnsAtOnce) {
   ASSERT_TRUE((*watcher)->watch_recursive(dir.path));
   const auto start = std::chrono::steady_clock::now();
   watcher->reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // poll waits forever without the wake
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/import_log.hpp"
@@ -58,11 +59,18 @@ Result<Stored> import_hand_history(const db::Database& db, const fs::path& path,
   auto known_hashes = stored_source_hashes(db, ids);  // on failure every block is parsed
 
   std::vector<models::StoredHand> hands;
+  std::vector<std::size_t> hand_blocks;  // the block of each hand
+  std::vector<std::size_t> skipped;
+  // Ids of hands whose header is not the block's first line: such a hand may
+  // share its id with a skipped block, which then has to be stored in order.
+  std::unordered_set<std::string> late_ids;
   hands.reserve(blocks.size());
+  hand_blocks.reserve(blocks.size());
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const std::string& block = blocks[i];
     if (known_hashes && (*known_hashes)[i] && occurrences[*ids[i]] == 1 &&
         *(*known_hashes)[i] == hand_source_hash(block)) {
+      skipped.push_back(i);
       continue;
     }
     hh::HandParser parser;
@@ -76,7 +84,28 @@ Result<Stored> import_hand_history(const db::Database& db, const fs::path& path,
       fail_hand(db, path_str, stored.error().message(), errors);
       continue;
     }
+    if (!ids[i] || *ids[i] != stored->hand_id) late_ids.insert(stored->hand_id);
     hands.push_back(std::move(*stored));
+    hand_blocks.push_back(i);
+  }
+  if (!late_ids.empty()) {
+    // A skipped block parses to the hand its first line names (its text is the
+    // stored hand's), so only those named by a late header go back in.
+    std::vector<models::StoredHand> merged;
+    merged.reserve(hands.size() + skipped.size());
+    std::size_t next = 0;
+    for (const std::size_t i : skipped) {
+      if (!late_ids.contains(std::string(*ids[i]))) continue;
+      hh::HandParser parser;
+      auto parsed = hh::parse_hand(parser, blocks[i], /*compute_ev=*/false);
+      if (!parsed) continue;
+      auto stored = build_stored_hand(*parsed, blocks[i], path_str);
+      if (!stored) continue;
+      while (next < hands.size() && hand_blocks[next] < i) merged.push_back(std::move(hands[next++]));
+      merged.push_back(std::move(*stored));
+    }
+    while (next < hands.size()) merged.push_back(std::move(hands[next++]));
+    hands = std::move(merged);
   }
   auto written = db::store_hands(db, hands);
   if (!written) return std::unexpected(std::move(written.error()));

@@ -82,6 +82,23 @@ TEST_F(IngestFile, RepeatedHandInOneFileKeepsItsLastText) {
   }
 }
 
+TEST_F(IngestFile, SkippingStoredHandsChangesNothingStoreHandsWouldDo) {
+  // Hand 7 is stored; then a file holds first a block whose header line comes
+  // late (after an unreadable first line) naming hand 7 with another time,
+  // then hand 7's stored text again. Both are written, in file order, so the
+  // stored text is the second one, as without any skipping.
+  const auto once = dir / "hh" / "once.txt";
+  testkit::write_text(once, hand_text(7, 1));
+  ASSERT_EQ(ingest(once).hands_imported, 1u);
+  const auto file = dir / "hh" / "late.txt";
+  testkit::write_text(file, "PokerStars Hand #5: draft\n " + hand_text(7, 1, "2024/01/05 11:00:00") + "\n\n" +
+                                hand_text(7, 1));
+  EXPECT_EQ(ingest(file), (models::ImportSummary{1, 1, 2, 0, {}}));
+  auto guard = db::lock_connection(db);
+  EXPECT_EQ(*guard->query_value<std::string>("SELECT played_at FROM hands WHERE hand_id = '7'"),
+            "2024-01-05T14:15:07+00:00");
+}
+
 TEST_F(IngestFile, FileStillBeingWritten) {
   const auto file = dir / "hh" / "live.txt";
   const std::string second = hand_text(2);

@@ -120,13 +120,13 @@ TEST_F(Watcher, ImportsNewFilesNewFoldersAndChangedFiles) {
   auto hands = [&] { return testkit::count_rows(db, "hands"); };
   // Waits for the watcher to reach a state; a loaded machine may need a few cycles.
   auto eventually = [](const auto& done) {
-    for (int i = 0; i < 250 && !done(); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(20ms);
     return done();
   };
 
   testkit::write_text(hh / "t1.txt", testkit::hand_text(1, 1));
   EXPECT_TRUE(eventually([&] { return hands() == 1; }));
-  EXPECT_TRUE(sink->wait_for("data-updated", 1));
+  EXPECT_TRUE(sink->wait_for("data-updated", 1, 20s));
 
   // A new folder with files in it, moved in whole.
   testkit::TempDir outside;
@@ -146,11 +146,14 @@ TEST_F(Watcher, ImportsNewFilesNewFoldersAndChangedFiles) {
 }
 
 TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
-  ASSERT_TRUE(start_watcher(manager, db, config, sink));  // the real 400 ms wait
+  // A wait far longer than the bound below: the stop must wake it, not outlast it.
+  WatchTiming slow = kFast;
+  slow.wait = 60s;
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, slow));
   std::this_thread::sleep_for(50ms);
   const auto start = std::chrono::steady_clock::now();
   stop_watcher(manager);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   EXPECT_FALSE(manager.running());
 
   // Starts from several threads at once: one worker is left, of the last start.
