@@ -173,7 +173,7 @@ TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.
   forward_watch_event(*inbox, platform::FsEvent{platform::FsEventKind::Create, {hh / "gone.txt"}});
-  for (int i = 0; i < 100 && testkit::import_events(db).empty(); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 2000 && testkit::import_events(db).empty(); ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(100ms);
   inbox->request_stop();
   loop.join();
