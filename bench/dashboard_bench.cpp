@@ -38,6 +38,8 @@
 #include "db/import_log.hpp"
 #include "models/dashboard.hpp"
 
+#include "support/rng.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,20 +85,7 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  std::uint64_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t state_;
-};
+using chiplore::bench::Rng;
 
 std::string utc_time(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);

@@ -30,6 +30,8 @@
 #include "db/store_hands.hpp"
 #include "models/stored_hand.hpp"
 
+#include "support/rng.hpp"
+
 namespace {
 
 using chiplore::models::StoredAction;
@@ -37,21 +39,7 @@ using chiplore::models::StoredHand;
 
 constexpr std::int64_t kMeasured = 10'000;
 
-// A small deterministic generator, so every run stores the same hands.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  std::uint64_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t state_;
-};
+using chiplore::bench::Rng;
 
 std::string hex16(std::uint64_t v) {
   char buf[17];
