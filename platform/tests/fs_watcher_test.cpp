@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <random>
 
 #include "platform/fs_watcher.hpp"
+#include "chiplore/testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using chiplore::platform::FsEvent;
@@ -15,18 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("chiplore-fsw-" + std::to_string(std::random_device{}()) + std::to_string(::getpid()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using chiplore::testing::TempDir;
 
 // Records what the notifier reports and lets a test wait for one change.
 class Recorder {
@@ -65,33 +54,33 @@ void write_file(const fs::path& p, const std::string& text, bool append = false)
 
 TEST(FsWatcher, ReportsNewChangedAndNestedFiles) {
   TempDir dir;
-  fs::create_directories(dir.path / "old");
-  write_file(dir.path / "old" / "a.txt", "x");
+  fs::create_directories(dir.path() / "old");
+  write_file(dir.path() / "old" / "a.txt", "x");
   Recorder rec;
   auto watcher = chiplore::platform::create_fs_watcher(rec.handler());
   ASSERT_TRUE(watcher) << watcher.error().message();
-  ASSERT_TRUE((*watcher)->watch_recursive(dir.path));
+  ASSERT_TRUE((*watcher)->watch_recursive(dir.path()));
 
-  write_file(dir.path / "new.txt", "hand");
-  EXPECT_TRUE(rec.wait_for(FsEventKind::Create, dir.path / "new.txt"));
+  write_file(dir.path() / "new.txt", "hand");
+  EXPECT_TRUE(rec.wait_for(FsEventKind::Create, dir.path() / "new.txt"));
 
   // A folder that existed before the watch began is watched too.
-  write_file(dir.path / "old" / "a.txt", "more", true);
-  EXPECT_TRUE(rec.wait_for(FsEventKind::Modify, dir.path / "old" / "a.txt"));
+  write_file(dir.path() / "old" / "a.txt", "more", true);
+  EXPECT_TRUE(rec.wait_for(FsEventKind::Modify, dir.path() / "old" / "a.txt"));
 
   // A folder made after the watch began: reported, then watched.
-  fs::create_directories(dir.path / "sub");
-  ASSERT_TRUE(rec.wait_for(FsEventKind::Create, dir.path / "sub"));
-  write_file(dir.path / "sub" / "b.txt", "x");
-  EXPECT_TRUE(rec.wait_for(FsEventKind::Create, dir.path / "sub" / "b.txt"));
+  fs::create_directories(dir.path() / "sub");
+  ASSERT_TRUE(rec.wait_for(FsEventKind::Create, dir.path() / "sub"));
+  write_file(dir.path() / "sub" / "b.txt", "x");
+  EXPECT_TRUE(rec.wait_for(FsEventKind::Create, dir.path() / "sub" / "b.txt"));
 
   // A folder tree moved in from outside: reported, then watched at every depth.
   TempDir outside;
-  fs::create_directories(outside.path / "tree" / "deep");
-  fs::rename(outside.path / "tree", dir.path / "tree");
-  ASSERT_TRUE(rec.wait_for(FsEventKind::Create, dir.path / "tree"));
-  write_file(dir.path / "tree" / "deep" / "c.txt", "x");
-  EXPECT_TRUE(rec.wait_for(FsEventKind::Create, dir.path / "tree" / "deep" / "c.txt"));
+  fs::create_directories(outside.path() / "tree" / "deep");
+  fs::rename(outside.path() / "tree", dir.path() / "tree");
+  ASSERT_TRUE(rec.wait_for(FsEventKind::Create, dir.path() / "tree"));
+  write_file(dir.path() / "tree" / "deep" / "c.txt", "x");
+  EXPECT_TRUE(rec.wait_for(FsEventKind::Create, dir.path() / "tree" / "deep" / "c.txt"));
 }
 
 TEST(FsWatcher, FolderThatCannotBeWatchedIsAClearError) {
@@ -99,13 +88,13 @@ TEST(FsWatcher, FolderThatCannotBeWatchedIsAClearError) {
   Recorder rec;
   auto watcher = chiplore::platform::create_fs_watcher(rec.handler());
   ASSERT_TRUE(watcher);
-  const fs::path missing = dir.path / "missing";
+  const fs::path missing = dir.path() / "missing";
   auto r = (*watcher)->watch_recursive(missing);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().message().find(missing.string()), std::string::npos) << r.error().message();
 
-  write_file(dir.path / "file.txt", "x");
-  auto not_folder = (*watcher)->watch_recursive(dir.path / "file.txt");
+  write_file(dir.path() / "file.txt", "x");
+  auto not_folder = (*watcher)->watch_recursive(dir.path() / "file.txt");
   EXPECT_FALSE(not_folder);
 }
 
@@ -114,7 +103,7 @@ TEST(FsWatcher, DestroyingAnIdleNotifierReturnsAtOnce) {
   Recorder rec;
   auto watcher = chiplore::platform::create_fs_watcher(rec.handler());
   ASSERT_TRUE(watcher);
-  ASSERT_TRUE((*watcher)->watch_recursive(dir.path));
+  ASSERT_TRUE((*watcher)->watch_recursive(dir.path()));
   const auto start = std::chrono::steady_clock::now();
   watcher->reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // poll waits forever without the wake

@@ -1,9 +1,7 @@
 #include "testkit.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -13,18 +11,6 @@
 namespace chiplore::testkit {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path_ = fs::temp_directory_path() / fmt::format("chiplore-ingest-{}-{}", ::getpid(), counter++);
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

@@ -11,24 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "chiplore/testing/temp_dir.hpp"
 #include "db/database.hpp"
 #include "ingest/event_sink.hpp"
 #include "models/import_event.hpp"
 
 namespace chiplore::testkit {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using chiplore::testing::TempDir;
 
 void write_text(const std::filesystem::path& path, const std::string& text);
 void append_text(const std::filesystem::path& path, const std::string& text);

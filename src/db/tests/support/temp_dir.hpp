@@ -1,23 +1,8 @@
-// A fresh folder under the system's temporary folder, removed afterwards.
+// The database tests' temporary folders.
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "chiplore/testing/temp_dir.hpp"
 
 namespace chiplore::db::testing {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
+using chiplore::testing::TempDir;
 }  // namespace chiplore::db::testing

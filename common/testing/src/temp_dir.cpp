@@ -1,4 +1,4 @@
-#include "support/temp_dir.hpp"
+#include "chiplore/testing/temp_dir.hpp"
 
 #include <atomic>
 #include <random>
@@ -7,14 +7,14 @@
 
 #include <unistd.h>
 
-namespace chiplore::db::testing {
+namespace chiplore::testing {
 
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
   const auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = base / ("chiplore-db-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+    auto candidate = base / ("chiplore-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
                              std::to_string(rd() % 1000000));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
@@ -29,4 +29,4 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace chiplore::db::testing
+}  // namespace chiplore::testing

@@ -1,0 +1,24 @@
+// A fresh folder under the system's temporary folder, removed afterwards;
+// shared by the tests of every library.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace chiplore::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace chiplore::testing
