@@ -1,0 +1,57 @@
+// The back end the page talks to, without any window: start-up (setup),
+// the twenty commands and their events. The desktop host carries calls in
+// and answers and events out.
+//
+//   app::Application backend(sink);                 // sink: the host's event channel
+//   if (auto ok = backend.setup(); !ok) app::fatal(ok.error().message());
+//   backend.invoke("get_dashboard", "{}", [](app::CommandReply r) { ... });
+//   backend.shutdown();                              // before the sink goes away
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/data_dir.hpp"
+#include "app/identity.hpp"
+#include "chiplore/error.hpp"
+#include "ingest/event_sink.hpp"
+
+namespace chiplore::app {
+
+// ok: body is the answer's JSON text ("null" when there is none).
+// Not ok: body is the error text, plain (not JSON-quoted).
+struct CommandReply {
+  bool ok;
+  std::string body;
+};
+
+class Application {
+ public:
+  // The sink must outlive the application (until shutdown() has returned).
+  explicit Application(ingest::EventSink& events);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Data folder, crash log, database, shared state, configuration, watcher,
+  // in that order. Fails with "Failed to setup app: error encountered during
+  // setup hook: " and the failing step's message. Call once, before invoke.
+  Result<void> setup();
+
+  // Answers one command exactly once, inline or later from another thread
+  // (the task commands answer from the worker pool). Unknown names answer
+  // "Command X not found".
+  void invoke(std::string_view command, std::string_view args_json, std::function<void(CommandReply)> reply);
+
+  // Stops the watcher, waits for the running tasks and the import thread.
+  // No event is sent once it has returned.
+  void shutdown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace chiplore::app
