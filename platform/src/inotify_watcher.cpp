@@ -118,7 +118,12 @@ class InotifyWatcher final : public FsWatcher {
         handler_(fail("file-change notifier stopped: {}", errno_text(errno)));
         return;
       }
-      if (fds[1].revents != 0) return;
+      if (fds[1].revents != 0) {
+        // Changes the system queued before the end are still reported, so
+        // whoever replaces this notifier can take them over.
+        drain();
+        return;
+      }
       if (fds[0].revents & POLLIN) drain();
     }
   }

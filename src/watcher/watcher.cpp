@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -45,11 +46,121 @@ std::size_t depth_inside(const std::vector<fs::path>& file, const std::optional<
   return dir.size();
 }
 
-void stop_worker(std::optional<WatchWorker> worker) {
-  if (!worker) return;
-  worker->stop->request_stop();
-  if (worker->thread && worker->thread->joinable()) worker->thread->join();
-  worker->watcher.reset();  // ends its watches and joins the notifier's thread
+// Marks the manager poisoned when an exception leaves the scope it guards,
+// as a poisoned mutex would be: what it holds may be half-changed.
+class PoisonOnUnwind {
+ public:
+  explicit PoisonOnUnwind(bool& poisoned) : poisoned_(poisoned), at_entry_(std::uncaught_exceptions()) {}
+  PoisonOnUnwind(const PoisonOnUnwind&) = delete;
+  PoisonOnUnwind& operator=(const PoisonOnUnwind&) = delete;
+  ~PoisonOnUnwind() {
+    if (std::uncaught_exceptions() > at_entry_) poisoned_ = true;
+  }
+
+ private:
+  bool& poisoned_;
+  int at_entry_;
+};
+
+// Adds the paths of a create or modify change; records a notifier error.
+void take_change(const db::Database& db, Result<platform::FsEvent> item, std::vector<fs::path>& paths) {
+  if (!item) {
+    (void)db::add_import_event(db, "watcher", "<watcher>", "error", item.error().message());
+    return;
+  }
+  if (item->kind != platform::FsEventKind::Create && item->kind != platform::FsEventKind::Modify) return;
+  for (fs::path& p : item->paths) paths.push_back(std::move(p));
+}
+
+// The files of the changed paths that lie in a configured folder, with their kinds.
+std::vector<ChangedFile> classify_files(const models::AppConfig& config, const std::vector<fs::path>& paths) {
+  std::vector<ChangedFile> out;
+  for (fs::path& file : collect_changed_files(paths)) {
+    if (const auto kind = classify_watched_path(config, file)) out.push_back({std::move(file), *kind});
+  }
+  return out;
+}
+
+// One list in path order with each file once; the first entry of a file keeps its kind.
+void merge_files(std::vector<ChangedFile>& into, std::vector<ChangedFile> more) {
+  for (auto& f : more) into.push_back(std::move(f));
+  auto by_path = [](const ChangedFile& a, const ChangedFile& b) { return a.path.compare(b.path) < 0; };
+  std::stable_sort(into.begin(), into.end(), by_path);
+  into.erase(std::unique(into.begin(), into.end(),
+                         [](const ChangedFile& a, const ChangedFile& b) { return a.path == b.path; }),
+             into.end());
+}
+
+void tell_page(ingest::EventSink& app, const models::ImportSummary& batch) {
+  if (batch.hands_imported > 0 || batch.summaries_imported > 0 || !batch.errors.empty()) {
+    (void)app.emit(ingest::kDataUpdatedEvent, json::to_text(batch));
+  }
+}
+
+// Asks the worker's thread to stop and waits for it; its watches stay.
+void halt(WatchWorker& worker) {
+  worker.stop->request_stop();
+  if (worker.thread && worker.thread->joinable()) worker.thread->join();
+  worker.thread.reset();
+}
+
+// Ends a halted worker's watches and gives every file it was told of but did
+// not import: those it handed back and those still queued.
+std::vector<ChangedFile> release(std::optional<WatchWorker> worker, const db::Database& db) {
+  if (!worker) return {};
+  worker->watcher.reset();  // ends its watches, delivers what the system still held, closes the events
+  std::vector<fs::path> paths;
+  for (auto& item : worker->stop->drain()) take_change(db, std::move(item), paths);
+  std::vector<ChangedFile> files = worker->stop->take_handed_back();
+  merge_files(files, classify_files(worker->config, paths));
+  return files;
+}
+
+void import_now(const db::Database& db, const models::AppConfig& config, const std::vector<ChangedFile>& files,
+                ingest::EventSink& app, const ingest::ReadRetry& read) {
+  models::ImportSummary batch;
+  for (const ChangedFile& f : files) models::merge_import_summary(batch, ingest::ingest_file(db, config, f.path, f.kind, read));
+  tell_page(app, batch);
+}
+
+// The cycles of watch_loop. `pending` holds the files of the batch not yet
+// imported; whatever is left in it when this returns or throws is handed back.
+void run_cycles(WatchContext& context, std::vector<ChangedFile>& pending) {
+  WatchInbox& inbox = *context.inbox;
+  while (true) {
+    if (inbox.take_stop()) return;
+    std::vector<fs::path> paths;
+    if (pending.empty()) {
+      Result<platform::FsEvent> item{platform::FsEvent{}};
+      const auto next = inbox.wait_next(context.timing.wait, item);
+      if (next == WatchInbox::Next::Closed) return;
+      if (next == WatchInbox::Next::TimedOut) continue;
+      take_change(context.db, std::move(item), paths);
+      if (paths.empty()) continue;
+    }
+    // One pause per batch: a burst of files costs one wait, not one per change.
+    std::this_thread::sleep_for(context.timing.settle);
+    for (auto& item : inbox.drain()) take_change(context.db, std::move(item), paths);
+    merge_files(pending, classify_files(context.config, paths));
+
+    models::ImportSummary batch;
+    std::size_t done = 0;
+    // A file that throws is not tried again by the next worker.
+    auto drop_done = [&] { pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done)); };
+    try {
+      for (; done < pending.size() && !inbox.stop_requested(); ++done) {
+        const ChangedFile& file = pending[done];
+        models::merge_import_summary(batch, ingest::ingest_file(context.db, context.config, file.path, file.kind,
+                                                                context.timing.read));
+      }
+    } catch (...) {
+      ++done;
+      drop_done();
+      throw;
+    }
+    drop_done();
+    tell_page(*context.app, batch);
+  }
 }
 
 bool exists_now(const std::string& dir) {
@@ -66,6 +177,11 @@ bool WatchManager::running() const {
   return worker_.has_value();
 }
 
+bool WatchManager::poisoned() const {
+  std::lock_guard lock(start_mutex_);
+  return poisoned_;
+}
+
 std::optional<WatchWorker> WatchManager::take() {
   std::lock_guard lock(mutex_);
   std::optional<WatchWorker> out = std::move(worker_);
@@ -74,8 +190,13 @@ std::optional<WatchWorker> WatchManager::take() {
 }
 
 void stop_watcher(WatchManager& manager) {
+  // Also when poisoned: a thread left running would outlive what it uses.
   std::lock_guard start_lock(manager.start_mutex_);
-  stop_worker(manager.take());
+  PoisonOnUnwind poison(manager.poisoned_);
+  auto worker = manager.take();
+  if (!worker) return;
+  halt(*worker);
+  worker->watcher.reset();
 }
 
 std::vector<std::string> configured_import_dirs(const models::AppConfig& config) {
@@ -114,58 +235,76 @@ std::vector<fs::path> collect_changed_files(const std::vector<fs::path>& paths) 
 
 void forward_watch_event(WatchInbox& inbox, Result<platform::FsEvent> result) { inbox.push(std::move(result)); }
 
-void watch_loop(WatchContext context) {
-  while (true) {
-    if (context.inbox->take_stop()) return;
-    Result<platform::FsEvent> item{platform::FsEvent{}};
-    const auto next = context.inbox->wait_next(context.timing.wait, item);
-    if (next == WatchInbox::Next::Closed) return;
-    if (next == WatchInbox::Next::TimedOut) continue;
-    if (!item) {
-      (void)db::add_import_event(context.db, "watcher", "<watcher>", "error", item.error().message());
-      continue;
+void watch_loop(WatchContext context) noexcept {
+  std::vector<ChangedFile> pending = std::move(context.carried);
+  try {
+    run_cycles(context, pending);
+  } catch (const std::exception& e) {
+    try {
+      (void)db::add_import_event(context.db, "watcher", "<watcher>", "error", fmt::format("watcher stopped: {}", e.what()));
+    } catch (...) {
     }
-    if (item->kind != platform::FsEventKind::Create && item->kind != platform::FsEventKind::Modify) continue;
-    std::this_thread::sleep_for(context.timing.settle);
-
-    models::ImportSummary batch;
-    for (const fs::path& file : collect_changed_files(item->paths)) {
-      const auto kind = classify_watched_path(context.config, file);
-      if (!kind) continue;
-      models::merge_import_summary(batch, ingest::ingest_file(context.db, context.config, file, *kind,
-                                                              context.timing.read));
+  } catch (...) {
+    try {
+      (void)db::add_import_event(context.db, "watcher", "<watcher>", "error", "watcher stopped by an unknown failure");
+    } catch (...) {
     }
-    if (batch.hands_imported > 0 || batch.summaries_imported > 0 || !batch.errors.empty()) {
-      (void)context.app->emit(ingest::kDataUpdatedEvent, json::to_text(batch));
-    }
+  }
+  try {
+    context.inbox->hand_back(std::move(pending));
+  } catch (...) {
   }
 }
 
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing) {
-  // One start at a time: the previous worker is gone before anything new exists.
-  std::lock_guard start_lock(manager.start_mutex_);
-  stop_worker(manager.take());
-  if (!config.watcher_enabled) return {};
+  return start_watcher(manager, db, config, std::move(app), timing, platform::create_fs_watcher);
+}
 
-  std::vector<std::string> dirs = configured_import_dirs(config);
+Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
+                           std::shared_ptr<ingest::EventSink> app, WatchTiming timing,
+                           const NotifierFactory& make_notifier) {
+  // One start at a time: the previous worker's thread is gone before anything new exists.
+  std::lock_guard start_lock(manager.start_mutex_);
+  if (manager.poisoned_) return fail("watch manager mutex poisoned");
+  PoisonOnUnwind poison(manager.poisoned_);
+
+  std::optional<WatchWorker> old = manager.take();
+  if (old) halt(*old);
+  // Without a new worker, what the old one was told of is imported here.
+  auto without_worker = [&] { import_now(db, config, release(std::move(old), db), *app, timing.read); };
+
+  std::vector<std::string> dirs;
+  if (config.watcher_enabled) dirs = configured_import_dirs(config);
   std::erase_if(dirs, [](const std::string& d) { return !exists_now(d); });
-  if (dirs.empty()) return {};
+  if (dirs.empty()) {
+    without_worker();
+    return {};
+  }
 
   auto inbox = std::make_shared<WatchInbox>();
   // The handler closes the inbox's events when the notifier drops it.
   auto closer = std::shared_ptr<WatchInbox>(inbox.get(), [keep = inbox](WatchInbox* i) { i->close_events(); });
-  auto notifier = platform::create_fs_watcher(
-      [closer](Result<platform::FsEvent> r) { forward_watch_event(*closer, std::move(r)); });
+  auto notifier = make_notifier([closer](Result<platform::FsEvent> r) { forward_watch_event(*closer, std::move(r)); });
   closer.reset();
-  if (!notifier) return std::unexpected(std::move(notifier.error()));
+  if (!notifier) {
+    without_worker();
+    return std::unexpected(std::move(notifier.error()));
+  }
   for (const std::string& dir : dirs) {
-    if (auto watched = (*notifier)->watch_recursive(dir); !watched) return std::unexpected(std::move(watched.error()));
+    if (auto watched = (*notifier)->watch_recursive(dir); !watched) {
+      notifier->reset();
+      without_worker();
+      return std::unexpected(std::move(watched.error()));
+    }
     (void)db::add_import_event(db, "watcher", dir, "ok", "watching directory");
   }
+  // The old watches end only now that the new ones see every change, so a
+  // file written during the restart is not missed.
+  std::vector<ChangedFile> carried = release(std::move(old), db);
 
-  WatchContext context{std::move(app), db, config, inbox, timing};
-  WatchWorker worker{std::move(*notifier), inbox, std::nullopt};
+  WatchContext context{std::move(app), db, config, inbox, timing, std::move(carried)};
+  WatchWorker worker{std::move(*notifier), inbox, std::nullopt, config};
   worker.thread.emplace(watch_loop, std::move(context));
 
   std::optional<WatchWorker> stale;
@@ -175,7 +314,10 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
     manager.worker_ = std::move(worker);
   }
   // Starts are serialised, so nothing should be here; if something is, it must not linger.
-  stop_worker(std::move(stale));
+  if (stale) {
+    halt(*stale);
+    stale->watcher.reset();
+  }
   return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,15 +33,22 @@ struct WatchTiming {
 };
 
 // The running watcher: the notifier (its watches live as long as it does),
-// the way to ask the thread to stop, and the thread.
+// the way to ask the thread to stop, the thread, and the configuration its
+// changes are classified with.
 struct WatchWorker {
   std::unique_ptr<platform::FsWatcher> watcher;
   std::shared_ptr<WatchInbox> stop;
   std::optional<std::thread> thread;
+  models::AppConfig config;
 };
+
+// Makes the change notifier; the platform's own unless a test gives another.
+using NotifierFactory = std::function<Result<std::unique_ptr<platform::FsWatcher>>(platform::FsEventHandler)>;
 
 // The optional running worker. Starts are serialised: a start waits for the
 // one before it, so the worker that runs is always that of the newest start.
+// A failure that escapes a start or a stop while it holds the manager
+// poisons it: every later start fails with "watch manager mutex poisoned".
 class WatchManager {
  public:
   WatchManager() = default;
@@ -49,15 +57,17 @@ class WatchManager {
   ~WatchManager();
 
   bool running() const;
+  bool poisoned() const;
 
  private:
   friend Result<void> start_watcher(WatchManager&, const db::Database&, const models::AppConfig&,
-                                    std::shared_ptr<ingest::EventSink>, WatchTiming);
+                                    std::shared_ptr<ingest::EventSink>, WatchTiming, const NotifierFactory&);
   friend void stop_watcher(WatchManager&);
   std::optional<WatchWorker> take();
 
-  std::mutex start_mutex_;       // held for a whole start or stop
-  mutable std::mutex mutex_;     // held only to take or store the worker
+  mutable std::mutex start_mutex_;  // held for a whole start or stop
+  bool poisoned_ = false;           // under start_mutex_; never cleared
+  mutable std::mutex mutex_;        // held only to take or store the worker
   std::optional<WatchWorker> worker_;
 };
 
@@ -68,22 +78,32 @@ struct WatchContext {
   models::AppConfig config;
   std::shared_ptr<WatchInbox> inbox;  // changes and stop requests
   WatchTiming timing;
+  std::vector<ChangedFile> carried;   // handed over by the worker this one replaces
 };
 
-// Stops the running worker (stop, join, end its watches), then starts a new
-// one when the configuration enables the watcher and names a folder that
-// exists. Each watched folder gets a "watching directory" import event.
-// Fails with the notifier's error when a folder cannot be watched; no worker
-// runs then.
+// Stops the running worker, then starts a new one when the configuration
+// enables the watcher and names a folder that exists. Each watched folder
+// gets a "watching directory" import event. Fails with the notifier's error
+// when a folder cannot be watched; no worker runs then. No change the old
+// worker was told of is lost: the files it had not imported go to the new
+// worker, or are imported before this returns when none starts.
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing = {});
+Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
+                           std::shared_ptr<ingest::EventSink> app, WatchTiming timing,
+                           const NotifierFactory& make_notifier);
 
-// Stops the running worker, if any, and waits for its thread.
+// Stops the running worker, if any, and waits for its thread. For the end of
+// the program: files still queued are left to the next manual import.
 void stop_watcher(WatchManager& manager);
 
 // The body of the watcher thread; returns on a stop request or when the
-// notifier is gone.
-void watch_loop(WatchContext context);
+// notifier is gone. It waits for a change, lets the writers settle once, then
+// imports every distinct file changed meanwhile once, in path order, and
+// sends one "data-updated" for the batch. A stop between two files leaves
+// the rest to the next worker; a failure ends the thread with an import
+// event of kind "watcher", never the program.
+void watch_loop(WatchContext context) noexcept;
 
 // The notifier's handler: hands each change to the watcher thread.
 void forward_watch_event(WatchInbox& inbox, Result<platform::FsEvent> result);

@@ -36,7 +36,8 @@ class FsWatcher {
   FsWatcher() = default;
   FsWatcher(const FsWatcher&) = delete;
   FsWatcher& operator=(const FsWatcher&) = delete;
-  // Ends every watch, wakes and joins the notifier's thread, then drops the handler.
+  // Reports the changes still queued, ends every watch, joins the notifier's
+  // thread, then drops the handler.
   virtual ~FsWatcher() = default;
 
   // Watches the folder and every folder below it, also those that appear

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "testkit.hpp"
 #include "watcher/watcher.hpp"
@@ -23,6 +28,25 @@ class Watcher : public ::testing::Test {
     config.hero_name = "Hero";
     config.hand_history_dir = hh.string();
     config.tournament_summary_dir = ts.string();
+  }
+
+  std::int64_t hands() { return testkit::count_rows(db, "hands"); }
+
+  // Waits for the watcher to reach a state; a loaded machine may need a few cycles.
+  static bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(20ms);
+    return done();
+  }
+
+  void write_hands(long long first, int count) {
+    for (long long n = first; n < first + count; ++n) {
+      testkit::write_text(hh / fmt::format("t{:03}.txt", n), testkit::hand_text(n, n));
+    }
+  }
+
+  std::size_t count_events(const std::string& name) {
+    const auto names = sink->names();
+    return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
   }
 
   std::size_t watching_events() {
@@ -169,7 +193,7 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
 
 TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   auto inbox = std::make_shared<WatchInbox>();
-  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast});
+  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, {}});
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.
   forward_watch_event(*inbox, platform::FsEvent{platform::FsEventKind::Create, {hh / "gone.txt"}});
@@ -183,4 +207,92 @@ TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   EXPECT_EQ(events[0].status, "error");
   EXPECT_EQ(events[0].message, "too many file changes at once");
   EXPECT_TRUE(sink->events().empty());
+}
+
+TEST_F(Watcher, ABurstOfFilesSettlesOncePerBatch) {
+  // A pause long enough that one per change would outlast the wait below many times over.
+  WatchTiming timing = kFast;
+  timing.settle = 300ms;
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, timing));
+  constexpr int kFiles = 40;
+  write_hands(1, kFiles);
+  EXPECT_TRUE(eventually([&] { return hands() == kFiles; })) << hands();
+  // Each file brings two or three changes; the burst comes in a few batches.
+  EXPECT_TRUE(sink->wait_for("data-updated", 1, 20s));
+  EXPECT_LT(count_events("data-updated"), std::size_t{kFiles / 4}) << count_events("data-updated");
+}
+
+TEST_F(Watcher, ARestartLosesNoChangeTheStoppedWorkerWasToldOf) {
+  WatchTiming slow = kFast;
+  slow.settle = 300ms;  // the restart comes while the first change settles
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, slow));
+  write_hands(1, 40);
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+  EXPECT_TRUE(eventually([&] { return hands() == 40; })) << hands();
+
+  // A start that turns the watcher off imports what was queued before it returns.
+  write_hands(41, 20);
+  models::AppConfig off = config;
+  off.watcher_enabled = false;
+  ASSERT_TRUE(start_watcher(manager, db, off, sink, slow));
+  EXPECT_FALSE(manager.running());
+  EXPECT_EQ(hands(), 60);
+}
+
+namespace {
+
+// A page connection that breaks: delivering an event throws.
+class ThrowingSink : public ingest::EventSink {
+ public:
+  Result<void> emit(std::string_view, std::string_view) override { throw std::runtime_error("page connection lost"); }
+};
+
+std::optional<models::ImportEvent> watcher_error(const db::Database& db) {
+  for (const auto& e : testkit::import_events(db)) {
+    if (e.kind == "watcher" && e.status == "error") return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(Watcher, AFailureOnTheWatcherThreadBecomesAnEventNotACrash) {
+  ASSERT_TRUE(start_watcher(manager, db, config, std::make_shared<ThrowingSink>(), kFast));
+  write_hands(1, 1);
+  EXPECT_TRUE(eventually([&] { return watcher_error(db).has_value(); }));
+  const auto event = watcher_error(db);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->path, "<watcher>");
+  EXPECT_EQ(event->message, "watcher stopped: page connection lost");
+  EXPECT_EQ(hands(), 1);
+  // The ended worker is replaced as usual.
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+  write_hands(2, 1);
+  EXPECT_TRUE(eventually([&] { return hands() == 2; }));
+}
+
+TEST_F(Watcher, AFailureEscapingAStartPoisonsTheManager) {
+  // An error value is an ordinary failed start.
+  NotifierFactory refuses = [](platform::FsEventHandler) -> Result<std::unique_ptr<platform::FsWatcher>> {
+    return fail("no notifier today");
+  };
+  auto failed = start_watcher(manager, db, config, sink, kFast, refuses);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "no notifier today");
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+  EXPECT_TRUE(manager.running());
+
+  NotifierFactory throws = [](platform::FsEventHandler) -> Result<std::unique_ptr<platform::FsWatcher>> {
+    throw std::logic_error("broken invariant");
+  };
+  EXPECT_THROW((void)start_watcher(manager, db, config, sink, kFast, throws), std::logic_error);
+  EXPECT_TRUE(manager.poisoned());
+  for (bool enabled : {true, false}) {
+    models::AppConfig again = config;
+    again.watcher_enabled = enabled;
+    auto refused = start_watcher(manager, db, again, sink, kFast);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "watch manager mutex poisoned");
+  }
+  EXPECT_FALSE(manager.running());
 }
