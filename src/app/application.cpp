@@ -1,24 +1,89 @@
 #include "app/application.hpp"
 
+#include <optional>
+#include <system_error>
+
 #include <fmt/format.h>
+
+#include "app/app_state.hpp"
+#include "app/event_gate.hpp"
+#include "db/config_store.hpp"
+#include "db/import_log.hpp"
 
 namespace chiplore::app {
 
+namespace fs = std::filesystem;
+
 struct Application::Impl {
-  explicit Impl(ingest::EventSink& sink) : events(sink) {}
-  ingest::EventSink& events;
+  explicit Impl(ingest::EventSink& sink) : events(std::make_shared<EventGate>(sink)) {}
+
+  Result<void> run_setup();
+
+  std::shared_ptr<EventGate> events;
+  std::optional<AppState> state;
+  std::optional<WorkerPool> pool;
+  std::optional<Dispatcher> dispatcher;
+  bool shut_down = false;
 };
+
+Result<void> Application::Impl::run_setup() {
+  auto dir = app_data_dir();
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  if (ec) return fail("{}", ec.message());
+  install_crash_hook(*dir / kCrashLogName);
+
+  auto db = db::open_database(*dir / kDatabaseName);
+  if (!db) return std::unexpected(std::move(db.error()));
+  state.emplace(make_app_state(std::move(*db)));
+  pool.emplace();
+  dispatcher.emplace(CommandContext{*state, events, *dir}, *pool);
+
+  auto config = db::load_config(state->db);
+  if (!config) return std::unexpected(std::move(config.error()));
+  // The program starts without a watcher rather than not at all; the page
+  // shows why in the import feed and a new save of the settings tries again.
+  if (auto started = watcher::start_watcher(*state->watch, state->db, *config, events); !started) {
+    (void)db::add_import_event(state->db, "watcher", "<watcher>", "error",
+                               fmt::format("watcher not started: {}", started.error().message()));
+  }
+  return {};
+}
 
 Application::Application(ingest::EventSink& events) : impl_(std::make_unique<Impl>(events)) {}
 
-Application::~Application() = default;
+Application::~Application() { shutdown(); }
 
-Result<void> Application::setup() { return {}; }
-
-void Application::invoke(std::string_view command, std::string_view, std::function<void(CommandReply)> reply) {
-  reply(CommandReply{false, fmt::format("Command {} not found", command)});
+Result<void> Application::setup() {
+  auto done = impl_->run_setup();
+  if (!done) {
+    impl_->dispatcher.reset();
+    return fail("Failed to setup app: error encountered during setup hook: {}", done.error().message());
+  }
+  return {};
 }
 
-void Application::shutdown() {}
+void Application::invoke(std::string_view command, std::string_view args_json,
+                         std::function<void(CommandReply)> reply) {
+  if (!impl_->dispatcher || impl_->shut_down) {
+    reply(CommandReply{false, "the application is not running"});
+    return;
+  }
+  impl_->dispatcher->dispatch(command, args_json, std::move(reply));
+}
+
+void Application::shutdown() {
+  if (impl_->shut_down) return;
+  impl_->shut_down = true;
+  if (impl_->pool) impl_->pool->stop();
+  if (impl_->state) {
+    watcher::stop_watcher(*impl_->state->watch);
+    // A running import stops before its next file.
+    impl_->state->import.cancel->store(true);
+    impl_->state->import.worker->join();
+  }
+  impl_->events->close();
+}
 
 }  // namespace chiplore::app

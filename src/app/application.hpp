@@ -13,19 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "app/crash_log.hpp"
 #include "app/data_dir.hpp"
+#include "app/dispatcher.hpp"
 #include "app/identity.hpp"
 #include "chiplore/error.hpp"
 #include "ingest/event_sink.hpp"
 
 namespace chiplore::app {
-
-// ok: body is the answer's JSON text ("null" when there is none).
-// Not ok: body is the error text, plain (not JSON-quoted).
-struct CommandReply {
-  bool ok;
-  std::string body;
-};
 
 class Application {
  public:
@@ -37,12 +32,16 @@ class Application {
 
   // Data folder, crash log, database, shared state, configuration, watcher,
   // in that order. Fails with "Failed to setup app: error encountered during
-  // setup hook: " and the failing step's message. Call once, before invoke.
+  // setup hook: " and the failing step's message; the caller then ends the
+  // program with app::fatal(error.message()), which writes it to the crash
+  // log once that is installed, else to standard error. A watcher that
+  // cannot start does not fail the start: it is recorded as an import event
+  // and the program runs without it. Call once, before invoke.
   Result<void> setup();
 
   // Answers one command exactly once, inline or later from another thread
   // (the task commands answer from the worker pool). Unknown names answer
-  // "Command X not found".
+  // "Command X not found". Before setup has succeeded every call is refused.
   void invoke(std::string_view command, std::string_view args_json, std::function<void(CommandReply)> reply);
 
   // Stops the watcher, waits for the running tasks and the import thread.

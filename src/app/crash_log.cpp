@@ -1,22 +1,398 @@
 #include "app/crash_log.hpp"
 
-#include <cstdio>
+#include <backtrace.h>
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
-#include <string>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+#include <fmt/format.h>
 
 namespace chiplore::app {
+namespace {
+
+constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::string_view kUnknownFile = "<unknown>";
+
+// The crash log's path as a C string; kept for the life of the process,
+// because a signal handler may read it at any moment.
+std::atomic<const char*> g_log_path{nullptr};
+// Set once a report for the failure that ends the process is written, so
+// the abort that follows does not write a second one.
+std::atomic<bool> g_final_report_written{false};
+// Only one signal report is written at a time; it uses a static buffer.
+std::atomic_flag g_signal_busy = ATOMIC_FLAG_INIT;
+
+backtrace_state* g_backtrace = nullptr;
+std::once_flag g_backtrace_once;
+
+void ignore_backtrace_error(void*, const char*, int) {}
+
+backtrace_state* backtrace_state_once() {
+  std::call_once(g_backtrace_once, [] { g_backtrace = backtrace_create_state(nullptr, 1, ignore_backtrace_error, nullptr); });
+  return g_backtrace;
+}
+
+// ---- Writing without allocating (shared by every path) ----------------------
+
+// A fixed buffer that drops what does not fit.
+struct FixedText {
+  char* data;
+  std::size_t capacity;
+  std::size_t size = 0;
+
+  void append(std::string_view text) noexcept {
+    const std::size_t n = std::min(text.size(), capacity - size);
+    std::memcpy(data + size, text.data(), n);
+    size += n;
+  }
+  void append_unsigned(unsigned long long value, int min_digits = 1) noexcept {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0 && n < 24);
+    while (n < min_digits && n < 24) digits[n++] = '0';
+    char out[24];
+    for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+    append(std::string_view(out, static_cast<std::size_t>(n)));
+  }
+  void append_hex(std::uintptr_t value) noexcept {
+    char out[2 + 16];
+    out[0] = '0';
+    out[1] = 'x';
+    for (int i = 0; i < 16; ++i) out[2 + i] = "0123456789abcdef"[(value >> (60 - 4 * i)) & 0xF];
+    append(std::string_view(out, sizeof out));
+  }
+};
+
+void write_all(int fd, const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Creates every missing folder above the file; failures are ignored.
+void make_parent_dirs(const char* file) noexcept {
+  char path[4096];
+  const std::size_t len = std::strlen(file);
+  if (len == 0 || len >= sizeof path) return;
+  std::memcpy(path, file, len + 1);
+  for (std::size_t i = 1; i < len; ++i) {
+    if (path[i] != '/') continue;
+    path[i] = '\0';
+    (void)::mkdir(path, 0755);
+    path[i] = '/';
+  }
+}
+
+// Appends the whole report in one write (or sends it to standard error
+// when no crash log is set).
+void deliver(const char* data, std::size_t size) noexcept {
+  const char* path = g_log_path.load();
+  if (path == nullptr) {
+    write_all(STDERR_FILENO, data, size);
+    return;
+  }
+  make_parent_dirs(path);
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  write_all(fd, data, size);
+  ::close(fd);
+}
+
+// ---- The backtrace ----------------------------------------------------------
+
+struct TraceText {
+  std::string text;
+  int frame = 0;
+};
+
+int add_frame(void* data, std::uintptr_t pc, const char* file, int line, const char* function) {
+  auto* trace = static_cast<TraceText*>(data);
+  std::string name = "<unknown>";
+  if (function != nullptr) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(function, nullptr, nullptr, &status);
+    name = status == 0 && demangled != nullptr ? demangled : function;
+    std::free(demangled);
+  }
+  if (!trace->text.empty()) trace->text += '\n';
+  trace->text += fmt::format("{:>4}: {}", trace->frame++, name);
+  if (file != nullptr) {
+    trace->text += fmt::format("\n             at {}:{}", file, line);
+  } else {
+    trace->text += fmt::format("\n             at {:#x}", pc);
+  }
+  return 0;
+}
+
+std::string capture_backtrace() {
+  TraceText trace;
+  if (backtrace_state* state = backtrace_state_once()) {
+    backtrace_full(state, 2, add_frame, ignore_backtrace_error, &trace);
+  }
+  if (trace.text.empty()) trace.text = "<no backtrace>";
+  return trace.text;
+}
+
+// The signal path's frames, written into the fixed buffer.
+int add_frame_raw(void* data, std::uintptr_t pc, const char* file, int line, const char* function) {
+  auto* out = static_cast<FixedText*>(data);
+  static int frame = 0;  // only one signal report is built at a time
+  if (out->size > 0 && out->data[out->size - 1] != '\n') out->append("\n");
+  out->append("  ");
+  out->append_unsigned(static_cast<unsigned>(frame++));
+  out->append(": ");
+  out->append(function != nullptr ? std::string_view(function) : std::string_view("<unknown>"));
+  out->append("\n             at ");
+  if (file != nullptr) {
+    out->append(file);
+    out->append(":");
+    out->append_unsigned(static_cast<unsigned>(line < 0 ? 0 : line));
+  } else {
+    out->append_hex(pc);
+  }
+  return 0;
+}
+
+std::string_view signal_name(int sig) noexcept {
+  switch (sig) {
+    case SIGSEGV: return "SIGSEGV (invalid memory reference)";
+    case SIGBUS: return "SIGBUS (bus error)";
+    case SIGFPE: return "SIGFPE (arithmetic error)";
+    case SIGILL: return "SIGILL (illegal instruction)";
+    case SIGABRT: return "SIGABRT (aborted)";
+    default: return "unknown signal";
+  }
+}
+
+void now_text(char* out, std::size_t& len) noexcept {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  len = format_report_time(static_cast<long long>(ts.tv_sec), ts.tv_nsec, out);
+}
+
+void on_fatal_signal(int sig, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  if (!g_final_report_written.exchange(true)) {
+    // Another thread may be writing its signal report: give it a moment.
+    for (int i = 0; i < 200 && g_signal_busy.test_and_set(); ++i) {
+      timespec pause{0, 5'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+    static char buffer[64 * 1024];
+    FixedText out{buffer, sizeof buffer};
+    char time[48];
+    std::size_t time_len = 0;
+    now_text(time, time_len);
+    out.append("\n[");
+    out.append(std::string_view(time, time_len));
+    out.append("] ");
+    out.append(kPanicLabel);
+    out.append("\nlocation: ");
+    out.append(kUnknownFile);
+    out.append(":0\nmessage: fatal signal ");
+    out.append(signal_name(sig));
+    if (sig != SIGABRT && info != nullptr) {
+      out.append(" at address ");
+      out.append_hex(reinterpret_cast<std::uintptr_t>(info->si_addr));
+    }
+    out.append("\nbacktrace:\n");
+    const std::size_t trace_start = out.size;
+    if (g_backtrace != nullptr) backtrace_full(g_backtrace, 0, add_frame_raw, ignore_backtrace_error, &out);
+    if (out.size == trace_start) out.append("<no backtrace>");
+    if (out.size == out.capacity) out.size = out.capacity - 1;  // room for the final line feed
+    out.append("\n");
+    deliver(out.data, out.size);
+  }
+  // End the process as the signal would have: default action, signal unblocked.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  errno = saved_errno;
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+void on_terminate() {
+  bool already_reported = false;
+  std::string message = "terminate called without an active exception";
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const PanicError&) {
+      already_reported = true;
+    } catch (...) {
+      message = current_exception_message();
+    }
+  }
+  if (!already_reported) report_panic(message, kUnknownFile, 0);
+  g_final_report_written.store(true);
+  std::abort();
+}
+
+// A stack for the signal handlers of the installing thread, so that a
+// stack overflow there can still be reported.
+void install_alternate_stack() {
+  static std::array<char, 256 * 1024> stack_memory;
+  stack_t stack{};
+  stack.ss_sp = stack_memory.data();
+  stack.ss_size = stack_memory.size();
+  ::sigaltstack(&stack, nullptr);
+}
+
+}  // namespace
+
+std::size_t format_report_time(long long seconds, long nanoseconds, char* out) noexcept {
+  // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
+  long long days = seconds / 86400;
+  long long rem = seconds % 86400;
+  if (rem < 0) {
+    rem += 86400;
+    --days;
+  }
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+
+  FixedText text{out, 40};
+  text.append_unsigned(static_cast<unsigned long long>(year), 4);
+  text.append("-");
+  text.append_unsigned(static_cast<unsigned long long>(month), 2);
+  text.append("-");
+  text.append_unsigned(static_cast<unsigned long long>(day), 2);
+  text.append("T");
+  text.append_unsigned(static_cast<unsigned long long>(rem / 3600), 2);
+  text.append(":");
+  text.append_unsigned(static_cast<unsigned long long>(rem % 3600 / 60), 2);
+  text.append(":");
+  text.append_unsigned(static_cast<unsigned long long>(rem % 60), 2);
+  if (nanoseconds != 0) {
+    // The fewest of 3, 6 or 9 digits that show the fraction exactly.
+    text.append(".");
+    if (nanoseconds % 1'000'000 == 0) {
+      text.append_unsigned(static_cast<unsigned long long>(nanoseconds / 1'000'000), 3);
+    } else if (nanoseconds % 1'000 == 0) {
+      text.append_unsigned(static_cast<unsigned long long>(nanoseconds / 1'000), 6);
+    } else {
+      text.append_unsigned(static_cast<unsigned long long>(nanoseconds), 9);
+    }
+  }
+  text.append("+00:00");
+  return text.size;
+}
+
+std::string format_report_head(std::string_view time, std::string_view file, unsigned line,
+                               std::string_view message) {
+  return fmt::format("\n[{}] {}\nlocation: {}:{}\nmessage: {}\nbacktrace:\n", time, kPanicLabel, file, line, message);
+}
+
+void install_crash_hook(const std::filesystem::path& crash_log) {
+  // The old path stays readable: a handler may be using it right now.
+  auto* path = new std::string(crash_log.string());
+  g_log_path.store(path->c_str());
+
+  if (backtrace_state* state = backtrace_state_once()) {
+    // Read the debug information now, so the signal path finds it loaded.
+    TraceText warm;
+    backtrace_full(state, 0, add_frame, ignore_backtrace_error, &warm);
+  }
+  std::set_terminate(on_terminate);
+  install_alternate_stack();
+  struct sigaction action {};
+  action.sa_sigaction = on_fatal_signal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kFatalSignals) ::sigaction(sig, &action, nullptr);
+}
+
+bool crash_hook_installed() noexcept { return g_log_path.load() != nullptr; }
+
+void report_panic(std::string_view message, std::string_view file, unsigned line) noexcept {
+  try {
+    char time[48];
+    std::size_t time_len = 0;
+    now_text(time, time_len);
+    std::string report = format_report_head(std::string_view(time, time_len), file, line, message);
+    report += capture_backtrace();
+    report += '\n';
+    deliver(report.data(), report.size());
+  } catch (...) {
+    // Out of memory while reporting: the report is lost, the failure goes on.
+  }
+}
 
 void panic(std::string_view message, std::source_location where) {
-  std::fprintf(stderr, "panicked at %s:%u:\n%.*s\n", where.file_name(), static_cast<unsigned>(where.line()),
-               static_cast<int>(message.size()), message.data());
-  throw std::logic_error(std::string(message));
+  report_panic(message, where.file_name(), where.line());
+  throw PanicError(std::string(message));
 }
 
 void fatal(std::string_view message, std::source_location where) {
-  std::fprintf(stderr, "panicked at %s:%u:\n%.*s\n", where.file_name(), static_cast<unsigned>(where.line()),
-               static_cast<int>(message.size()), message.data());
+  report_panic(message, where.file_name(), where.line());
+  g_final_report_written.store(true);
   std::_Exit(101);
+}
+
+std::string current_exception_message() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return std::string(kUnknownPayload);
+  }
+}
+
+void report_current_exception() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const PanicError&) {
+      return;  // written when it was raised
+    } catch (...) {
+      report_panic(current_exception_message(), kUnknownFile, 0);
+    }
+  } catch (...) {
+  }
+}
+
+bool run_contained(const std::function<void()>& body) noexcept {
+  try {
+    body();
+    return true;
+  } catch (...) {
+    report_current_exception();
+    return false;
+  }
 }
 
 }  // namespace chiplore::app

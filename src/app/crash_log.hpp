@@ -1,21 +1,75 @@
-// The crash log: every panic, escaped exception and fatal signal leaves a
-// report in "chiplore-crash.log" once the hook is installed; nothing is
-// printed to standard error from then on.
+// The crash log: once the hook is installed, every panic, every exception
+// that ends a thread's work and every fatal signal (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) appends a report to "chiplore-crash.log", and nothing is
+// printed to standard error. Before that, reports go to standard error.
+//
+// A report, byte for byte:
+//
+//   \n[2026-12-16T11:00:00.123+00:00] panic\n
+//   location: src/app/setup.cpp:42\n
+//   message: watch manager mutex poisoned\n
+//   backtrace:\n
+//      0: chiplore::app::...\n
+//                at /path/file.cpp:42\n
+//   ...\n
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <source_location>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace chiplore::app {
 
+// The label of every report's first line.
+inline constexpr std::string_view kPanicLabel = "panic";
+inline constexpr std::string_view kUnknownPayload = "unknown panic payload";
+
+// What panic() throws once the report is written; the thread's entry point
+// stops there without writing it again.
+class PanicError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Sends every later report to this file (its folder is created when
+// missing), and installs the terminate handler and the fatal-signal
+// handlers. The hook it replaces is dropped. May be called again with
+// another path.
+void install_crash_hook(const std::filesystem::path& crash_log);
+bool crash_hook_installed() noexcept;
+
 // Reports the broken invariant and ends the work of the calling thread by
-// throwing PanicError (the thread's entry point stops there; on the main
-// thread the program ends).
+// throwing PanicError (on the main thread that ends the program).
 [[noreturn]] void panic(std::string_view message, std::source_location where = std::source_location::current());
 
 // Reports and ends the process with exit code 101, the code of a panic that
 // ends the main thread: for failures such as a setup step.
 [[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
+
+// Writes one report now (to the crash log once installed, else to standard
+// error) with the calling thread's backtrace. Never fails.
+void report_panic(std::string_view message, std::string_view file, unsigned line) noexcept;
+
+// Inside a catch block at a thread's entry point: reports the exception
+// that ended the thread's work, its what() as the message ("unknown panic
+// payload" when it is no std::exception). A PanicError, reported when it was
+// raised, is not written again.
+void report_current_exception() noexcept;
+// The message of the exception being handled, as report_current_exception writes it.
+std::string current_exception_message();
+
+// Runs the body; an exception ends it and is reported. False when it failed.
+bool run_contained(const std::function<void()>& body) noexcept;
+
+// The report's text without its backtrace (for tests and the writers).
+std::string format_report_head(std::string_view time, std::string_view file, unsigned line,
+                               std::string_view message);
+
+// The UTC time in the crash log's form, without allocating (the signal path uses it).
+// Writes at most 40 bytes into `out` and gives the length.
+std::size_t format_report_time(long long seconds, long nanoseconds, char* out) noexcept;
 
 }  // namespace chiplore::app

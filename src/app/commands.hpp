@@ -1,0 +1,54 @@
+// The twenty commands the page can call: the table the dispatcher reads
+// (name, where it runs, its arguments in reading order, its body).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "app/command_args.hpp"
+#include "chiplore/error.hpp"
+#include "ingest/event_sink.hpp"
+#include "watcher/watcher.hpp"
+
+namespace chiplore::app {
+
+// main: answered on the caller's thread, on the path of the call.
+// task: run on the worker pool; the answer comes when it is done.
+enum class Runs { main, task };
+
+// What a body works with besides its arguments.
+struct CommandContext {
+  AppState& state;
+  std::shared_ptr<ingest::EventSink> events;  // every event goes out here
+  std::filesystem::path data_dir;             // the application data folder
+  watcher::WatchTiming watch_timing{};
+};
+
+// A body answers its result's JSON text, or the error whose outermost
+// message the page is shown.
+using CommandBody = Result<std::string> (*)(CommandContext& context, const Args& args);
+
+struct Command {
+  std::string_view name;
+  Runs runs;
+  std::vector<ArgSpec> args;
+  CommandBody body;
+};
+
+// In the order of the command set.
+const std::vector<Command>& command_table();
+
+// Exact, case-sensitive match; nullptr for any other name.
+const Command* find_command(std::string_view name);
+
+// The limits the page's lists are read with: absent gives the default,
+// then the value is kept within the bounds.
+std::int64_t hands_limit(std::optional<std::int64_t> requested);         // 500, 1..5000
+std::int64_t chip_history_limit(std::optional<std::int64_t> requested);  // 1000, 1..10000
+std::int64_t ev_timeline_limit(std::optional<std::int64_t> requested);   // 10000 (the query bounds it)
+
+}  // namespace chiplore::app
