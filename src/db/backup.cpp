@@ -36,6 +36,15 @@ Error system_error_of(const std::error_code& ec) { return Error(ec.message()); }
 
 Error code_error(int rc) { return Error(fmt::format("{} (code {})", sqlite3_errstr(rc), rc)); }
 
+// The error of a failed backup step: the connection's own message when it
+// describes this result, else the result code's text.
+Error step_error(Connection& conn, int rc) {
+  const int code = rc & 0xFF;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return code_error(rc);
+  if (sqlite3_errcode(conn.handle()) == rc) return Error(conn.last_error_message());
+  return code_error(rc);
+}
+
 Result<void> create_parent(const fs::path& target) {
   const fs::path parent = target.parent_path();
   if (parent.empty()) return {};
@@ -106,16 +115,14 @@ Result<void> copy_pages(Connection& destination, Connection& source, int busy_pa
       std::this_thread::sleep_for(kRestoreBusyPause);
       continue;
     }
-    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
-      error = code_error(rc);
-    } else {
-      error = Error(destination.last_error_message());
-    }
+    // A failed step leaves its error in the result code only: the
+    // destination connection's message may still read "not an error".
+    error = step_error(destination, rc);
     break;
   }
   const int finished = sqlite3_backup_finish(backup);
   if (error) return fail(std::move(*error));
-  if (finished != SQLITE_OK) return fail(Error(destination.last_error_message()));
+  if (finished != SQLITE_OK) return fail(step_error(destination, finished));
   return {};
 }
 
@@ -289,11 +296,19 @@ Result<fs::path> restore_from(const Database& db, const fs::path& source) {
   {
     auto guard = lock_connection(db);
     if (!guard) return fail(std::move(guard.error()));
-    if (auto copied = copy_pages(guard->connection(), *input, kRestoreBusyPauses); !copied) {
+    // A copy into a file in WAL mode cannot change its page size; a valid
+    // source saved with other pages is restored all the same. The settings
+    // below bring the journal mode back, also after a failed copy. When
+    // another connection keeps the mode, the copy reports why it failed.
+    (void)guard->execute_batch("PRAGMA journal_mode = DELETE;");
+    auto copied = copy_pages(guard->connection(), *input, kRestoreBusyPauses);
+    input->close();
+    auto set = apply_connection_settings(guard->connection());
+    if (!copied) {
       return fail(std::move(copied.error()).context(fmt::format("failed to restore database from {}", shown)));
     }
-    input->close();
-    if (auto set = apply_connection_settings(guard->connection()); !set) return fail(std::move(set.error()));
+    if (!set) return fail(std::move(set.error()));
+    if (auto cleared = clear_orphaned_hand_rows(guard->connection()); !cleared) return fail(std::move(cleared.error()));
   }
   if (auto schema = init_schema(db); !schema) return fail(std::move(schema.error()));
   (void)add_app_log(db, "info", "database-restore", "database restored from backup",

@@ -59,6 +59,7 @@ Result<void> run_migrations(Connection& conn) {
     if (auto done = conn.execute(kRebuildTotals); !done) return fail(std::move(done.error()));
   }
   if (v <= 4) {
+    if (auto done = clear_orphaned_hand_rows(conn); !done) return done;
     // The version is a fixed number; it goes into the text because pragmas take no parameters.
     if (auto done = conn.execute_batch(fmt::format("PRAGMA user_version = {};", kSchemaVersion)); !done) {
       return done;

@@ -215,6 +215,13 @@ constexpr std::array<std::string_view, 6> kConnectionSettings{{
     "PRAGMA mmap_size = 268435456;",
 }};
 
+constexpr std::string_view kClearOrphans = R"sql(
+DELETE FROM hand_players WHERE NOT EXISTS (SELECT 1 FROM hands h WHERE h.hand_id = hand_players.hand_id);
+DELETE FROM hand_actions WHERE NOT EXISTS (SELECT 1 FROM hands h WHERE h.hand_id = hand_actions.hand_id);
+DELETE FROM hand_results WHERE NOT EXISTS (SELECT 1 FROM hands h WHERE h.hand_id = hand_results.hand_id);
+DELETE FROM bounty_awards WHERE NOT EXISTS (SELECT 1 FROM hands h WHERE h.hand_id = bounty_awards.hand_id);
+)sql";
+
 constexpr std::string_view kEndTimeBackfill =
     "UPDATE tournaments SET end_time = last_played_at "
     "WHERE end_time IS NULL AND last_played_at IS NOT NULL "
@@ -227,6 +234,10 @@ Result<void> apply_connection_settings(Connection& conn) {
     if (auto done = conn.execute_batch(setting); !done) return done;
   }
   return {};
+}
+
+Result<void> clear_orphaned_hand_rows(Connection& conn) {
+  return conn.execute_batch(kClearOrphans);
 }
 
 Result<void> ensure_column(Connection& conn, std::string_view table, std::string_view column,

@@ -24,6 +24,13 @@ Result<void> init_schema(const Database& db);
 Result<void> ensure_column(Connection& conn, std::string_view table, std::string_view column,
                            std::string_view declaration);
 
+// Deletes the seats, actions, results and bounty awards whose hand is not
+// stored. A file written with foreign keys off (by another program, or an
+// older version) can hold them; the import inserts a new hand's rows without
+// deleting first, so they would collide with, or be counted for, a hand
+// stored again under that id. Run after a restore and when migrating.
+Result<void> clear_orphaned_hand_rows(Connection& conn);
+
 // Applies the six connection settings (journal, foreign keys, ...) in order.
 Result<void> apply_connection_settings(Connection& conn);
 

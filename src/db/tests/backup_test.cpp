@@ -10,7 +10,9 @@
 
 #include "db/import_log.hpp"
 #include "db/sqlite.hpp"
+#include "db/store_hands.hpp"
 #include "support/query_fixture.hpp"
+#include "support/store_fixture.hpp"
 
 namespace chiplore::db {
 namespace {
@@ -276,6 +278,85 @@ TEST(RestoreTest, RefusesWhatIsNotAnIntactDatabaseOfOursAndChangesNothing) {
     EXPECT_EQ(live_state(q), before) << c.source;  // no pre-restore backup either
   }
   EXPECT_EQ(rows_in(other / "foreign.sqlite3", "notes"), 1);  // sources are left as they were
+}
+
+TEST(RestoreTest, OrphanedDetailRowsOfARestoredOrMigratedFileNeverBlockAHand) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  const fs::path source = other / "orphans.sqlite3";
+  ASSERT_TRUE(backup_to(q.db(), source));
+  {
+    // Written with foreign keys off: h1's two seats and a bounty award outlive it.
+    auto conn = Connection::open(source.string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch(
+        "PRAGMA foreign_keys = OFF; DELETE FROM hands WHERE hand_id = 'h1'; "
+        "INSERT INTO bounty_awards (hand_id, winner, eliminated, amount) VALUES ('h1', 'Hero', 'Gone', 5);"));
+  }
+  const fs::path older = other / "older.sqlite3";
+  fs::copy_file(source, older);
+  {
+    auto conn = Connection::open(older.string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("PRAGMA user_version = 4;"));
+  }
+
+  auto restored = restore_from(q.db(), source);
+  ASSERT_TRUE(restored) << restored.error().chain();
+  const models::StoredHand hand = testing::make_hand("h1", "100");
+  auto stored = store_hands(q.db(), {hand});
+  ASSERT_TRUE(stored) << stored.error().message();
+  EXPECT_EQ(*stored, 1u);
+  EXPECT_EQ(q.count("hand_players"), static_cast<std::int64_t>(hand.players.size()));
+  EXPECT_EQ(q.count("bounty_awards"), static_cast<std::int64_t>(hand.bounty_awards.size()));
+
+  auto migrated = open_database(older);
+  ASSERT_TRUE(migrated) << migrated.error().chain();
+  EXPECT_EQ(rows_in(older, "hand_players"), 0);
+  EXPECT_EQ(rows_in(older, "bounty_awards"), 0);
+}
+
+TEST(RestoreTest, ASourceWithAnotherPageSizeIsRestoredAndAFailedCopyNamesItsCause) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  const fs::path source = other / "large-pages.sqlite3";
+  {
+    // A database of ours saved with 8 KiB pages, as a copy made elsewhere can be.
+    auto conn = Connection::open(source.string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("PRAGMA page_size = 8192; VACUUM;"));
+  }
+  {
+    auto copy = open_database(source);
+    ASSERT_TRUE(copy) << copy.error().chain();
+    auto guard = lock_connection(*copy);
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(guard->execute_batch("PRAGMA journal_mode = DELETE;"));
+    ASSERT_TRUE(guard->execute("INSERT INTO tournaments (tournament_id, name, updated_at) VALUES ('900', 'Big pages', 'x')"));
+  }
+  ASSERT_EQ(q.value<std::int64_t>("PRAGMA page_size"), 4096);
+
+  // While another connection keeps the live file in its journal mode, the
+  // copy cannot change the page size: the error says why.
+  {
+    auto reader = Connection::open(q.path().string());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->execute_batch("SELECT COUNT(*) FROM hands;"));
+    auto refused = restore_from(q.db(), source);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "failed to restore database from " + source.string());
+    ASSERT_NE(refused.error().cause(), nullptr);
+    EXPECT_NE(refused.error().cause()->message(), "not an error") << refused.error().chain();
+    EXPECT_EQ(q.count("tournaments"), 2);
+  }
+
+  auto restored = restore_from(q.db(), source);
+  ASSERT_TRUE(restored) << restored.error().chain();
+  EXPECT_EQ(q.value<std::int64_t>("PRAGMA page_size"), 8192);
+  EXPECT_EQ(q.value<std::string>("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(q.value<std::string>("SELECT name FROM tournaments WHERE tournament_id = '900'"), "Big pages");
 }
 
 TEST(RestoreTest, ASourceLockedByAnotherWriterFailsAsACopyThatCouldNotBeMade) {
