@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/crash_log.hpp"
 #include "app/diagnostics.hpp"
 #include "chiplore/json.hpp"
 #include "db/accounting.hpp"
@@ -43,6 +44,15 @@ Result<std::string> answer_null_with_update(CommandContext& c, Result<void> done
   return std::string("null");
 }
 
+// Stops the running watcher and starts one for this configuration. A
+// poisoned manager is a broken invariant: it goes to the crash log, and the
+// call is still answered with its text.
+Result<void> restart_watcher(CommandContext& c, const models::AppConfig& config) {
+  auto started = watcher::start_watcher(*c.state.watch, c.state.db, config, c.events, c.watch_timing);
+  if (!started && c.state.watch->poisoned()) report_panic(started.error().message(), __FILE__, __LINE__);
+  return started;
+}
+
 Result<std::string> maintenance(std::string_view message, const std::filesystem::path& path) {
   return json::to_text(models::MaintenanceResult{std::string(message), db::path_text(path)});
 }
@@ -55,9 +65,7 @@ Result<std::string> save_config(CommandContext& c, const Args& a) {
   const models::AppConfig& config = a.config(0);
   if (auto saved = db::save_config_row(c.state.db, config); !saved) return std::unexpected(std::move(saved.error()));
   // The configuration stays saved when the watcher cannot start.
-  if (auto started = watcher::start_watcher(*c.state.watch, c.state.db, config, c.events, c.watch_timing); !started) {
-    return std::unexpected(std::move(started.error()));
-  }
+  if (auto started = restart_watcher(c, config); !started) return std::unexpected(std::move(started.error()));
   return models::serialize_app_config(config);
 }
 
@@ -138,10 +146,7 @@ Result<std::string> restore_database(CommandContext& c, const Args& a) {
   emit(c, ingest::kDataUpdatedEvent, all_zero_summary());
   auto config = db::load_config(c.state.db);
   if (!config) return std::unexpected(std::move(config.error()));
-  if (auto started = watcher::start_watcher(*c.state.watch, c.state.db, *config, c.events, c.watch_timing);
-      !started) {
-    return std::unexpected(std::move(started.error()));
-  }
+  if (auto started = restart_watcher(c, *config); !started) return std::unexpected(std::move(started.error()));
   return maintenance("Database restored", *backup);
 }
 

@@ -33,6 +33,8 @@ std::atomic<bool> g_final_report_written{false};
 // Only one signal report is written at a time; it uses a static buffer.
 std::atomic_flag g_signal_busy = ATOMIC_FLAG_INIT;
 
+thread_local int t_live_panics = 0;
+
 backtrace_state* g_backtrace = nullptr;
 std::once_flag g_backtrace_once;
 
@@ -249,7 +251,7 @@ void on_terminate() {
       message = current_exception_message();
     }
   }
-  if (!already_reported) report_panic(message, kUnknownFile, 0);
+  if (!already_reported && !PanicError::in_flight()) report_panic(message, kUnknownFile, 0);
   g_final_report_written.store(true);
   std::abort();
 }
@@ -265,6 +267,11 @@ void install_alternate_stack() {
 }
 
 }  // namespace
+
+PanicError::PanicError(const std::string& message) : std::runtime_error(message) { ++t_live_panics; }
+PanicError::PanicError(const PanicError& other) : std::runtime_error(other) { ++t_live_panics; }
+PanicError::~PanicError() { --t_live_panics; }
+bool PanicError::in_flight() noexcept { return t_live_panics > 0; }
 
 std::size_t format_report_time(long long seconds, long nanoseconds, char* out) noexcept {
   // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
@@ -336,6 +343,8 @@ void install_crash_hook(const std::filesystem::path& crash_log) {
 }
 
 bool crash_hook_installed() noexcept { return g_log_path.load() != nullptr; }
+
+void remove_crash_log() noexcept { g_log_path.store(nullptr); }
 
 void report_panic(std::string_view message, std::string_view file, unsigned line) noexcept {
   try {

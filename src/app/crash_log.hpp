@@ -29,9 +29,17 @@ inline constexpr std::string_view kUnknownPayload = "unknown panic payload";
 
 // What panic() throws once the report is written; the thread's entry point
 // stops there without writing it again.
+// While one is alive on a thread, that thread is unwinding a reported
+// panic (also when the exception cannot be named any more, as when it
+// leaves a noexcept function).
 class PanicError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PanicError(const std::string& message);
+  PanicError(const PanicError& other);
+  PanicError& operator=(const PanicError&) = default;
+  ~PanicError() override;
+
+  static bool in_flight() noexcept;
 };
 
 // Sends every later report to this file (its folder is created when
@@ -40,6 +48,8 @@ class PanicError : public std::runtime_error {
 // another path.
 void install_crash_hook(const std::filesystem::path& crash_log);
 bool crash_hook_installed() noexcept;
+// Reports go to standard error again; the handlers stay (for tests).
+void remove_crash_log() noexcept;
 
 // Reports the broken invariant and ends the work of the calling thread by
 // throwing PanicError (on the main thread that ends the program).

@@ -1,0 +1,143 @@
+// Start-up on a temporary data folder: what a first start creates, and how
+// each failing step ends the program.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/application.hpp"
+#include "db/config_store.hpp"
+#include "support/app_fixture.hpp"
+
+namespace chiplore::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CallLog;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ::setenv("XDG_DATA_HOME", root.path().c_str(), 1);
+    remove_crash_log();  // an earlier test's start may have set one
+  }
+  fs::path data_dir() const { return root / "com.chiplore.app"; }
+
+  testkit::TempDir root;
+  CallLog sink;
+};
+
+CommandReply call(Application& app, std::string_view name, std::string_view args = "{}") {
+  std::optional<CommandReply> out;
+  app.invoke(name, args, [&](CommandReply r) { out = std::move(r); });
+  return out.value_or(CommandReply{false, "<later>"});
+}
+
+TEST(AppDataDir, FromTheEnvironment) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"/data", "/home/ace", "/data/com.chiplore.app"},
+      {nullptr, "/home/ace", "/home/ace/.local/share/com.chiplore.app"},
+      {"relative/data", "/home/ace", "/home/ace/.local/share/com.chiplore.app"},
+      {"", "/home/ace", "/home/ace/.local/share/com.chiplore.app"},
+      {"relative", "also-relative", std::nullopt},
+      {nullptr, nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    auto dir = app_data_dir();
+    if (c.expected) {
+      ASSERT_TRUE(dir) << dir.error().message();
+      EXPECT_EQ(dir->string(), *c.expected);
+    } else {
+      ASSERT_FALSE(dir);
+      EXPECT_EQ(dir.error().message(), "unknown path");
+    }
+  }
+}
+
+TEST_F(SetupTest, FirstStartCreatesTheFolderAndTheDatabase) {
+  Application app(sink);
+  EXPECT_EQ(call(app, "get_config").body, "the application is not running");
+  ASSERT_TRUE(app.setup());
+  EXPECT_TRUE(fs::is_regular_file(data_dir() / "chiplore.sqlite3"));
+  EXPECT_FALSE(fs::exists(data_dir() / "chiplore-crash.log"));
+  const CommandReply config = call(app, "get_config");
+  ASSERT_TRUE(config.ok) << config.body;
+  EXPECT_TRUE(config.body.starts_with(R"({"heroName":"","handHistoryDir":null,)")) << config.body;
+  EXPECT_EQ(call(app, "get_Config").body, "Command get_Config not found");
+  app.shutdown();
+  EXPECT_EQ(call(app, "get_config").body, "the application is not running");
+  EXPECT_TRUE(sink.lines().empty());
+}
+
+TEST_F(SetupTest, AWatcherThatCannotStartDoesNotStopTheProgram) {
+  fs::create_directories(data_dir());
+  testkit::write_text(root / "file", "x");
+  {
+    auto db = testkit::open_test_database(data_dir());
+    models::AppConfig config;
+    config.hero_name = "Hero";
+    config.hand_history_dir = (root / "file").string();  // exists, but is no folder
+    ASSERT_TRUE(db::save_config_row(db, config));
+  }
+  Application app(sink);
+  ASSERT_TRUE(app.setup());
+  const CommandReply dashboard = call(app, "get_dashboard");
+  ASSERT_TRUE(dashboard.ok);
+  EXPECT_NE(dashboard.body.find(R"("kind":"watcher","path":"<watcher>","status":"error","message":"watcher not started: )"),
+            std::string::npos)
+      << dashboard.body;
+}
+
+TEST_F(SetupTest, ADatabaseThatCannotBeOpenedEndsTheProgramThroughTheCrashLog) {
+  fs::create_directories(data_dir() / "chiplore.sqlite3");  // a folder where the file should be
+  Application app(sink);
+  auto done = app.setup();
+  ASSERT_FALSE(done);
+  const std::string prefix = "Failed to setup app: error encountered during setup hook: ";
+  EXPECT_TRUE(done.error().message().starts_with(prefix)) << done.error().message();
+  EXPECT_GT(done.error().message().size(), prefix.size());
+  // Nothing on standard error: the hook is installed by then.
+  EXPECT_EXIT(fatal(done.error().message()), ::testing::ExitedWithCode(101), "^$");
+  const std::string log = read_file(data_dir() / "chiplore-crash.log");
+  EXPECT_NE(log.find("\nmessage: " + done.error().message() + "\nbacktrace:\n"), std::string::npos) << log;
+}
+
+TEST_F(SetupTest, AFolderThatCannotBeCreatedGoesToStandardErrorOnly) {
+  testkit::write_text(root / "plain-file", "x");
+  ::setenv("XDG_DATA_HOME", (root / "plain-file").c_str(), 1);
+  Application app(sink);
+  auto done = app.setup();
+  ASSERT_FALSE(done);
+  EXPECT_TRUE(done.error().message().starts_with("Failed to setup app: error encountered during setup hook: "))
+      << done.error().message();
+  EXPECT_EXIT(fatal(done.error().message()), ::testing::ExitedWithCode(101), "Failed to setup app: error encountered");
+  EXPECT_FALSE(fs::exists(root / "plain-file" / "com.chiplore.app" / "chiplore-crash.log"));
+
+  ::setenv("XDG_DATA_HOME", "relative", 1);
+  ::unsetenv("HOME");
+  Application nowhere(sink);
+  auto unknown = nowhere.setup();
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message(), "Failed to setup app: error encountered during setup hook: unknown path");
+}
+
+}  // namespace
+}  // namespace chiplore::app
