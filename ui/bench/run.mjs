@@ -1,0 +1,117 @@
+// npm run bench: sizes of the built page files, raw and Brotli-compressed,
+// then timings in headless Chromium with a 10,000-entry snapshot answered by
+// a stand-in desktop bridge. Prints name=value lines.
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { brotliCompressSync, constants } from "node:zlib";
+import { distDir, launchBrowser, serveDist } from "../tests/browser/harness.mjs";
+import { generateSnapshot } from "./snapshot.mjs";
+
+const runs = Number(process.env.BENCH_RUNS || 7);
+
+function sizes() {
+  const files = { index_html: join(distDir, "index.html") };
+  for (const name of readdirSync(join(distDir, "assets"))) {
+    const match = /^(index|react|components)-[\w-]+\.(js|css)$/.exec(name);
+    if (!match) throw new Error(`unexpected file in dist/assets: ${name}`);
+    const key = match[2] === "css" ? "css" : `${match[1]}_js`;
+    if (files[key]) throw new Error(`two files for ${key}`);
+    files[key] = join(distDir, "assets", name);
+  }
+  let total = 0;
+  let totalBr = 0;
+  const lines = [];
+  for (const key of ["index_html", "index_js", "react_js", "components_js", "css"]) {
+    if (!files[key]) throw new Error(`missing built file for ${key}`);
+    const raw = readFileSync(files[key]);
+    const br = brotliCompressSync(raw, {
+      params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: raw.length },
+    }).length;
+    total += raw.length;
+    totalBr += br;
+    lines.push(`${key}_bytes=${raw.length}`, `${key}_br_bytes=${br}`);
+  }
+  lines.push(`total_bytes=${total}`, `total_br_bytes=${totalBr}`);
+  return lines;
+}
+
+// The stand-in bridge parses the snapshot before the page asks for it, so
+// the timing covers the page's own work: state update, render, layout, paint.
+const bridgeScript = `(() => {
+  const snapshot = fetch("/__bench/snapshot.json").then((r) => r.json());
+  let next = 1;
+  const progress = { running: false, cancelled: false, startedAt: null, finishedAt: null, filesTotal: 0,
+    filesProcessed: 0, currentPath: null, estimate: null,
+    summary: { filesSeen: 0, filesImported: 0, handsImported: 0, summariesImported: 0, errors: [] } };
+  window.__bench = {};
+  window.__CHIPLORE_BRIDGE__ = {
+    async invoke(command) {
+      if (command === "get_dashboard") {
+        const value = await snapshot;
+        window.__bench.answeredAt = performance.now();
+        return value;
+      }
+      if (command === "get_import_progress") return progress;
+      if (command === "plugin:event|listen") return next++;
+      if (command === "get_ev_timeline" || command === "get_chip_history") return [];
+      return null;
+    },
+    registerCallback() { return next++; },
+    unregisterListener() {},
+  };
+  new MutationObserver((_, observer) => {
+    const main = document.querySelector("main.layout-main");
+    if (window.__bench.answeredAt === undefined || !main || main.textContent.includes("Loading local database...")) return;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => { window.__bench.renderedAt = performance.now(); }, 0));
+  }).observe(document, { childList: true, subtree: true, characterData: true });
+})();`;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+
+async function timings() {
+  const snapshotText = JSON.stringify(generateSnapshot({ entries: 10_000 }));
+  const server = await serveDist(distDir, { "/__bench/snapshot.json": ["application/json", snapshotText] });
+  const browser = await launchBrowser();
+  await browser.context.addInitScript(bridgeScript);
+  const firstRender = [];
+  const chartLoad = [];
+  try {
+    for (let run = 0; run < runs; run += 1) {
+      const page = await browser.context.newPage();
+      await page.goto(`${server.origin}/`);
+      await page.waitForFunction(() => window.__bench.renderedAt !== undefined, null, { timeout: 60_000 });
+      firstRender.push(await page.evaluate(() => window.__bench.renderedAt - window.__bench.answeredAt));
+
+      // The first chart: from the click on Archive to the chart drawn in place of its placeholder.
+      const started = await page.evaluate(() => {
+        const at = performance.now();
+        [...document.querySelectorAll(".nav-tab")].find((b) => b.textContent === "Archive").click();
+        return at;
+      });
+      await page.waitForFunction(
+        () => document.querySelector(".archive-view") && !document.querySelector('.archive-view [aria-busy="true"]'),
+        null,
+        { timeout: 60_000, polling: "raf" },
+      );
+      const loaded = await page.evaluate(() => performance.now());
+      chartLoad.push(loaded - started);
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  return [
+    `snapshot_entries=10000`,
+    `snapshot_json_bytes=${Buffer.byteLength(snapshotText)}`,
+    `first_render_ms=${median(firstRender).toFixed(1)}`,
+    `chart_script_load_ms=${median(chartLoad).toFixed(1)}`,
+  ];
+}
+
+for (const line of sizes()) console.log(line);
+for (const line of await timings()) console.log(line);

@@ -1,0 +1,69 @@
+import { lazy, Suspense, type ComponentType } from "react";
+import type {
+  BarChartProps,
+  DayOfWeekPerformanceChartProps,
+  MultiLineChartProps,
+  SessionCalendarProps,
+  SessionCashFlowGraphProps,
+  SessionEvGraphProps,
+  TournamentChipGraphProps,
+} from "./types";
+
+type ChartScript = typeof import("./components");
+
+let chartScript: Promise<ChartScript> | undefined;
+
+// One load for every chart. The build wraps this import so that the chart
+// script's dependencies (the React chunk) get a module-preload link first,
+// unless the page already requested or linked them.
+export function loadChartScript(): Promise<ChartScript> {
+  chartScript ??= import("./components");
+  return chartScript;
+}
+
+function ChartPlaceholder({ minHeight }: { minHeight: number | string }) {
+  return (
+    <div className="empty-dashed compact-empty" aria-busy="true" style={{ minHeight }}>
+      Loading chart...
+    </div>
+  );
+}
+
+// A failed load rejects the lazy component, which fails the render and
+// reaches the error boundary.
+function lazyChart<P extends object, K extends keyof ChartScript>(
+  name: K,
+  placeholderHeight: (props: P) => number | string,
+): ComponentType<P> {
+  const Chart = lazy(async () => ({
+    default: (await loadChartScript())[name] as unknown as ComponentType<P>,
+  })) as unknown as ComponentType<P>;
+  function LazyChart(props: P) {
+    return (
+      <Suspense fallback={<ChartPlaceholder minHeight={placeholderHeight(props)} />}>
+        <Chart {...props} />
+      </Suspense>
+    );
+  }
+  LazyChart.displayName = `Lazy${String(name)}`;
+  return LazyChart;
+}
+
+export const BarChart = lazyChart<BarChartProps, "BarChart">("BarChart", (p) => p.height ?? 260);
+export const DayOfWeekPerformanceChart = lazyChart<DayOfWeekPerformanceChartProps, "DayOfWeekPerformanceChart">(
+  "DayOfWeekPerformanceChart",
+  (p) => p.height ?? 320,
+);
+export const MultiLineChart = lazyChart<MultiLineChartProps, "MultiLineChart">("MultiLineChart", (p) => p.height ?? 260);
+export const SessionCalendar = lazyChart<SessionCalendarProps, "SessionCalendar">("SessionCalendar", () => 300);
+export const SessionCashFlowGraph = lazyChart<SessionCashFlowGraphProps, "SessionCashFlowGraph">(
+  "SessionCashFlowGraph",
+  (p) => (p.large ? 520 : 240),
+);
+export const SessionEvGraph = lazyChart<SessionEvGraphProps, "SessionEvGraph">("SessionEvGraph", (p) =>
+  p.large ? 520 : 240,
+);
+export const TournamentChipGraph = lazyChart<TournamentChipGraphProps, "TournamentChipGraph">(
+  "TournamentChipGraph",
+  () => "100%",
+);

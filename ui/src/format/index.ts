@@ -1,0 +1,6 @@
+export * from "./defaults";
+export * from "./entries";
+export * from "./numbers";
+export * from "./settings";
+export * from "./time";
+export * from "./zones";

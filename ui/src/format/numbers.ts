@@ -1,0 +1,64 @@
+import { getBaseCurrency } from "./settings";
+
+const numberFormats = new Map<string, Intl.NumberFormat>();
+
+function numberFormat(minimum: number, maximum: number): Intl.NumberFormat {
+  const key = `${minimum}:${maximum}`;
+  let format = numberFormats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(undefined, { minimumFractionDigits: minimum, maximumFractionDigits: maximum });
+    numberFormats.set(key, format);
+  }
+  return format;
+}
+
+const currencySymbols: Record<string, string> = { EUR: "€", GBP: "£", CAD: "C$" };
+
+export function currencySymbol(code: string): string {
+  return Object.hasOwn(currencySymbols, code) ? currencySymbols[code] : "$";
+}
+
+// Sign and decimals are decided on the unrounded amount: 99.999 keeps two
+// decimals ($100.00) and -0.001 shows as -$0.00.
+export function formatMoney(amount: number, currency = "USD"): string {
+  const absolute = Math.abs(amount);
+  const digits = absolute < 100 ? numberFormat(2, 2) : numberFormat(0, 2);
+  return `${amount < 0 ? "-" : ""}${currencySymbol(currency)}${digits.format(absolute)}`;
+}
+
+export function formatSignedMoney(amount: number, currency = "USD"): string {
+  return `${amount >= 0 ? "+" : ""}${formatMoney(amount, currency)}`;
+}
+
+export function formatBaseMoney(amount: number): string {
+  return formatMoney(amount, getBaseCurrency());
+}
+
+export function formatNumber(value: number, decimals = 0): string {
+  return numberFormat(decimals, decimals).format(value);
+}
+
+export function formatPercent(value: number): string {
+  return `${value >= 0 ? "+" : ""}${value.toFixed(1)}%`;
+}
+
+export function formatOrdinal(value: number | null | undefined): string {
+  if (value == null || !(value > 0)) return "-";
+  const hundreds = value % 100;
+  if (hundreds >= 11 && hundreds <= 13) return `${value}th`;
+  const suffix = ({ 1: "st", 2: "nd", 3: "rd" } as Record<number, string>)[value % 10] ?? "th";
+  return `${value}${suffix}`;
+}
+
+export function formatBuyInLevel(level: number): string {
+  return `$${numberFormat(0, 2).format(level)}`;
+}
+
+export function formatDuration(seconds: number): string {
+  if (!(seconds > 0)) return "0s";
+  const whole = Math.floor(seconds);
+  if (whole < 60) return `${whole}s`;
+  const minutes = Math.floor(whole / 60);
+  const rest = whole % 60;
+  return rest === 0 ? `${minutes}m` : `${minutes}m ${rest}s`;
+}

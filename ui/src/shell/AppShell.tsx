@@ -1,0 +1,147 @@
+import { Settings } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useTransition } from "react";
+import { isDesktopShell } from "../backend/bridge";
+import { backendClient } from "../backend/client";
+import { subscribe, type Unsubscribe } from "../backend/invoke";
+import type { DashboardSnapshot, ImportProgress } from "../backend/types";
+import { EmptyState } from "../components/EmptyState";
+import type { ViewId } from "../format/defaults";
+import { getBaseCurrency, getDisplayZone, setBaseCurrency, setDisplayZone } from "../format/settings";
+import { AdjustView } from "../views/adjust/AdjustView";
+import { ArchiveView } from "../views/archive/ArchiveView";
+import { ImportStrip } from "../views/import/ImportStrip";
+import { ImportView } from "../views/import/ImportView";
+import { LiveView } from "../views/live/LiveView";
+import { StatsView } from "../views/stats/StatsView";
+import { errorText } from "./errorText";
+import { initialView } from "./query";
+import { setupState } from "./setup";
+import { applyTheme, readStoredTheme, type Theme } from "./theme";
+import { TopNav } from "./TopNav";
+
+// The formatting helpers must see the snapshot's zone and currency before
+// any view formats a figure of it.
+function applyDisplaySettings(snapshot: DashboardSnapshot | null) {
+  const zone = snapshot?.config.timezone;
+  const currency = snapshot?.config.baseCurrency;
+  setDisplayZone(zone);
+  setBaseCurrency(currency);
+  return `${getDisplayZone() ?? ""}|${getBaseCurrency()}`;
+}
+
+export function AppShell() {
+  const [view, setView] = useState<ViewId>(initialView);
+  const [snapshot, setSnapshot] = useState<DashboardSnapshot | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const [theme, setTheme] = useState<Theme>(readStoredTheme);
+  const [progress, setProgress] = useState<ImportProgress | null>(null);
+  const switchedToSetup = useRef(false);
+  const [, startTransition] = useTransition();
+
+  useLayoutEffect(() => applyTheme(theme), [theme]);
+
+  const reloadDashboard = useCallback(
+    (): Promise<void> =>
+      backendClient
+        .getDashboard()
+        .then(
+          (next) => {
+            setSnapshot(next);
+            setError(null);
+          },
+          (reason: unknown) => setError(errorText(reason)),
+        )
+        .finally(() => setLoading(false)),
+    [],
+  );
+
+  useEffect(() => {
+    let mounted = true;
+    const unsubscribes: Unsubscribe[] = [];
+    // A subscription that completes after the shell is gone is dropped at once.
+    const keep = (unsubscribe: Unsubscribe) => {
+      if (mounted) unsubscribes.push(unsubscribe);
+      else unsubscribe();
+    };
+
+    void reloadDashboard();
+    backendClient.getImportProgress().then(
+      (next) => {
+        if (mounted) setProgress(next);
+      },
+      () => undefined,
+    );
+    if (isDesktopShell()) {
+      // Failures stay unhandled on purpose: the global handler reports them.
+      void subscribe("data-updated", () => void reloadDashboard()).then(keep);
+      void subscribe<ImportProgress>("import-progress", (event) => {
+        setProgress(event.payload);
+        if (!event.payload.running) void reloadDashboard();
+      }).then(keep);
+    }
+    return () => {
+      mounted = false;
+      for (const unsubscribe of unsubscribes.splice(0)) unsubscribe();
+    };
+  }, [reloadDashboard]);
+
+  const setup = snapshot ? setupState(snapshot.config) : null;
+
+  useLayoutEffect(() => {
+    if (setup?.nothingSet && view === "live" && !switchedToSetup.current) {
+      switchedToSetup.current = true;
+      setView("import");
+    }
+  }, [setup?.nothingSet, view]);
+
+  const selectView = useCallback((next: ViewId) => startTransition(() => setView(next)), []);
+
+  const displayKey = applyDisplaySettings(snapshot);
+
+  const content = useMemo(() => {
+    if (loading || !snapshot) return <EmptyState>Loading local database...</EmptyState>;
+    switch (view) {
+      case "live":
+        return <LiveView snapshot={snapshot} />;
+      case "archive":
+        return <ArchiveView snapshot={snapshot} />;
+      case "stats":
+        return <StatsView snapshot={snapshot} onRefresh={reloadDashboard} />;
+      case "adjustments":
+        return <AdjustView snapshot={snapshot} onRefresh={reloadDashboard} onError={setError} />;
+      case "import":
+        return (
+          <ImportView
+            snapshot={snapshot}
+            progress={progress}
+            onProgress={setProgress}
+            onRefresh={reloadDashboard}
+            onError={setError}
+          />
+        );
+    }
+    // displayKey: a new zone or currency formats the view anew.
+  }, [loading, progress, snapshot, reloadDashboard, view, displayKey]);
+
+  return (
+    <div className="app-container">
+      <TopNav view={view} onSelectView={selectView} theme={theme} onThemeChange={setTheme} />
+      <main className="frame layout-main">
+        {setup?.incomplete && view !== "import" ? (
+          <div className="setup-strip">
+            <Settings size={15} />
+            <strong>Complete setup</strong>
+            <span>Enter your PokerStars player name and both folders before importing.</span>
+            <button type="button" className="btn-zine compact" onClick={() => setView("import")}>
+              Open setup
+            </button>
+          </div>
+        ) : null}
+        {progress?.running ? <ImportStrip progress={progress} /> : null}
+        {error ? <div className="error-strip">{error}</div> : null}
+        {content}
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,44 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+
+// The host embeds exactly five files: index.html, the application script,
+// the React chunk it preloads, the lazily loaded chart script and one style
+// sheet. Everything else (icons, fonts) must stay inside those files.
+export default defineConfig({
+  plugins: [react()],
+  base: "/",
+  server: { host: "127.0.0.1", port: 1420, strictPort: true },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    target: "es2022",
+    cssCodeSplit: false,
+    assetsInlineLimit: Number.MAX_SAFE_INTEGER,
+    // The web view supports module preload natively; no polyfill needed. A
+    // lazily loaded script gets preload links for its dependencies only
+    // (the React chunk, already linked by index.html); the import itself
+    // fetches the script.
+    modulePreload: {
+      polyfill: false,
+      resolveDependencies: (filename, deps) => deps.filter((dep) => dep !== filename),
+    },
+    reportCompressedSize: false,
+    rolldownOptions: {
+      output: {
+        // One style sheet, named after the application script it belongs to.
+        assetFileNames: (asset) =>
+          asset.names.some((name) => name.endsWith(".css")) ? "assets/index-[hash][extname]" : "assets/[name]-[hash][extname]",
+        codeSplitting: {
+          groups: [
+            { name: "react", test: /[\\/]node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
+          ],
+        },
+      },
+    },
+  },
+  test: {
+    environment: "happy-dom",
+    include: ["src/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/test/setup.ts"],
+  },
+});
