@@ -38,16 +38,14 @@
 #include "db/import_log.hpp"
 #include "models/dashboard.hpp"
 
-#include "support/rng.hpp"
+#include "support/dashboard_fill.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using chiplore::db::Connection;
 
-constexpr std::string_view kLongTournament = "9000000001";
-constexpr int kLongTournamentHands = 1000;
+using chiplore::bench::kLongTournament;
 
 struct Options {
   std::int64_t entries = 10'000;
@@ -85,24 +83,6 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-using chiplore::bench::Rng;
-
-std::string utc_time(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
-  return buf;
-}
-
-void check(const chiplore::Result<std::int64_t>& r, const char* what) {
-  if (!r) {
-    std::fprintf(stderr, "dashboard_bench: %s: %s\n", what, r.error().message().c_str());
-    std::exit(1);
-  }
-}
-
 template <class T>
 T must(chiplore::Result<T> r, const char* what) {
   if (!r) {
@@ -117,72 +97,6 @@ void must(const chiplore::Result<void>& r, const char* what) {
     std::fprintf(stderr, "dashboard_bench: %s: %s\n", what, r.error().chain().c_str());
     std::exit(1);
   }
-}
-
-// Entries spread over two years up to now, a few live, some in euros and
-// pounds, most with a summary text; each with its hands and their seats.
-void fill(const chiplore::db::Database& db, const Options& o) {
-  auto guard = must(chiplore::db::lock_connection(db), "lock");
-  Connection& conn = guard.connection();
-  if (!conn.execute_batch("BEGIN")) std::exit(1);
-  Rng rng(42);
-  const std::int64_t now = std::time(nullptr);
-  const std::string summary(600, 's');
-  std::int64_t hand_no = 100'000'000;
-  auto add_hands = [&](const std::string& tid, std::int64_t start, int count) {
-    for (int h = 0; h < count; ++h) {
-      const std::string hand_id = std::to_string(hand_no++);
-      check(conn.execute("INSERT INTO hands (hand_id, tournament_id, table_id, played_at, hero_name, initial_stack, "
-                         "ending_stack, net_chips, big_blind, net_bb, stack_bb, was_all_in, winners, source_path, "
-                         "source_hash, imported_at) VALUES (?1, ?2, ?3, ?4, 'Hero', ?5, ?6, ?7, 100, ?8, ?9, ?10, "
-                         "'Villain', '/hh/file.txt', ?11, ?12)",
-                         hand_id, tid, tid + " 1", utc_time(start + h * 90), 5000.0 + h, 5000.0 + h * 2,
-                         static_cast<double>(h), h / 100.0, (5000.0 + h * 2) / 100, rng.below(20) == 0 ? 1 : 0,
-                         fmt::format("{:016x}", rng.next()), utc_time(now)),
-            "insert hand");
-      for (int seat = 1; seat <= 6; ++seat) {
-        check(conn.execute("INSERT INTO hand_players (hand_id, seat_number, screen_name, initial_stack, is_hero) "
-                           "VALUES (?1, ?2, ?3, 5000, ?4)",
-                           hand_id, seat, seat == 1 ? std::string("Hero") : fmt::format("Player{}", rng.below(5000)),
-                           seat == 1 ? 1 : 0),
-              "insert seat");
-      }
-    }
-  };
-  for (std::int64_t i = 0; i < o.entries; ++i) {
-    const std::string tid = std::to_string(3'000'000'000 + i);
-    const std::int64_t start = now - rng.below(730 * 86400);
-    const bool live = rng.below(200) == 0;
-    const int pick = rng.below(10);
-    const char* currency = pick == 0 ? "EUR" : pick == 1 ? "GBP" : "USD";
-    const double buy_in = std::vector<double>{1.1, 3.3, 5.5, 11, 22, 55, 109, 215}[static_cast<std::size_t>(rng.below(8))];
-    const bool cashed = rng.below(6) == 0;
-    check(conn.execute("INSERT INTO tournaments (tournament_id, entry_number, name, game_type, tournament_type, "
-                       "buyin_prizepool, buyin_fee, buyin_total, currency, total_players, start_time, end_time, "
-                       "finish_position, prize_amount, status, summary_json, source_path, updated_at, "
-                       "last_played_at, hands_count, stack_chips, stack_bb, bounties_won, bounty_count) "
-                       "VALUES (?1, 1, ?2, 'Hold''em No Limit', 'Bounty Builder', ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
-                       "?11, ?12, ?13, '/ts/summary.txt', ?14, ?15, ?16, ?17, ?18, ?19, ?20)",
-                       tid, fmt::format("Bounty Builder ${}", buy_in), buy_in * 0.9, buy_in * 0.1, buy_in, currency,
-                       static_cast<std::int64_t>(100 + rng.below(5000)), utc_time(start),
-                       live ? std::optional<std::string>() : std::optional<std::string>(utc_time(start + 7200)),
-                       live ? std::optional<std::int64_t>() : std::optional<std::int64_t>(1 + rng.below(900)),
-                       cashed ? buy_in * 3 : 0.0, live ? "Live" : "Finished",
-                       rng.below(10) == 0 ? std::optional<std::string>() : std::optional<std::string>(summary),
-                       utc_time(now), utc_time(start + 7000), static_cast<std::int64_t>(o.hands_per_entry), 8000.0,
-                       40.0, cashed ? buy_in / 2 : 0.0, cashed ? 1 : 0),
-          "insert entry");
-    add_hands(tid, start, o.hands_per_entry);
-  }
-  check(conn.execute("INSERT INTO tournaments (tournament_id, entry_number, name, status, updated_at) "
-                     "VALUES (?1, 1, 'Long one', 'Live', ?2)",
-                     kLongTournament, utc_time(now)),
-        "insert long entry");
-  add_hands(std::string(kLongTournament), now - 86400, kLongTournamentHands);
-  if (!conn.execute_batch("COMMIT")) std::exit(1);
-  // One huge transaction leaves the whole file in the write-ahead log; a
-  // file in use is checkpointed every thousand pages, so fold it in.
-  if (!conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);")) std::exit(1);
 }
 
 struct Timing {
@@ -225,7 +139,7 @@ int main(int argc, char** argv) {
     config.hero_name = "Hero";
     config.base_currency = "EUR";  // every USD and GBP entry converts
     must(chiplore::db::save_config_row(db, config), "save config");
-    fill(db, o);
+    chiplore::bench::fill_dashboard_database(db, o.entries, o.hands_per_entry);
     must(chiplore::db::recompute_all_accounting_dates(db), "accounting days");
     for (int i = 0; i < 100; ++i) {
       must(chiplore::db::add_import_event(db, "hand_history", "/hh/file.txt", "ok", "imported 20 hands"), "event");

@@ -1,0 +1,169 @@
+// What the command layer adds to a call: the dashboard through the
+// dispatcher (arguments read, body run, JSON text out) against building and
+// serialising it directly, and the round trip of a small command.
+//
+//   command_bench [--entries N] [--hands-per-entry N] [--runs N]
+//
+// --entries: tournament entries in the database (default 10,000), filled as
+// dashboard_bench fills its database. --runs: timed repetitions of each
+// dashboard measure, interleaved; medians are printed (default 7).
+//
+// Prints name=value lines: dispatch_get_dashboard_ms, direct_dashboard_ms,
+// dispatch_overhead_ms (the first minus the second), dispatch_small_us
+// (get_import_progress), dashboard_json_bytes. Target: the dispatcher adds
+// under 1 ms to any command.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "app/app_state.hpp"
+#include "app/dispatcher.hpp"
+#include "app/worker_pool.hpp"
+#include "db/accounting.hpp"
+#include "db/config_store.hpp"
+#include "db/dashboard.hpp"
+#include "db/import_log.hpp"
+#include "models/dashboard.hpp"
+#include "support/dashboard_fill.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::int64_t entries = 10'000;
+  int hands_per_entry = 20;
+  int runs = 7;
+};
+
+[[noreturn]] void die(const std::string& message) {
+  std::fprintf(stderr, "command_bench: %s\n", message.c_str());
+  std::exit(2);
+}
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) die(std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--entries") {
+      o.entries = std::stoll(next());
+    } else if (arg == "--hands-per-entry") {
+      o.hands_per_entry = std::stoi(next());
+    } else if (arg == "--runs") {
+      o.runs = std::max(1, std::stoi(next()));
+    } else {
+      die("unknown option " + std::string(arg));
+    }
+  }
+  if (o.entries < 1 || o.hands_per_entry < 0) die("counts must be positive");
+  return o;
+}
+
+template <class T>
+T must(chiplore::Result<T> r, const char* what) {
+  if (!r) die(fmt::format("{}: {}", what, r.error().chain()));
+  return std::move(*r);
+}
+
+void must(const chiplore::Result<void>& r, const char* what) {
+  if (!r) die(fmt::format("{}: {}", what, r.error().chain()));
+}
+
+// Events go nowhere: no command measured here sends one.
+class NullSink : public chiplore::ingest::EventSink {
+ public:
+  chiplore::Result<void> emit(std::string_view, std::string_view) override { return {}; }
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+template <class F>
+double elapsed_ms(F&& body) {
+  const auto t0 = Clock::now();
+  body();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace app = chiplore::app;
+  const Options o = parse_options(argc, argv);
+  const fs::path dir = fs::temp_directory_path() / fmt::format("command-bench-{}", ::getpid());
+  fs::create_directories(dir);
+  {
+    auto db = must(chiplore::db::open_database(dir / "chiplore.sqlite3"), "open");
+    chiplore::models::AppConfig config;
+    config.hero_name = "Hero";
+    config.base_currency = "EUR";
+    config.watcher_enabled = false;
+    must(chiplore::db::save_config_row(db, config), "save config");
+    chiplore::bench::fill_dashboard_database(db, o.entries, o.hands_per_entry);
+    must(chiplore::db::recompute_all_accounting_dates(db), "accounting days");
+    for (int i = 0; i < 100; ++i) {
+      must(chiplore::db::add_import_event(db, "hand_history", "/hh/file.txt", "ok", "imported 20 hands"), "event");
+    }
+
+    app::AppState state = app::make_app_state(db);
+    auto sink = std::make_shared<NullSink>();
+    app::WorkerPool pool(1);
+    app::Dispatcher dispatcher(app::CommandContext{state, sink, dir}, pool);
+    auto call = [&](std::string_view name) {
+      std::optional<app::CommandReply> reply;
+      dispatcher.dispatch(name, "{}", [&](app::CommandReply r) { reply = std::move(r); });
+      if (!reply || !reply->ok) die(fmt::format("{} failed: {}", name, reply ? reply->body : "no answer"));
+      return std::move(reply->body);
+    };
+
+    // Interleaved, so both measures see the same state of the machine.
+    std::vector<double> through, direct;
+    std::size_t bytes = 0;
+    call("get_dashboard");  // warm the page cache and the statements
+    for (int i = 0; i < o.runs; ++i) {
+      through.push_back(elapsed_ms([&] { bytes = call("get_dashboard").size(); }));
+      direct.push_back(elapsed_ms([&] {
+        auto snapshot = must(chiplore::db::build_dashboard(state.db), "build_dashboard");
+        bytes = std::max(bytes, chiplore::models::serialize_dashboard(snapshot).size());
+      }));
+    }
+
+    constexpr int kSmallCalls = 20'000;
+    std::vector<double> small;
+    for (int round = 0; round < 5; ++round) {
+      small.push_back(elapsed_ms([&] {
+                        for (int i = 0; i < kSmallCalls; ++i) (void)call("get_import_progress");
+                      }) *
+                      1000.0 / kSmallCalls);
+    }
+
+    const double through_ms = median(through);
+    const double direct_ms = median(direct);
+    std::printf("entries=%lld\n", static_cast<long long>(o.entries));
+    std::printf("dashboard_json_bytes=%zu\n", bytes);
+    std::printf("dispatch_get_dashboard_ms=%.2f\n", through_ms);
+    std::printf("direct_dashboard_ms=%.2f\n", direct_ms);
+    std::printf("dispatch_overhead_ms=%.3f\n", through_ms - direct_ms);
+    std::printf("dispatch_small_us=%.2f\n", median(small));
+    pool.stop();
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}

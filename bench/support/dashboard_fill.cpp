@@ -1,0 +1,108 @@
+#include "support/dashboard_fill.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "support/rng.hpp"
+
+namespace chiplore::bench {
+namespace {
+
+using chiplore::db::Connection;
+
+std::string utc_time(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
+  return buf;
+}
+
+void check(const chiplore::Result<std::int64_t>& r, const char* what) {
+  if (!r) {
+    std::fprintf(stderr, "fill: %s: %s\n", what, r.error().message().c_str());
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+// Entries spread over two years up to now, a few live, some in euros and
+// pounds, most with a summary text; each with its hands and their seats.
+void fill_dashboard_database(const db::Database& db, std::int64_t entries, int hands_per_entry) {
+  auto locked = chiplore::db::lock_connection(db);
+  if (!locked) {
+    std::fprintf(stderr, "fill: lock: %s\n", locked.error().message().c_str());
+    std::exit(1);
+  }
+  auto& guard = *locked;
+  Connection& conn = guard.connection();
+  if (!conn.execute_batch("BEGIN")) std::exit(1);
+  Rng rng(42);
+  const std::int64_t now = std::time(nullptr);
+  const std::string summary(600, 's');
+  std::int64_t hand_no = 100'000'000;
+  auto add_hands = [&](const std::string& tid, std::int64_t start, int count) {
+    for (int h = 0; h < count; ++h) {
+      const std::string hand_id = std::to_string(hand_no++);
+      check(conn.execute("INSERT INTO hands (hand_id, tournament_id, table_id, played_at, hero_name, initial_stack, "
+                         "ending_stack, net_chips, big_blind, net_bb, stack_bb, was_all_in, winners, source_path, "
+                         "source_hash, imported_at) VALUES (?1, ?2, ?3, ?4, 'Hero', ?5, ?6, ?7, 100, ?8, ?9, ?10, "
+                         "'Villain', '/hh/file.txt', ?11, ?12)",
+                         hand_id, tid, tid + " 1", utc_time(start + h * 90), 5000.0 + h, 5000.0 + h * 2,
+                         static_cast<double>(h), h / 100.0, (5000.0 + h * 2) / 100, rng.below(20) == 0 ? 1 : 0,
+                         fmt::format("{:016x}", rng.next()), utc_time(now)),
+            "insert hand");
+      for (int seat = 1; seat <= 6; ++seat) {
+        check(conn.execute("INSERT INTO hand_players (hand_id, seat_number, screen_name, initial_stack, is_hero) "
+                           "VALUES (?1, ?2, ?3, 5000, ?4)",
+                           hand_id, seat, seat == 1 ? std::string("Hero") : fmt::format("Player{}", rng.below(5000)),
+                           seat == 1 ? 1 : 0),
+              "insert seat");
+      }
+    }
+  };
+  for (std::int64_t i = 0; i < entries; ++i) {
+    const std::string tid = std::to_string(3'000'000'000 + i);
+    const std::int64_t start = now - rng.below(730 * 86400);
+    const bool live = rng.below(200) == 0;
+    const int pick = rng.below(10);
+    const char* currency = pick == 0 ? "EUR" : pick == 1 ? "GBP" : "USD";
+    const double buy_in = std::vector<double>{1.1, 3.3, 5.5, 11, 22, 55, 109, 215}[static_cast<std::size_t>(rng.below(8))];
+    const bool cashed = rng.below(6) == 0;
+    check(conn.execute("INSERT INTO tournaments (tournament_id, entry_number, name, game_type, tournament_type, "
+                       "buyin_prizepool, buyin_fee, buyin_total, currency, total_players, start_time, end_time, "
+                       "finish_position, prize_amount, status, summary_json, source_path, updated_at, "
+                       "last_played_at, hands_count, stack_chips, stack_bb, bounties_won, bounty_count) "
+                       "VALUES (?1, 1, ?2, 'Hold''em No Limit', 'Bounty Builder', ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+                       "?11, ?12, ?13, '/ts/summary.txt', ?14, ?15, ?16, ?17, ?18, ?19, ?20)",
+                       tid, fmt::format("Bounty Builder ${}", buy_in), buy_in * 0.9, buy_in * 0.1, buy_in, currency,
+                       static_cast<std::int64_t>(100 + rng.below(5000)), utc_time(start),
+                       live ? std::optional<std::string>() : std::optional<std::string>(utc_time(start + 7200)),
+                       live ? std::optional<std::int64_t>() : std::optional<std::int64_t>(1 + rng.below(900)),
+                       cashed ? buy_in * 3 : 0.0, live ? "Live" : "Finished",
+                       rng.below(10) == 0 ? std::optional<std::string>() : std::optional<std::string>(summary),
+                       utc_time(now), utc_time(start + 7000), static_cast<std::int64_t>(hands_per_entry), 8000.0,
+                       40.0, cashed ? buy_in / 2 : 0.0, cashed ? 1 : 0),
+          "insert entry");
+    add_hands(tid, start, hands_per_entry);
+  }
+  check(conn.execute("INSERT INTO tournaments (tournament_id, entry_number, name, status, updated_at) "
+                     "VALUES (?1, 1, 'Long one', 'Live', ?2)",
+                     kLongTournament, utc_time(now)),
+        "insert long entry");
+  add_hands(std::string(kLongTournament), now - 86400, kLongTournamentHands);
+  if (!conn.execute_batch("COMMIT")) std::exit(1);
+  // One huge transaction leaves the whole file in the write-ahead log; a
+  // file in use is checkpointed every thousand pages, so fold it in.
+  if (!conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);")) std::exit(1);
+}
+
+}  // namespace chiplore::bench

@@ -1,0 +1,219 @@
+// The diagnostics text: the whole report for a small database with and
+// without redaction, the crash-log tail, and what redaction replaces.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "app/diagnostics.hpp"
+#include "db/config_store.hpp"
+#include "db/diagnostics.hpp"
+#include "db/import_log.hpp"
+#include "testkit.hpp"
+
+namespace chiplore::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__x86_64__)
+constexpr std::string_view kPlatform = "linux x86_64";
+#elif defined(__aarch64__)
+constexpr std::string_view kPlatform = "linux aarch64";
+#else
+constexpr std::string_view kPlatform = "";
+#endif
+
+class DiagnosticsTest : public ::testing::Test {
+ protected:
+  DiagnosticsTest() : db(testkit::open_test_database(dir.path())) { ::setenv("HOME", "/home/ace", 1); }
+
+  std::string bundle(const std::optional<std::string>& context, bool redacted) {
+    auto text = diagnostics_bundle(db, dir.path(), context, redacted, "2026-01-02T03:04:05+00:00");
+    EXPECT_TRUE(text) << text.error().message();
+    return text.value_or("");
+  }
+  // The part of the report from the line `title` on.
+  std::string section(const std::string& report, std::string_view title) {
+    const auto at = report.find(fmt::format("\n{}\n", title));
+    return at == std::string::npos ? std::string() : report.substr(at + 1);
+  }
+
+  testkit::TempDir dir;
+  db::Database db;
+};
+
+TEST_F(DiagnosticsTest, TheWholeTextWithAndWithoutRedaction) {
+  models::AppConfig config;
+  config.hero_name = "ace";
+  config.hand_history_dir = "/home/ace/PokerStars/HH";
+  config.tournament_summary_dir = "/home/ace/PokerStars/TS";
+  ASSERT_TRUE(db::save_config_row(db, config));
+  ASSERT_TRUE(db::add_app_log(db, "error", "window-error", "boom for ace", "line1\nline2 /home/ace/PokerStars/HH/x.txt"));
+  ASSERT_TRUE(db::add_import_event(db, "hand_history", "/home/ace/PokerStars/HH/HH1.txt", "ok", "imported 3 hands"));
+  testkit::write_text(dir / "chiplore-crash.log",
+                      "\n[2026-01-01T00:00:00+00:00] panic\nlocation: /home/ace/src/x.cpp:7\nmessage: m\nbacktrace:\n"
+                      "   0: f\n             at " + dir.path().string() + "/y.cpp:1\n");
+  auto logs = db::list_app_logs(db, 1);
+  auto events = db::list_import_events(db, 1);
+  auto stats = db::diagnostics_counts(db);
+  ASSERT_TRUE(logs && events && stats);
+
+  const std::string head = fmt::format(
+      "Chiplore Diagnostics\n"
+      "====================\n"
+      "Generated: 2026-01-02T03:04:05+00:00\n"
+      "App: Chiplore 0.2.2\n"
+      "Redaction: {}\n"
+      "Platform: {}\n"
+      "App data dir: {}\n"
+      "Database: {}\n"
+      "Database bytes: {}\n"
+      "Schema user_version: 5\n"
+      "Counts: tournaments=0, hands=0, import_events=1, app_logs=1\n"
+      "\n"
+      "Configuration\n"
+      "-------------\n",
+      "{}", kPlatform, "{}", "{}", stats->bytes);
+  auto expected = [&](bool redacted) {
+    const std::string data_dir = redacted ? "[redacted local app data path]" : dir.path().string();
+    const std::string db_path = redacted ? "[redacted local database path]" : (dir / "chiplore.sqlite3").string();
+    std::string text = fmt::format(fmt::runtime(head), redacted ? "enabled" : "disabled", data_dir, db_path);
+    const std::string hh = redacted ? "[redacted hand history path]" : "/home/ace/PokerStars/HH";
+    const std::string name = redacted ? "[redacted player name]" : "ace";
+    const std::string home = redacted ? "[redacted home path]" : "/home/ace";
+    text += fmt::format(
+        "Hero name: {}\n"
+        "Hand history dir: {}\n"
+        "Tournament summary dir: {}\n"
+        "Watcher enabled: true\n"
+        "Timezone/day boundary: America/New_York / 3\n"
+        "Base currency: USD\n"
+        "\n"
+        "Client Context\n"
+        "--------------\n"
+        "from settings, ace\n\n\n"
+        "Recent App Logs\n"
+        "---------------\n"
+        "[{}] error window-error: boom for {}\n"
+        "  details: line1\\nline2 {}/x.txt\n"
+        "\n"
+        "Recent Import Events\n"
+        "--------------------\n"
+        "[{}] ok hand_history {}/HH1.txt: imported 3 hands\n"
+        "\n"
+        "Crash Log Tail\n"
+        "--------------\n"
+        "\n[2026-01-01T00:00:00+00:00] panic\nlocation: {}/src/x.cpp:7\nmessage: m\nbacktrace:\n"
+        "   0: f\n             at {}/y.cpp:1\n\n",
+        name, redacted ? "[redacted hand history directory]" : "/home/ace/PokerStars/HH",
+        redacted ? "[redacted tournament summary directory]" : "/home/ace/PokerStars/TS", (*logs)[0].at, name, hh,
+        (*events)[0].at, hh, home, data_dir);
+    if (redacted) {
+      const std::string from = "from settings, ace";
+      text.replace(text.find(from), from.size(), "from settings, [redacted player name]");
+      // The name goes wherever it appears, also inside the report's own words.
+      text.replace(text.find("backtrace:\n   0"), 9, "backtr[redacted player name]");
+    }
+    return text;
+  };
+  EXPECT_EQ(bundle("from settings, ace\n", true), expected(true));
+  EXPECT_EQ(bundle("from settings, ace\n", false), expected(false));
+}
+
+TEST_F(DiagnosticsTest, EmptyListsNoContextAndTheNewestEntriesOnly) {
+  std::string text = bundle(std::nullopt, true);
+  EXPECT_NE(text.find("Base currency: USD\n\nRecent App Logs\n---------------\n<none>\n\n"
+                      "Recent Import Events\n--------------------\n<none>\n\nCrash Log Tail\n--------------\n<none>\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with("<none>\n"));
+  EXPECT_NE(text.find("Hero name: \n"), std::string::npos);  // blank name: nothing to redact
+  EXPECT_NE(text.find("Hand history dir: <not set>\n"), std::string::npos);
+  EXPECT_NE(bundle("", true).find("\nClient Context\n--------------\n\n\nRecent App Logs\n"), std::string::npos);
+
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(db::add_import_event(db, "k", fmt::format("p{}", i), "ok", "m"));
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(db::add_app_log(db, "info", "s", fmt::format("m{}", i), std::nullopt));
+  text = bundle(std::nullopt, false);
+  auto lines_in = [&](std::string_view title, std::string_view next) {
+    const std::string part = section(text, title);
+    const std::string body = part.substr(0, part.find(fmt::format("\n\n{}", next)));
+    return std::count(body.begin(), body.end(), '\n') - 1;  // less the dashes
+  };
+  EXPECT_EQ(lines_in("Recent App Logs", "Recent Import Events"), 50);
+  EXPECT_EQ(lines_in("Recent Import Events", "Crash Log Tail"), 25);
+  EXPECT_NE(text.find("] info s: m59\n"), std::string::npos);  // newest first
+  EXPECT_EQ(text.find("] info s: m9\n"), std::string::npos);
+}
+
+TEST_F(DiagnosticsTest, CrashLogTailIsTheLast16KiB) {
+  const fs::path log = dir / "chiplore-crash.log";
+  std::string content(100'000 - 3, 'a');
+  content += "\xE2\x82\xAC";  // ends with a whole character
+  content.replace(100'000 - 16'384 - 1, 3, "\xE2\x82\xAC");  // one cut by the window
+  testkit::write_text(log, content);
+  auto tail = crash_log_tail(log);
+  ASSERT_TRUE(tail);
+  EXPECT_TRUE(tail->starts_with("\xEF\xBF\xBD\xEF\xBF\xBD" "a")) << tail->substr(0, 8);
+  EXPECT_TRUE(tail->ends_with("a\xE2\x82\xAC"));
+  EXPECT_EQ(tail->size(), 16'384u - 2 + 6);  // two continuation bytes became two replacement characters
+
+  testkit::write_text(log, " \n\t\n");
+  EXPECT_TRUE(bundle(std::nullopt, true).ends_with("Crash Log Tail\n--------------\n<none>\n"));
+  fs::remove(log);
+  fs::create_directories(log);  // no regular file
+  EXPECT_TRUE(bundle(std::nullopt, true).ends_with("<none>\n"));
+}
+
+TEST(Redaction, WhatIsReplaced) {
+  models::AppConfig config;
+  config.hero_name = "ace";
+  config.hand_history_dir = "/home/ace/PokerStars/HH";
+  config.tournament_summary_dir = "/home/ace/PokerStars/TS";
+  const fs::path data = "/home/ace/.local/share/com.chiplore.app";
+  const Redactor redactor(config, data, data / "chiplore.sqlite3", "/home/ace", true);
+  struct Case {
+    const char* text;
+    const char* redacted;
+  };
+  const Case cases[] = {
+      // The name inside each known path: the whole path goes (mended order).
+      {"/home/ace/PokerStars/HH/HH1.txt", "[redacted hand history path]/HH1.txt"},
+      {"/home/ace/PokerStars/TS/TS1.txt", "[redacted tournament summary path]/TS1.txt"},
+      {"/home/ace/.local/share/com.chiplore.app/chiplore-crash.log", "[redacted local app data path]/chiplore-crash.log"},
+      {"/home/ace/.local/share/com.chiplore.app/chiplore.sqlite3 busy", "[redacted local database path] busy"},
+      {"at /home/ace/src/chiplore/x.cpp:1", "at [redacted home path]/src/chiplore/x.cpp:1"},
+      {"ace, aces, Ace, space", "[redacted player name], [redacted player name]s, Ace, sp[redacted player name]"},
+      {"nothing here", "nothing here"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redactor.apply(c.text), c.redacted) << c.text;
+
+  // A placeholder is never replaced again, whatever the name.
+  config.hero_name = "red";
+  EXPECT_EQ(Redactor(config, data, data / "x", std::nullopt, true).apply("red /home/ace/PokerStars/HH"),
+            "[redacted player name] [redacted hand history path]");
+
+  // Stored spelling and its forward-slash spelling; letter case counts.
+  config.hero_name = "Ace";
+  config.hand_history_dir = R"(C:\PS\HH)";
+  config.tournament_summary_dir = std::nullopt;
+  const Redactor windows(config, data, data / "x", std::nullopt, true);
+  EXPECT_EQ(windows.apply(R"(C:\PS\HH\a.txt C:/PS/HH/b.txt c:\ps\hh\c.txt Aces)"),
+            R"([redacted hand history path]\a.txt [redacted hand history path]/b.txt c:\ps\hh\c.txt )"
+            "[redacted player name]s");
+  EXPECT_EQ(Redactor(config, data, data / "x", "/home/ace", false).apply("Ace C:/PS/HH /home/ace"),
+            "Ace C:/PS/HH /home/ace");
+  config.hero_name = "  ";
+  EXPECT_EQ(Redactor(config, data, data / "x", std::nullopt, true).apply("   x  "), "   x  ");
+}
+
+TEST(Redaction, DisplayOrNotSet) {
+  EXPECT_EQ(display_or_not_set(std::nullopt, true, "[p]"), "<not set>");
+  EXPECT_EQ(display_or_not_set(" \t", false, "[p]"), "<not set>");
+  EXPECT_EQ(display_or_not_set(" /x ", true, "[p]"), "[p]");
+  EXPECT_EQ(display_or_not_set(" /x ", false, "[p]"), " /x ");
+}
+
+}  // namespace
+}  // namespace chiplore::app
