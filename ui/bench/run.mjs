@@ -86,19 +86,27 @@ async function timings() {
       await page.waitForFunction(() => window.__bench.renderedAt !== undefined, null, { timeout: 60_000 });
       firstRender.push(await page.evaluate(() => window.__bench.renderedAt - window.__bench.answeredAt));
 
-      // The first chart: from the click on Archive to the chart drawn in place of its placeholder.
-      const started = await page.evaluate(() => {
-        const at = performance.now();
-        [...document.querySelectorAll(".nav-tab")].find((b) => b.textContent === "Archive").click();
-        return at;
-      });
-      await page.waitForFunction(
-        () => document.querySelector(".archive-view") && !document.querySelector('.archive-view [aria-busy="true"]'),
-        null,
-        { timeout: 60_000, polling: "raf" },
+      // The first chart: from the click on Archive until its chart stands in
+      // place of the loading placeholder, timed inside the page frame by frame.
+      chartLoad.push(
+        await page.evaluate(
+          () =>
+            new Promise((resolve, reject) => {
+              const started = performance.now();
+              let placeholderSeen = false;
+              const tick = () => {
+                const view = document.querySelector(".archive-view");
+                const busy = document.querySelector('[aria-busy="true"]');
+                if (busy) placeholderSeen = true;
+                if (view && placeholderSeen && !busy) resolve(performance.now() - started);
+                else if (performance.now() - started > 60_000) reject(new Error("the chart never loaded"));
+                else requestAnimationFrame(tick);
+              };
+              [...document.querySelectorAll(".nav-tab")].find((b) => b.textContent === "Archive").click();
+              tick();
+            }),
+        ),
       );
-      const loaded = await page.evaluate(() => performance.now());
-      chartLoad.push(loaded - started);
       await page.close();
     }
   } finally {
