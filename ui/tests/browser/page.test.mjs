@@ -1,9 +1,9 @@
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { after, before, beforeEach, describe, it } from "node:test";
+import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { generateSnapshot } from "../../bench/snapshot.mjs";
-import { launchBrowser, serveDist } from "./harness.mjs";
+import { distDir, launchBrowser, serveDist } from "./harness.mjs";
 
 const screenshotDir = resolve(process.env.SCREENSHOT_DIR || join(import.meta.dirname, "../../test-results/screenshots"));
 const wait = { timeout: 20_000 };
@@ -41,6 +41,10 @@ beforeEach(async () => {
   server.requests.length = 0;
 });
 
+afterEach(async () => {
+  await page?.close();
+});
+
 async function openPage(query = "") {
   await page.goto(`${server.origin}/${query}`);
   await page.locator(".nav-tabs").waitFor(wait);
@@ -48,6 +52,29 @@ async function openPage(query = "") {
 }
 
 const chartRequests = () => server.requests.filter((path) => /^\/assets\/components-[\w-]+\.js$/.test(path));
+
+describe("the built page", () => {
+  it("is exactly the five embedded files, named by index.html", () => {
+    const assets = readdirSync(join(distDir, "assets")).sort();
+    assert.deepEqual(readdirSync(distDir).sort(), ["assets", "index.html"]);
+    assert.equal(assets.length, 4);
+    const [components, css, index, react] = assets;
+    assert.match(components, /^components-[\w-]+\.js$/);
+    assert.match(css, /^index-[\w-]+\.css$/);
+    assert.match(index, /^index-[\w-]+\.js$/);
+    assert.match(react, /^react-[\w-]+\.js$/);
+    const html = readFileSync(join(distDir, "index.html"), "utf8");
+    assert.match(html, /^<!doctype html>\s*<html lang="en">/i);
+    assert.match(html, /<meta charset="UTF-8" \/>/);
+    assert.match(html, /<meta name="viewport" content="width=device-width, initial-scale=1.0" \/>/);
+    assert.match(html, /<title>Chiplore<\/title>/);
+    assert.ok(html.includes(`<script type="module" crossorigin src="/assets/${index}"></script>`));
+    assert.ok(html.includes(`<link rel="modulepreload" crossorigin href="/assets/${react}">`));
+    assert.ok(html.includes(`<link rel="stylesheet" crossorigin href="/assets/${css}">`));
+    assert.match(html, /<body>\s*<div id="root"><\/div>\s*<\/body>/);
+    assert.ok(!html.includes(components), "the chart script is not loaded up front");
+  });
+});
 
 describe("the page in browser preview", () => {
   it("reaches every tab", async () => {
@@ -59,7 +86,6 @@ describe("the page in browser preview", () => {
     assert.equal(await page.locator(".nav-tab").count(), 5);
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(offOrigin, []);
-    await page.close();
   });
 
   it("opens the view named in the address", async () => {
@@ -67,7 +93,6 @@ describe("the page in browser preview", () => {
     await page.locator(".nav-tab.active", { hasText: "Import" }).waitFor(wait);
     await openPage("?view=settings");
     await page.locator(".nav-tab.active", { hasText: "Live" }).waitFor(wait);
-    await page.close();
   });
 
   it("cycles through the three themes and keeps the choice", async () => {
@@ -91,7 +116,6 @@ describe("the page in browser preview", () => {
     await page.locator(".theme-cycle-button").click();
     await page.waitForFunction(() => document.documentElement.dataset.theme === "light", null, wait);
     assert.deepEqual(offOrigin, []);
-    await page.close();
   });
 
   it("loads the chart script on the first chart only, once", async () => {
@@ -110,7 +134,6 @@ describe("the page in browser preview", () => {
     assert.equal(await page.locator('head link[rel="modulepreload"]').count(), 1);
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(offOrigin, []);
-    await page.close();
   });
 });
 
@@ -119,16 +142,30 @@ describe("the page in browser preview", () => {
 const fakeBridge = (snapshot) => `(() => {
   const snapshot = ${JSON.stringify(snapshot)};
   window.__calls = [];
+  const callbacks = new Map();
+  const listeners = new Map();
   let next = 1;
+  window.__emit = (event, payload) => {
+    for (const [id, l] of listeners) if (l.event === event) callbacks.get(l.handler)({ event, id, payload });
+  };
+  window.__listeners = () => [...listeners.values()].map((l) => l.event).sort();
   window.__CHIPLORE_BRIDGE__ = {
     invoke(command, args) {
-      window.__calls.push({ command, args });
+      window.__calls.push({ command, args: JSON.parse(JSON.stringify(args ?? {})) });
       if (command === "get_dashboard") return Promise.resolve(snapshot);
-      if (command === "plugin:event|listen") return Promise.resolve(next++);
+      if (command === "plugin:event|listen") {
+        const id = next++;
+        listeners.set(id, { event: args.event, handler: args.handler });
+        return Promise.resolve(id);
+      }
+      if (command === "plugin:event|unlisten") {
+        listeners.delete(args.eventId);
+        return Promise.resolve(null);
+      }
       if (command === "get_import_progress") return Promise.reject("not in this test");
       return Promise.resolve(null);
     },
-    registerCallback() { return next++; },
+    registerCallback(fn) { const id = next++; callbacks.set(id, fn); return id; },
     unregisterListener() {},
   };
 })();`;
@@ -145,6 +182,27 @@ describe("the page in the desktop window", () => {
     assert.equal(reports.length, 1);
     assert.equal(reports[0].args.source, "react-error-boundary");
     assert.equal(reports[0].args.message, message);
-    await page.close();
+  });
+
+  it("follows the host's events", async () => {
+    await page.addInitScript(fakeBridge(generateSnapshot({ entries: 40 })));
+    await openPage();
+    await page.waitForFunction(() => window.__listeners().length === 2, null, wait);
+    assert.deepEqual(await page.evaluate(() => window.__listeners()), ["data-updated", "import-progress"]);
+    const dashboards = () => page.evaluate(() => window.__calls.filter((c) => c.command === "get_dashboard").length);
+    assert.equal(await dashboards(), 1);
+
+    const running = { running: true, cancelled: false, startedAt: null, finishedAt: null, filesTotal: 388,
+      filesProcessed: 42, currentPath: null, estimate: null,
+      summary: { filesSeen: 0, filesImported: 0, handsImported: 0, summariesImported: 0, errors: [] } };
+    await page.evaluate((p) => window.__emit("import-progress", p), running);
+    await page.locator(".import-strip").waitFor(wait);
+    assert.equal(await dashboards(), 1);
+    await page.evaluate((p) => window.__emit("import-progress", { ...p, running: false }), running);
+    await page.locator(".import-strip").waitFor({ state: "detached", ...wait });
+    await page.waitForFunction(() => window.__calls.filter((c) => c.command === "get_dashboard").length === 2, null, wait);
+    await page.evaluate(() => window.__emit("data-updated", null));
+    await page.waitForFunction(() => window.__calls.filter((c) => c.command === "get_dashboard").length === 3, null, wait);
+    assert.deepEqual(offOrigin, []);
   });
 });
