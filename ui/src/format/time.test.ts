@@ -64,6 +64,7 @@ describe("day labels and local dates", () => {
     ["2026-06-21", "Sun, Jun 21"],
     ["2026-06", "Mon, Jun 1"],
     ["2026-00-00", "Thu, Jan 1"],
+    ["someday", "someday"],
   ])("formatDayLabel(%s) is %s", (text, expected) => {
     expect(formatDayLabel(text)).toBe(expected);
   });

@@ -43,10 +43,13 @@ export function formatZoneClock(instant: string | number | null | undefined): st
 const dayLabelFormat = new Intl.DateTimeFormat(undefined, { weekday: "short", month: "short", day: "numeric" });
 
 // The date written in the text, whatever zone the instant would fall in.
+// A text without a readable year is shown as it is rather than failing the
+// whole view.
 export function formatDayLabel(text: string | null | undefined): string {
   if (!text) return "-";
   const [year, month, day] = text.slice(0, 10).split("-").map(Number);
-  return dayLabelFormat.format(new Date(year, (month || 1) - 1, day || 1));
+  const date = new Date(year, (month || 1) - 1, day || 1);
+  return Number.isNaN(date.getTime()) ? text : dayLabelFormat.format(date);
 }
 
 export function timeValue(text: string | null | undefined): number {
