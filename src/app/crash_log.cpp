@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include "chiplore/failure_report.hpp"
+
 namespace chiplore::app {
 namespace {
 
@@ -333,6 +335,7 @@ void install_crash_hook(const std::filesystem::path& crash_log) {
     TraceText warm;
     backtrace_full(state, 0, add_frame, ignore_backtrace_error, &warm);
   }
+  set_failure_reporter(report_current_exception);
   std::set_terminate(on_terminate);
   install_alternate_stack();
   struct sigaction action {};

@@ -44,8 +44,9 @@ class PanicError : public std::runtime_error {
 
 // Sends every later report to this file (its folder is created when
 // missing), and installs the terminate handler and the fatal-signal
-// handlers. The hook it replaces is dropped. May be called again with
-// another path.
+// handlers, and takes the failures that the import and watcher threads
+// contain (chiplore/failure_report.hpp). The hook it replaces is dropped.
+// May be called again with another path.
 void install_crash_hook(const std::filesystem::path& crash_log);
 bool crash_hook_installed() noexcept;
 // Reports go to standard error again; the handlers stay (for tests).

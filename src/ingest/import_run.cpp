@@ -3,6 +3,7 @@
 #include <exception>
 #include <thread>
 
+#include "chiplore/failure_report.hpp"
 #include "db/clock.hpp"
 #include "db/config_store.hpp"
 #include "ingest/ingest_file.hpp"
@@ -48,9 +49,11 @@ void import_worker(ImportTask task) noexcept {
                             task.first, task.retry);
   } catch (const std::exception& e) {
     // Nothing may keep the running flag set: the failure is reported in the run's errors.
+    report_contained_failure();
     total = task.progress->get().summary;
     total.errors.push_back(fmt::format("import stopped: {}", e.what()));
   } catch (...) {
+    report_contained_failure();
     total = task.progress->get().summary;
     total.errors.push_back("import stopped by an unknown failure");
   }

@@ -12,6 +12,7 @@
 #include "app/crash_log.hpp"
 #include "app/worker_pool.hpp"
 #include "db/clock.hpp"
+#include "ingest/import_run.hpp"
 #include "testkit.hpp"
 
 namespace chiplore::app {
@@ -143,6 +144,31 @@ TEST_F(CrashLogTest, AMissingFolderIsCreatedAndAnUnwritableLogLosesOnlyTheReport
       ::testing::ExitedWithCode(0), "^$");
   EXPECT_NE(read_file(dir / "gone" / "deeper" / "chiplore-crash.log").find("message: into a new folder\n"),
             std::string::npos);
+}
+
+// Throws on every event: a failure inside the import loop.
+class BrokenSink : public ingest::EventSink {
+ public:
+  Result<void> emit(std::string_view, std::string_view) override { throw std::runtime_error("sink broke"); }
+};
+
+// Runs one import task whose events fail; exits 0 once the task has ended its work.
+[[noreturn]] void import_with_broken_sink(const fs::path& folder, const fs::path& log) {
+  install_crash_hook(log);
+  auto state = ingest::new_import_state();
+  state.running->store(true);
+  ingest::ImportTask task{std::make_shared<BrokenSink>(), testkit::open_test_database(folder),
+                          state.cancel, state.running, state.progress, models::AppConfig{}, {}, {}};
+  task.plan.files.push_back({folder / "a.txt", ingest::ImportFileKind::HandHistory});
+  std::thread(ingest::import_worker, std::move(task)).join();
+  std::_Exit(state.running->load() ? 1 : 0);
+}
+
+TEST_F(CrashLogTest, AFailureContainedByTheImportThreadReachesTheLog) {
+  EXPECT_EXIT(import_with_broken_sink(dir.path(), log_path()), ::testing::ExitedWithCode(0), "^$");
+  const std::string text = log();
+  EXPECT_EQ(count_reports(text), 1u) << text;
+  EXPECT_NE(text.find("\nmessage: sink broke\n"), std::string::npos) << text;
 }
 
 TEST(CrashLogTime, MatchesTheFormOfEveryOtherInstant) {

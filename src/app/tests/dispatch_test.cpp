@@ -86,6 +86,24 @@ TEST_F(DispatchTest, ExtraKeysAndNonObjectArgumentsAreIgnoredWhereNothingIsRequi
   EXPECT_TRUE(broken.body.starts_with("invalid args `limit` for command `get_hands`: ")) << broken.body;
 }
 
+TEST_F(DispatchTest, DiagnosticsAreRedactedUnlessAskedOtherwise) {
+  struct Case {
+    const char* args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"{}", "Redaction: enabled\\n"},
+      {R"({"redacted": null})", "Redaction: enabled\\n"},
+      {R"({"redacted": true, "clientContext": null})", "Redaction: enabled\\n"},
+      {R"({"redacted": false})", "Redaction: disabled\\n"},
+  };
+  for (const Case& c : cases) {
+    const CommandReply reply = call("get_diagnostics_bundle", c.args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_NE(reply.body.find(c.line), std::string::npos) << c.args << ": " << reply.body;
+  }
+}
+
 TEST(CommandLimits, DefaultsAndBounds) {
   struct Case {
     std::optional<std::int64_t> requested;

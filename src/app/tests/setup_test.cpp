@@ -106,6 +106,43 @@ TEST_F(SetupTest, AWatcherThatCannotStartDoesNotStopTheProgram) {
       << dashboard.body;
 }
 
+TEST_F(SetupTest, AWatcherSwitchedOffStartsNothingEvenWithFolders) {
+  fs::create_directories(root / "hh");
+  {
+    fs::create_directories(data_dir());
+    auto db = testkit::open_test_database(data_dir());
+    models::AppConfig config;
+    config.hero_name = "Hero";
+    config.hand_history_dir = (root / "hh").string();
+    config.watcher_enabled = false;
+    ASSERT_TRUE(db::save_config_row(db, config));
+  }
+  Application app(sink);
+  ASSERT_TRUE(app.setup());
+  const CommandReply dashboard = call(app, "get_dashboard");
+  ASSERT_TRUE(dashboard.ok);
+  EXPECT_EQ(dashboard.body.find(R"("kind":"watcher")"), std::string::npos) << dashboard.body;
+  // Switched on, the folder is watched from the next save.
+  std::optional<CommandReply> saved;
+  std::mutex m;
+  std::condition_variable cv;
+  app.invoke("save_config",
+             fmt::format(R"({{"config": {{"heroName": "Hero", "handHistoryDir": "{}", "watcherEnabled": true}}}})",
+                         (root / "hh").string()),
+             [&](CommandReply r) {
+               std::lock_guard lock(m);
+               saved = std::move(r);
+               cv.notify_all();
+             });
+  std::unique_lock lock(m);
+  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return saved.has_value(); }));
+  EXPECT_TRUE(saved->ok) << saved->body;
+  lock.unlock();
+  EXPECT_NE(call(app, "get_dashboard").body.find(R"("kind":"watcher","path":")" + (root / "hh").string() +
+                                                  R"(","status":"ok","message":"watching directory")"),
+            std::string::npos);
+}
+
 TEST_F(SetupTest, ADatabaseThatCannotBeOpenedEndsTheProgramThroughTheCrashLog) {
   fs::create_directories(data_dir() / "chiplore.sqlite3");  // a folder where the file should be
   Application app(sink);
