@@ -67,10 +67,14 @@ export async function launchBrowser() {
     executablePath: chromiumPath,
     headless: true,
     args: chromiumArgs,
+    // A machine busy with other builds can take long to start a browser.
+    timeout: 120_000,
     viewport: { width: 1320, height: 860 },
     locale: "en-US",
     timezoneId: "UTC",
   });
+  context.setDefaultTimeout(60_000);
+  context.setDefaultNavigationTimeout(60_000);
   return {
     context,
     close: async () => {
