@@ -6,12 +6,14 @@
 //
 // --entries: tournament entries in the database (default 10,000), filled as
 // dashboard_bench fills its database. --runs: timed repetitions of each
-// dashboard measure, interleaved; medians are printed (default 7).
+// dashboard measure, interleaved (default 21).
 //
-// Prints name=value lines: dispatch_get_dashboard_ms, direct_dashboard_ms,
-// dispatch_overhead_ms (the first minus the second), dispatch_small_us
-// (get_import_progress), dashboard_json_bytes. Target: the dispatcher adds
-// under 1 ms to any command.
+// Prints name=value lines: dispatch_get_dashboard_ms and direct_dashboard_ms
+// (medians: the call through the dispatcher, and build plus serialise
+// alone), dispatch_overhead_ms (the median of the differences
+// of each interleaved pair: on a busy machine two medians of a 70 ms call
+// differ by more than the dispatcher costs), dispatch_small_us (get_import_progress round trip),
+// dashboard_json_bytes. Target: the dispatcher adds under 1 ms to any command.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +45,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
   std::int64_t entries = 10'000;
   int hands_per_entry = 20;
-  int runs = 7;
+  int runs = 21;
 };
 
 [[noreturn]] void die(const std::string& message) {
@@ -159,7 +161,9 @@ int main(int argc, char** argv) {
     std::printf("dashboard_json_bytes=%zu\n", bytes);
     std::printf("dispatch_get_dashboard_ms=%.2f\n", through_ms);
     std::printf("direct_dashboard_ms=%.2f\n", direct_ms);
-    std::printf("dispatch_overhead_ms=%.3f\n", through_ms - direct_ms);
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < through.size(); ++i) differences.push_back(through[i] - direct[i]);
+    std::printf("dispatch_overhead_ms=%.3f\n", median(differences));
     std::printf("dispatch_small_us=%.2f\n", median(small));
     pool.stop();
   }

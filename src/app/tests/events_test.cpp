@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "chiplore/json.hpp"
+#include "app/event_gate.hpp"
 #include "db/backup.hpp"
 #include "support/app_fixture.hpp"
 
@@ -80,6 +81,28 @@ TEST_F(EventsTest, FailedCommandsSendNothing) {
   for (const auto& line : log->lines()) EXPECT_FALSE(line.starts_with("event ")) << line;
   EXPECT_EQ(call("delete_tournament", R"({"tournamentId": "404", "entryNumber": 1})").body,
             "tournament 404 [1] was not found");
+}
+
+// A host whose every send fails.
+class FailingHost : public ingest::EventSink {
+ public:
+  Result<void> emit(std::string_view event, std::string_view) override {
+    if (event == ingest::kDataUpdatedEvent) throw std::runtime_error("window gone");
+    return fail("no listener");
+  }
+};
+
+TEST_F(EventsTest, AFailedSendChangesNeitherTheResultNorTheAnswer) {
+  import_hands(666, 1);
+  FailingHost host;
+  Dispatcher failing(CommandContext{*state, std::make_shared<EventGate>(host), dir.path()}, pool);
+  std::vector<CommandReply> replies;
+  failing.dispatch("delete_tournament", R"({"tournamentId": "666", "entryNumber": 1})",
+                   [&](CommandReply r) { replies.push_back(std::move(r)); });
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_TRUE(replies[0].ok) << replies[0].body;
+  EXPECT_EQ(replies[0].body, "null");
+  EXPECT_EQ(testkit::count_rows(state->db, "tournaments"), 0);
 }
 
 TEST_F(EventsTest, RecomputeAccountingSendsNullThenAnswersTheCount) {
