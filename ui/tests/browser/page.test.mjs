@@ -205,4 +205,36 @@ describe("the page in the desktop window", () => {
     await page.waitForFunction(() => window.__calls.filter((c) => c.command === "get_dashboard").length === 3, null, wait);
     assert.deepEqual(offOrigin, []);
   });
+
+  it("shows markup from files as text on every tab", async () => {
+    const markup = "<img src=x onerror=alert(1)>";
+    const snapshot = generateSnapshot({ entries: 60 });
+    for (const list of [snapshot.tournaments, snapshot.liveTournaments, snapshot.recentFinishes]) {
+      for (const row of list) {
+        row.name = `${markup} ${row.name}`;
+        row.sourcePath = `/tmp/${markup}.txt`;
+      }
+    }
+    for (const event of snapshot.importEvents) {
+      event.path = `/tmp/${markup}.txt`;
+      event.message = markup;
+    }
+    snapshot.config.heroName = markup;
+    const dialogs = [];
+    page.on("dialog", (dialog) => {
+      dialogs.push(dialog.message());
+      void dialog.dismiss();
+    });
+    await page.addInitScript(fakeBridge(snapshot));
+    await openPage();
+    for (const label of ["Live", "Archive", "Stats", "Adjust", "Import"]) {
+      await page.locator(".nav-tab", { hasText: label }).click();
+      await page.locator(".nav-tab.active", { hasText: label }).waitFor(wait);
+      await page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'), null, wait);
+      assert.equal(await page.locator('img[src="x"]').count(), 0, `markup parsed on ${label}`);
+    }
+    assert.deepEqual(dialogs, []);
+    assert.ok(!server.requests.includes("/x"), "the markup's image was requested");
+    assert.deepEqual(pageErrors, []);
+  });
 });
