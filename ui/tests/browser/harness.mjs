@@ -14,6 +14,17 @@ const contentTypes = {
   ".png": "image/png",
 };
 
+// The policy the desktop host sends with the page (less its own schemes), so
+// the tests see what the window would refuse.
+export const contentSecurityPolicy = [
+  "default-src 'self'",
+  "script-src 'self'",
+  "style-src 'self' 'unsafe-inline'",
+  "img-src 'self' data:",
+  "font-src 'self' data:",
+  "connect-src 'self'",
+].join("; ");
+
 export const distDir = resolve(import.meta.dirname, "../../dist");
 
 export const chromiumPath = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
@@ -49,6 +60,7 @@ export async function serveDist(root = distDir, extra = {}) {
     res.writeHead(200, {
       "Content-Type": contentTypes[extname(file)] ?? "application/octet-stream",
       "Cache-Control": "no-store",
+      "Content-Security-Policy": contentSecurityPolicy,
     });
     createReadStream(file).pipe(res);
   });

@@ -29,6 +29,13 @@ beforeEach(async () => {
   pageErrors = [];
   page = await browser.context.newPage();
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  // Anything the host's policy would refuse is a failure of the page.
+  await page.addInitScript(() => {
+    window.__policyViolations = [];
+    document.addEventListener("securitypolicyviolation", (event) =>
+      window.__policyViolations.push(`${event.violatedDirective} ${event.blockedURI}`),
+    );
+  });
   // Anything not served from the page's own origin is refused and recorded.
   await page.route("**/*", (route) => {
     const url = route.request().url();
@@ -42,7 +49,9 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
+  const violations = page.isClosed() ? [] : await page.evaluate(() => window.__policyViolations ?? []);
   await page?.close();
+  assert.deepEqual(violations, [], "the page broke the content security policy");
 });
 
 async function openPage(query = "") {
