@@ -1,6 +1,7 @@
 #include "app/diagnostics.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,12 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
+// A character that would make a longer file name of the one before it.
+bool continues_name(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
 }  // namespace
 
 std::string display_or_not_set(const std::optional<std::string>& value, bool redacted, std::string_view placeholder) {
@@ -99,13 +106,13 @@ Redactor::Redactor(const models::AppConfig& config, const fs::path& data_dir, co
   add_folder(config.tournament_summary_dir, kSummaryPath);
   add(db::path_text(data_dir), kAppDataPath);
   add(db::path_text(db_path), kDatabasePath);
-  if (home) add(*home, kHomePath);
+  if (home) add(*home, kHomePath, true);
   if (!is_blank(config.hero_name)) add(config.hero_name, kHeroPlaceholder);
 }
 
-void Redactor::add(std::string needle, std::string_view placeholder) {
+void Redactor::add(std::string needle, std::string_view placeholder, bool whole_component) {
   if (needle.empty()) return;
-  needles_.emplace_back(std::move(needle), placeholder);
+  needles_.push_back({std::move(needle), placeholder, whole_component});
 }
 
 std::string Redactor::apply(std::string_view text) const {
@@ -114,15 +121,19 @@ std::string Redactor::apply(std::string_view text) const {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::pair<std::string, std::string_view>* best = nullptr;
-    for (const auto& needle : needles_) {
-      if (text.compare(i, needle.first.size(), needle.first) != 0) continue;
+    const Needle* best = nullptr;
+    for (const Needle& needle : needles_) {
+      if (text.compare(i, needle.text.size(), needle.text) != 0) continue;
+      if (needle.whole_component && i + needle.text.size() < text.size() &&
+          continues_name(text[i + needle.text.size()])) {
+        continue;
+      }
       // Longest first; among equal ones the earlier rule.
-      if (best == nullptr || needle.first.size() > best->first.size()) best = &needle;
+      if (best == nullptr || needle.text.size() > best->text.size()) best = &needle;
     }
     if (best != nullptr) {
-      out += best->second;
-      i += best->first.size();
+      out += best->placeholder;
+      i += best->text.size();
     } else {
       out += text[i++];
     }

@@ -34,7 +34,9 @@ std::string display_or_not_set(const std::optional<std::string>& value, bool red
 // (each configured folder as stored and with forward slashes, the data
 // folder, the database file, the home folder), then the player name. One
 // pass, the longest match first at each place, so a folder whose path holds
-// the name is replaced whole and no placeholder is touched again.
+// the name is replaced whole and no placeholder is touched again. The home
+// folder only counts as a whole path component ("/home/ace", not the start
+// of "/home/acer").
 class Redactor {
  public:
   // `home`: the user's home folder, if known. Nothing is replaced when `redacted` is off.
@@ -44,9 +46,14 @@ class Redactor {
   std::string apply(std::string_view text) const;
 
  private:
-  void add(std::string needle, std::string_view placeholder);
+  struct Needle {
+    std::string text;
+    std::string_view placeholder;
+    bool whole_component;  // only where no other name character follows
+  };
+  void add(std::string needle, std::string_view placeholder, bool whole_component = false);
 
-  std::vector<std::pair<std::string, std::string_view>> needles_;
+  std::vector<Needle> needles_;
 };
 
 // $HOME when it names a folder other than the root.

@@ -184,6 +184,7 @@ TEST(Redaction, WhatIsReplaced) {
       {"/home/ace/.local/share/com.chiplore.app/chiplore-crash.log", "[redacted local app data path]/chiplore-crash.log"},
       {"/home/ace/.local/share/com.chiplore.app/chiplore.sqlite3 busy", "[redacted local database path] busy"},
       {"at /home/ace/src/chiplore/x.cpp:1", "at [redacted home path]/src/chiplore/x.cpp:1"},
+      {"HOME=/home/ace; /home/acer/x", "HOME=[redacted home path]; /home/[redacted player name]r/x"},
       {"ace, aces, Ace, space", "[redacted player name], [redacted player name]s, Ace, sp[redacted player name]"},
       {"nothing here", "nothing here"},
   };

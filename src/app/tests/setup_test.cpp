@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/application.hpp"
@@ -85,6 +86,21 @@ TEST_F(SetupTest, FirstStartCreatesTheFolderAndTheDatabase) {
   app.shutdown();
   EXPECT_EQ(call(app, "get_config").body, "the application is not running");
   EXPECT_TRUE(sink.lines().empty());
+}
+
+TEST_F(SetupTest, ALaterStartOpensWhatIsThereAndAddsNothing) {
+  auto listing = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(data_dir())) {
+      names.insert(entry.path().lexically_relative(data_dir()).string());
+    }
+    return names;
+  };
+  { Application first(sink); ASSERT_TRUE(first.setup()); }
+  const auto before = listing();
+  { Application second(sink); ASSERT_TRUE(second.setup()); }
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(before.contains("chiplore.sqlite3"));
 }
 
 TEST_F(SetupTest, AWatcherThatCannotStartDoesNotStopTheProgram) {
