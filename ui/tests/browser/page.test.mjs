@@ -67,11 +67,16 @@ describe("the built page", () => {
     const assets = readdirSync(join(distDir, "assets")).sort();
     assert.deepEqual(readdirSync(distDir).sort(), ["assets", "index.html"]);
     assert.equal(assets.length, 4);
-    const [components, css, index, react] = assets;
-    assert.match(components, /^components-[\w-]+\.js$/);
-    assert.match(css, /^index-[\w-]+\.css$/);
-    assert.match(index, /^index-[\w-]+\.js$/);
-    assert.match(react, /^react-[\w-]+\.js$/);
+    // By pattern, not by sorted position: the hashes decide how the names sort.
+    const one = (pattern) => {
+      const found = assets.filter((name) => pattern.test(name));
+      assert.equal(found.length, 1, `one file like ${pattern} in ${assets}`);
+      return found[0];
+    };
+    const components = one(/^components-[\w-]+\.js$/);
+    const css = one(/^index-[\w-]+\.css$/);
+    const index = one(/^index-[\w-]+\.js$/);
+    const react = one(/^react-[\w-]+\.js$/);
     const html = readFileSync(join(distDir, "index.html"), "utf8");
     assert.match(html, /^<!doctype html>\s*<html lang="en">/i);
     assert.match(html, /<meta charset="UTF-8" \/>/);
