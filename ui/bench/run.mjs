@@ -72,6 +72,25 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
+// A tab switch with the 10,000-entry snapshot: from the click until the
+// view's content is there and painted, timed inside the page.
+function tabSwitch(page, label, selector) {
+  return page.evaluate(
+    ([text, css]) =>
+      new Promise((resolve, reject) => {
+        const started = performance.now();
+        const tick = () => {
+          if (document.querySelector(css)) requestAnimationFrame(() => resolve(performance.now() - started));
+          else if (performance.now() - started > 60_000) reject(new Error(`${text} never rendered`));
+          else requestAnimationFrame(tick);
+        };
+        [...document.querySelectorAll(".nav-tab")].find((b) => b.textContent === text).click();
+        tick();
+      }),
+    [label, selector],
+  );
+}
+
 async function timings() {
   const snapshotText = JSON.stringify(generateSnapshot({ entries: 10_000 }));
   const server = await serveDist(distDir, { "/__bench/snapshot.json": ["application/json", snapshotText] });
@@ -79,6 +98,7 @@ async function timings() {
   await browser.context.addInitScript(bridgeScript);
   const firstRender = [];
   const chartLoad = [];
+  const adjustRender = [];
   try {
     for (let run = 0; run < runs; run += 1) {
       const page = await browser.context.newPage();
@@ -107,6 +127,7 @@ async function timings() {
             }),
         ),
       );
+      adjustRender.push(await tabSwitch(page, "Adjust", ".page-adjustments .adjustment-table tbody tr"));
       await page.close();
     }
   } finally {
@@ -118,6 +139,7 @@ async function timings() {
     `snapshot_json_bytes=${Buffer.byteLength(snapshotText)}`,
     `first_render_ms=${median(firstRender).toFixed(1)}`,
     `chart_script_load_ms=${median(chartLoad).toFixed(1)}`,
+    `adjust_render_ms=${median(adjustRender).toFixed(1)}`,
   ];
 }
 

@@ -1,0 +1,220 @@
+import type { KeyboardEvent, MouseEvent } from "react";
+import type { TournamentRow } from "../../backend/types";
+import { SortHeader } from "../../components";
+import { entryLabel, formatClockTime, tournamentTypeLabel,
+  formatBaseMoney,
+  formatDayLabel,
+  formatMoney,
+  formatNumber,
+  formatOrdinal,
+  formatSignedMoney,
+} from "../../format";
+import { entryKey, entryTime, tournamentIssue, type AdjustSortField, type SortDir } from "./adjustRows";
+
+interface Props {
+  rows: readonly TournamentRow[];
+  selectedKey: string | null;
+  dirty: boolean;
+  bulk: ReadonlySet<string>;
+  allChecked: boolean;
+  showBase: boolean;
+  sortField: AdjustSortField;
+  sortDir: SortDir;
+  needsInfoFilter: boolean;
+  onSort: (field: AdjustSortField) => void;
+  onRowClick: (event: MouseEvent, index: number, key: string) => void;
+  onRowOpen: (key: string) => void;
+  onCheck: (event: MouseEvent, index: number, key: string) => void;
+  onCheckAll: (checked: boolean) => void;
+  onShowAll: () => void;
+}
+
+const columns: ReadonlyArray<{ label: string; field: AdjustSortField; right?: boolean }> = [
+  { label: "Time", field: "time" },
+  { label: "Tournament", field: "name" },
+  { label: "Status", field: "status" },
+  { label: "Data", field: "issue" },
+  { label: "Buy-In", field: "buyIn", right: true },
+  { label: "Result", field: "profit", right: true },
+  { label: "Finish", field: "finish", right: true },
+];
+
+const columnClasses = ["check", "time", "tournament", "status", "issue", "buyin", "result", "finish"];
+
+export function AdjustTable(props: Props) {
+  const { rows, selectedKey, dirty, bulk, showBase } = props;
+  return (
+    <div className="table-scroll adjustment-table-scroll">
+      <table className="adjustment-table">
+        <colgroup>
+          {columnClasses.map((name) => (
+            <col key={name} className={`adjustment-col-${name}`} />
+          ))}
+        </colgroup>
+        <thead>
+          <tr>
+            <th className="adjustment-check-th">
+              <input
+                type="checkbox"
+                aria-label="Select all visible rows"
+                checked={props.allChecked}
+                onChange={(event) => props.onCheckAll(event.target.checked)}
+              />
+            </th>
+            {columns.map((column) => (
+              <SortHeader
+                key={column.field}
+                label={column.label}
+                active={props.sortField === column.field}
+                direction={props.sortDir}
+                onClick={() => props.onSort(column.field)}
+                right={column.right ?? false}
+              />
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {rows.length === 0 ? (
+            <tr>
+              <td className="empty-cell" colSpan={8}>
+                {props.needsInfoFilter ? (
+                  <>
+                    Nothing needs info.{" "}
+                    <button type="button" className="link-button" onClick={props.onShowAll}>
+                      Show all records
+                    </button>
+                  </>
+                ) : (
+                  "No tournaments match."
+                )}
+              </td>
+            </tr>
+          ) : (
+            rows.map((row, index) => {
+              const key = entryKey(row);
+              const selected = key === selectedKey;
+              return (
+                <AdjustRow
+                  key={key}
+                  row={row}
+                  rowKey={key}
+                  index={index}
+                  selected={selected}
+                  dirty={selected && dirty}
+                  checked={bulk.has(key)}
+                  showBase={showBase}
+                  onClick={props.onRowClick}
+                  onOpen={props.onRowOpen}
+                  onCheck={props.onCheck}
+                />
+              );
+            })
+          )}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+interface RowProps {
+  row: TournamentRow;
+  rowKey: string;
+  index: number;
+  selected: boolean;
+  dirty: boolean;
+  checked: boolean;
+  showBase: boolean;
+  onClick: Props["onRowClick"];
+  onOpen: Props["onRowOpen"];
+  onCheck: Props["onCheck"];
+}
+
+function AdjustRow({ row, rowKey, index, selected, dirty, checked, showBase, onClick, onOpen, onCheck }: RowProps) {
+  const time = entryTime(row);
+  const issue = tournamentIssue(row);
+  const shownProfit = showBase ? row.baseProfit : row.profit;
+  const classes = [selected ? "active" : "", checked ? "checked" : ""].filter(Boolean).join(" ");
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.target !== event.currentTarget) return;
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      event.stopPropagation();
+      onOpen(rowKey);
+    }
+  };
+  const onMouseDown = (event: MouseEvent) => {
+    // Modifier clicks select rows, not text.
+    if (event.shiftKey || event.ctrlKey || event.metaKey) event.preventDefault();
+  };
+
+  return (
+    <tr
+      className={classes || undefined}
+      tabIndex={0}
+      aria-selected={selected}
+      data-key={rowKey}
+      onClick={(event) => onClick(event, index, rowKey)}
+      onMouseDown={onMouseDown}
+      onKeyDown={onKeyDown}
+    >
+      <td className="adjustment-check-cell">
+        <input
+          type="checkbox"
+          aria-label="Select row"
+          checked={checked}
+          onClick={(event) => {
+            event.stopPropagation();
+            onCheck(event, index, rowKey);
+          }}
+          onChange={() => undefined}
+        />
+      </td>
+      <td>
+        <div>{time == null ? "--" : formatDayLabel(time)}</div>
+        <div className="table-sub">{time == null ? "no time" : formatClockTime(time)}</div>
+      </td>
+      <td>
+        <div className="table-title">
+          {dirty ? <span className="dirty-dot" title="Unsaved changes" /> : null}
+          {entryLabel(row)}
+        </div>
+        <div className="table-sub">
+          {`#${row.tournamentId} // Entry ${row.entryNumber} // ${row.gameType || "Unknown"} // ${row.tournamentType || tournamentTypeLabel(row)}`}
+        </div>
+      </td>
+      <td>
+        <span className={row.status === "Finished" ? "status-pill" : "status-pill good"}>
+          {row.status === "Finished" ? "Done" : "Live"}
+        </span>
+      </td>
+      <td>
+        <span className={issue != null ? "status-pill warn" : "status-pill"}>{issue ?? "OK"}</span>
+      </td>
+      <td className="num">
+        <div>{showBase ? formatBaseMoney(row.baseBuyIn) : formatMoney(row.buyIn, row.currency)}</div>
+        <div className="table-sub">{`fee ${formatMoney(row.fee, row.currency)}`}</div>
+      </td>
+      <td className="num">
+        <div className={shownProfit >= 0 ? "text-profit" : "text-loss"}>
+          {showBase
+            ? `${row.baseProfit >= 0 ? "+" : ""}${formatBaseMoney(row.baseProfit)}`
+            : formatSignedMoney(row.profit, row.currency)}
+        </div>
+        <div className="table-sub">
+          {`return ${
+            showBase
+              ? formatBaseMoney(row.basePrizeAmount + row.baseBountiesWon)
+              : formatMoney(row.prizeAmount + row.bountiesWon, row.currency)
+          }`}
+        </div>
+      </td>
+      <td className="num">
+        <div>{row.finishPosition != null && row.finishPosition !== 0 ? formatOrdinal(row.finishPosition) : "--"}</div>
+        <div className="table-sub">
+          {row.totalPlayers != null && row.totalPlayers !== 0 ? `${formatNumber(row.totalPlayers)} field` : "field --"}
+        </div>
+      </td>
+    </tr>
+  );
+}

@@ -1,0 +1,251 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { DashboardSnapshot, TournamentAdjustment, TournamentRow } from "../../backend/types";
+import { makeConfig } from "../import/configFixture";
+import { resetAdjustState } from "./adjustState";
+import { makeRow } from "./rowFixture";
+
+const client = vi.hoisted(() => ({
+  adjustTournament: vi.fn(),
+  deleteTournament: vi.fn(),
+  resetTournamentFromImport: vi.fn(),
+  getChipHistory: vi.fn(),
+}));
+vi.mock("../../backend/client", () => ({ backendClient: client }));
+
+import { AdjustView } from "./AdjustView";
+
+function snapshot(tournaments: TournamentRow[]): DashboardSnapshot {
+  return {
+    config: makeConfig(),
+    dbPath: "/data/chiplore.sqlite3",
+    updatedAt: new Date().toISOString(),
+    lifetime: { hands: 0, allInHands: 0, evChips: 0 },
+    liveTournaments: [],
+    recentFinishes: [],
+    tournaments,
+    sessions: [],
+    importEvents: [],
+  } as DashboardSnapshot;
+}
+
+// Rows that need info (no buy-in), newest first as the back end sends them.
+const rows = [
+  makeRow({ tournamentId: "301", name: "Alpha", buyIn: 0, endTime: "2026-06-03T10:00:00Z" }),
+  makeRow({ tournamentId: "302", name: "Beta", buyIn: 0, endTime: "2026-06-02T10:00:00Z" }),
+  makeRow({ tournamentId: "303", name: "Gamma", buyIn: 0, endTime: "2026-06-01T10:00:00Z", entryNumber: 2 }),
+];
+
+function setup(list: TournamentRow[] = rows) {
+  let current = snapshot(list);
+  const onError = vi.fn();
+  // The reload answers with what the "back end" now holds.
+  const store = { rows: list };
+  const onRefresh = vi.fn(async () => {
+    current = snapshot(store.rows);
+    view.rerender(<AdjustView snapshot={current} onRefresh={onRefresh} onError={onError} />);
+  });
+  const view = render(<AdjustView snapshot={current} onRefresh={onRefresh} onError={onError} />);
+  return { ...view, onRefresh, onError, store };
+}
+
+const sent = () => client.adjustTournament.mock.calls.map((call) => call[0] as TournamentAdjustment);
+const flush = () => act(async () => undefined);
+const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+const rowOf = (id: string) => document.querySelector(`tr[data-key^="${id}:"]`) as HTMLTableRowElement;
+const field = (label: string) =>
+  (screen.getByText(label, { selector: ".adjustment-field > span" }).parentElement as HTMLElement).querySelector(
+    "input, select",
+  ) as HTMLInputElement;
+
+beforeEach(() => {
+  resetAdjustState();
+  for (const fn of Object.values(client)) fn.mockReset();
+  client.adjustTournament.mockResolvedValue(undefined);
+  client.deleteTournament.mockResolvedValue(undefined);
+  client.resetTournamentFromImport.mockResolvedValue(undefined);
+  client.getChipHistory.mockResolvedValue([]);
+});
+afterEach(cleanup);
+
+describe("list", () => {
+  it("shows an empty snapshot", () => {
+    setup([]);
+    expect(screen.getByText("0 shown // 0 matching // 0 records")).toBeTruthy();
+    expect(screen.getByText("Page 1 of 1")).toBeTruthy();
+    expect(button("Previous").disabled && button("Next").disabled).toBe(true);
+    expect(screen.getByText("No tournament selected.")).toBeTruthy();
+    fireEvent.click(screen.getByText("Show all records"));
+    expect(screen.getByText("No tournaments match.")).toBeTruthy();
+  });
+
+  it("selects the first row, keeps filters across visits and pages back on a filter change", () => {
+    const { unmount } = setup();
+    expect(rowOf("301").getAttribute("aria-selected")).toBe("true");
+    fireEvent.change(screen.getByLabelText("Search adjustments"), { target: { value: "gam" } });
+    expect(screen.getByText("1-1 shown // 1 matching // 3 records")).toBeTruthy();
+    unmount();
+    setup();
+    expect((screen.getByLabelText("Search adjustments") as HTMLInputElement).value).toBe("gam");
+    expect(screen.getByText("Gamma [2]")).toBeTruthy();
+  });
+
+  it("moves with the arrow keys and holds at the last entry", () => {
+    setup();
+    const root = document.querySelector(".page-adjustments") as HTMLElement;
+    fireEvent.keyDown(root, { key: "ArrowDown" });
+    fireEvent.keyDown(root, { key: "ArrowDown" });
+    fireEvent.keyDown(root, { key: "ArrowDown" });
+    expect(rowOf("303").getAttribute("aria-selected")).toBe("true");
+  });
+});
+
+describe("editor and save sequence", () => {
+  it("saves the working copy, offers undo, and undoes it without a new undo", async () => {
+    const { store } = setup();
+    fireEvent.change(field("Buy-In"), { target: { value: "22" } });
+    expect(document.querySelector(".dirty-dot")).toBeTruthy();
+    store.rows = [{ ...rows[0], buyIn: 22, adjusted: true }, rows[1], rows[2]];
+    fireEvent.click(button("Save"));
+    await flush();
+    expect(sent()).toHaveLength(1);
+    expect(sent()[0]).toMatchObject({ tournamentId: "301", buyIn: 22 });
+    expect(screen.getByRole("status").textContent).toContain("Saved");
+    expect(button("Save").disabled).toBe(true);
+
+    fireEvent.click(button("Undo"));
+    await flush();
+    expect(sent()[1]).toMatchObject({ tournamentId: "301", buyIn: 0 });
+    expect(screen.getByText("Undid saved")).toBeTruthy();
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("normalises before sending: blank name, lower-case currency, live end time", async () => {
+    setup([makeRow({ tournamentId: "9", status: "Live", endTime: null, buyIn: 0 })]);
+    fireEvent.change(field("Tournament Name"), { target: { value: "   " } });
+    fireEvent.change(field("Currency"), { target: { value: "eurx" } });
+    expect(field("Currency").value).toBe("EUR");
+    fireEvent.change(field("End Time"), { target: { value: "2026-06-01T10:00" } });
+    fireEvent.click(button("Save"));
+    await flush();
+    expect(sent()[0]).toMatchObject({ name: "Tournament #9", currency: "EUR", endTime: null });
+  });
+
+  it("sends a typed time as the instant in the machine's zone", async () => {
+    setup();
+    fireEvent.change(field("End Time"), { target: { value: "2026-06-03T09:30" } });
+    fireEvent.click(button("Save"));
+    await flush();
+    expect(sent()[0].endTime).toBe(new Date(2026, 5, 3, 9, 30).toISOString().replace(".000Z", "Z"));
+  });
+
+  it("reports a failed save and keeps the edits", async () => {
+    client.adjustTournament.mockRejectedValue("tournament 301 [1] was not found");
+    const { onError } = setup();
+    fireEvent.change(field("Buy-In"), { target: { value: "5" } });
+    fireEvent.click(button("Save"));
+    await flush();
+    expect(onError).toHaveBeenCalledWith("tournament 301 [1] was not found");
+    expect(screen.getByText("Save failed")).toBeTruthy();
+    expect(field("Buy-In").value).toBe("5");
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("Enter in a field saves and jumps to the next entry", async () => {
+    setup();
+    const buyIn = field("Buy-In");
+    fireEvent.change(buyIn, { target: { value: "3" } });
+    fireEvent.keyDown(buyIn, { key: "Enter" });
+    await flush();
+    expect(sent()[0]).toMatchObject({ tournamentId: "301", buyIn: 3 });
+    expect(rowOf("302").getAttribute("aria-selected")).toBe("true");
+  });
+
+  it("asks before switching away from unsaved edits, not when clicking the selected row", async () => {
+    setup();
+    fireEvent.change(field("Fee"), { target: { value: "4" } });
+    fireEvent.click(rowOf("301"));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    fireEvent.click(rowOf("302"));
+    expect(screen.getByRole("dialog").textContent).toContain("Unsaved changes");
+    fireEvent.click(button("Cancel"));
+    expect(rowOf("301").getAttribute("aria-selected")).toBe("true");
+    fireEvent.click(rowOf("302"));
+    fireEvent.click(button("Discard & switch"));
+    expect(rowOf("302").getAttribute("aria-selected")).toBe("true");
+    expect(client.adjustTournament).not.toHaveBeenCalled();
+  });
+
+  it("warns about a place beyond the field and a live entry with winnings", () => {
+    setup([makeRow({ status: "Live", endTime: null, prizeAmount: 10, buyIn: 0 })]);
+    expect(screen.getByText("Live but has winnings — should this be Finished?")).toBeTruthy();
+    fireEvent.change(field("Status"), { target: { value: "Finished" } });
+    fireEvent.change(field("Finish Place"), { target: { value: "12" } });
+    fireEvent.change(field("Field Size"), { target: { value: "10" } });
+    expect(screen.getByText("Finish place is larger than the field.")).toBeTruthy();
+  });
+});
+
+describe("bulk actions", () => {
+  it("marks the selected entries complete, then undoes all of them", async () => {
+    setup();
+    fireEvent.click(within(rowOf("301")).getByLabelText("Select row"));
+    fireEvent.click(within(rowOf("303")).getByLabelText("Select row"), { shiftKey: true });
+    expect(screen.getByText("3 selected")).toBeTruthy();
+    const bar = document.querySelector(".adjustment-bulk-bar") as HTMLElement;
+    fireEvent.click(within(bar).getByRole("button", { name: "Mark Completed" }));
+    await flush();
+    expect(sent().map((a) => a.tournamentId)).toEqual(["301", "302", "303"]);
+    expect(screen.queryByText("3 selected")).toBeNull();
+    fireEvent.click(button("Undo"));
+    await flush();
+    expect(sent()).toHaveLength(6);
+    expect(screen.getByText("Undid marked complete (3)")).toBeTruthy();
+  });
+
+  it("applies a value to the selection with Enter in the value field", async () => {
+    setup();
+    fireEvent.click(screen.getByLabelText("Select all visible rows"));
+    const value = screen.getByLabelText("Bulk value");
+    fireEvent.change(value, { target: { value: "55" } });
+    fireEvent.keyDown(value, { key: "Enter" });
+    await flush();
+    expect(sent().map((a) => a.buyIn)).toEqual([55, 55, 55]);
+    expect(screen.getByText("Set Buy-In (3)", { selector: ".save-state" })).toBeTruthy();
+  });
+});
+
+describe("reset and removal", () => {
+  it("Reset to Imported is off for an entry never adjusted and asks first with unsaved edits", async () => {
+    const confirm = vi.fn(() => false);
+    Object.defineProperty(window, "confirm", { value: confirm, configurable: true, writable: true });
+    setup([makeRow({ tournamentId: "7", adjusted: true, finishPosition: null }), makeRow({ tournamentId: "8", buyIn: 0 })]);
+    fireEvent.change(field("Fee"), { target: { value: "9" } });
+    fireEvent.click(button("Reset to Imported"));
+    expect(confirm).toHaveBeenCalledWith("Discard unsaved edits and reset this row to the imported summary?");
+    expect(client.resetTournamentFromImport).not.toHaveBeenCalled();
+    confirm.mockReturnValue(true);
+    fireEvent.click(button("Reset to Imported"));
+    await flush();
+    expect(client.resetTournamentFromImport).toHaveBeenCalledWith("7", 1);
+    expect(screen.getByText("Reset to imported")).toBeTruthy();
+    expect(screen.getByRole("status").textContent).toContain("Reset to imported summary");
+  });
+
+  it("removes an entry only behind its typed id", async () => {
+    const { store } = setup([rows[2]]);
+    expect(button("Reset to Imported").disabled).toBe(true);
+    fireEvent.click(button("Remove"));
+    const input = screen.getByPlaceholderText("303");
+    expect(document.activeElement).toBe(input);
+    fireEvent.change(input, { target: { value: "303x" } });
+    expect(button("Delete Tournament").disabled).toBe(true);
+    fireEvent.change(input, { target: { value: " 303 " } });
+    store.rows = [];
+    fireEvent.click(button("Delete Tournament"));
+    await flush();
+    expect(client.deleteTournament).toHaveBeenCalledWith("303", 2);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByText("No tournament selected.")).toBeTruthy();
+  });
+});

@@ -1,0 +1,251 @@
+// The Adjust list: issues, counters, filters, sort and paging over the
+// snapshot's entries. Pure functions, so the view recomputes them only when
+// the entries or a filter change.
+import type { TournamentRow } from "../../backend/types";
+import { entryLabel, timeValue } from "../../format";
+
+export type StatusFilter = "all" | "open" | "finished";
+export type IssueFilter = "all" | "needsInfo" | "complete";
+export type AdjustSortField = "time" | "name" | "status" | "issue" | "buyIn" | "profit" | "finish";
+export type SortDir = "asc" | "desc";
+
+export type TournamentIssue =
+  | "Missing name"
+  | "Missing currency"
+  | "Missing buy-in"
+  | "Missing end"
+  | "Missing place"
+  | "Missing field"
+  | "Place > field";
+
+export interface AdjustFilters {
+  query: string;
+  statusFilter: StatusFilter;
+  issueFilter: IssueFilter;
+  startDate: string;
+  endDate: string;
+  sortField: AdjustSortField;
+  sortDir: SortDir;
+}
+
+type EntryId = { tournamentId: string; entryNumber: number };
+
+export function entryKey(entry: EntryId): string {
+  return `${entry.tournamentId}:${entry.entryNumber}`;
+}
+
+function isSet(text: string | null | undefined): text is string {
+  return text != null && text !== "";
+}
+
+/** The first set text among endTime, lastPlayedAt and startTime. */
+export function entryTime(row: TournamentRow): string | null {
+  if (isSet(row.endTime)) return row.endTime;
+  if (isSet(row.lastPlayedAt)) return row.lastPlayedAt;
+  if (isSet(row.startTime)) return row.startTime;
+  return null;
+}
+
+export function isFreeroll(row: Pick<TournamentRow, "name" | "tournamentType">): boolean {
+  return `${row.name} ${row.tournamentType ?? ""}`.toLowerCase().includes("freeroll");
+}
+
+// Rows are immutable snapshot records: an issue is worked out once per row,
+// however often the counters, filters and sort ask for it.
+const issueCache = new WeakMap<TournamentRow, TournamentIssue | null>();
+
+export function tournamentIssue(row: TournamentRow): TournamentIssue | null {
+  let issue = issueCache.get(row);
+  if (issue === undefined) {
+    issue = findIssue(row);
+    issueCache.set(row, issue);
+  }
+  return issue;
+}
+
+function findIssue(row: TournamentRow): TournamentIssue | null {
+  if (row.name.trim() === "") return "Missing name";
+  if (row.currency.trim() === "") return "Missing currency";
+  if (row.buyIn <= 0 && !isFreeroll(row) && !row.adjusted) return "Missing buy-in";
+  if (row.status === "Finished") {
+    if (!isSet(row.endTime) && !isSet(row.lastPlayedAt)) return "Missing end";
+    // 0 counts as set for both: only a missing value is reported.
+    if (row.finishPosition == null) return "Missing place";
+    if (row.totalPlayers == null) return "Missing field";
+    if (row.finishPosition > row.totalPlayers) return "Place > field";
+  }
+  return null;
+}
+
+/** The day an entry is filtered by: its accounting date, else the day of its time. */
+export function entryDateKey(row: TournamentRow): string | null {
+  if (isSet(row.accountingDate)) return row.accountingDate.slice(0, 10);
+  const time = entryTime(row);
+  return time == null ? null : time.slice(0, 10);
+}
+
+export interface AdjustCounts {
+  needsInfo: number;
+  open: number;
+  finished: number;
+  all: number;
+}
+
+export function adjustCounts(rows: readonly TournamentRow[]): AdjustCounts {
+  const counts: AdjustCounts = { needsInfo: 0, open: 0, finished: 0, all: rows.length };
+  for (const row of rows) {
+    if (tournamentIssue(row) != null) counts.needsInfo += 1;
+    if (row.status === "Finished") counts.finished += 1;
+    else counts.open += 1;
+  }
+  return counts;
+}
+
+const UNSET_PLACE = 999999;
+const collator = new Intl.Collator();
+
+function sortKey(row: TournamentRow, field: AdjustSortField): string | number {
+  switch (field) {
+    case "name":
+      return entryLabel(row);
+    case "status":
+      return row.status;
+    case "issue":
+      return tournamentIssue(row) ?? "OK";
+    case "buyIn":
+      return row.buyIn;
+    case "profit":
+      return row.profit;
+    case "finish":
+      return row.finishPosition ?? UNSET_PLACE;
+    default:
+      return timeValue(entryTime(row));
+  }
+}
+
+function compareKeys(a: string | number, b: string | number): number {
+  if (typeof a === "number" && typeof b === "number") return a - b;
+  return collator.compare(String(a), String(b));
+}
+
+export function compareAdjustRows(
+  a: TournamentRow,
+  b: TournamentRow,
+  field: AdjustSortField,
+  dir: SortDir,
+): number {
+  const sign = dir === "asc" ? 1 : -1;
+  return sign * compareKeys(sortKey(a, field), sortKey(b, field));
+}
+
+/** The entries the table shows, filtered and sorted (stable: ties keep the snapshot's order). */
+export function filterAdjustRows(rows: readonly TournamentRow[], filters: AdjustFilters): TournamentRow[] {
+  const q = filters.query.trim().toLowerCase();
+  const kept = rows.filter((row) => {
+    const finished = row.status === "Finished";
+    if (filters.statusFilter === "open" && finished) return false;
+    if (filters.statusFilter === "finished" && !finished) return false;
+    const issue = tournamentIssue(row);
+    if (filters.issueFilter === "needsInfo" && issue == null) return false;
+    if (filters.issueFilter === "complete" && issue != null) return false;
+    if (filters.startDate !== "" || filters.endDate !== "") {
+      const key = entryDateKey(row);
+      if (key == null) return false;
+      if (filters.startDate !== "" && key < filters.startDate) return false;
+      if (filters.endDate !== "" && key > filters.endDate) return false;
+    }
+    if (q !== "") {
+      const text = [
+        row.name,
+        row.tournamentId,
+        row.status,
+        row.gameType ?? "",
+        row.tournamentType ?? "",
+        issue ?? "",
+        String(row.entryNumber),
+      ]
+        .join(" ")
+        .toLowerCase();
+      if (!text.includes(q)) return false;
+    }
+    return true;
+  });
+  // Keys once per row: parsing a time on every comparison is what makes a sort of thousands slow.
+  const sign = filters.sortDir === "asc" ? 1 : -1;
+  const keyed = kept.map((row, index) => ({ row, index, key: sortKey(row, filters.sortField) }));
+  keyed.sort((a, b) => sign * compareKeys(a.key, b.key) || a.index - b.index);
+  return keyed.map((entry) => entry.row);
+}
+
+/** A click on a sort header: flip on the same field, else text fields start ascending. */
+export function nextSort(
+  current: { sortField: AdjustSortField; sortDir: SortDir },
+  field: AdjustSortField,
+): { sortField: AdjustSortField; sortDir: SortDir } {
+  if (current.sortField === field) {
+    return { sortField: field, sortDir: current.sortDir === "asc" ? "desc" : "asc" };
+  }
+  const ascending = field === "name" || field === "issue" || field === "status";
+  return { sortField: field, sortDir: ascending ? "asc" : "desc" };
+}
+
+export function pageCount(filteredCount: number, pageSize: number): number {
+  return Math.max(1, Math.ceil(filteredCount / pageSize));
+}
+
+export function pageOfIndex(index: number, pageSize: number): number {
+  return Math.floor(index / pageSize);
+}
+
+/** "101-200 shown // 523 matching // 1,204 records", numbers through the given formatter. */
+export function countLine(
+  shownPage: number,
+  pageSize: number,
+  shownRows: number,
+  filteredCount: number,
+  total: number,
+  fmt: (n: number) => string,
+): string {
+  const shown =
+    filteredCount === 0
+      ? "0 shown"
+      : `${fmt(shownPage * pageSize + 1)}-${fmt(shownPage * pageSize + shownRows)} shown`;
+  return `${shown} // ${fmt(filteredCount)} matching // ${fmt(total)} records`;
+}
+
+/** ArrowDown / ArrowUp: one step along the filtered list, held at both ends. */
+export function arrowTarget(
+  filtered: readonly TournamentRow[],
+  selectedKey: string | null,
+  step: 1 | -1,
+): string | null {
+  if (filtered.length === 0) return null;
+  const at = selectedKey == null ? -1 : filtered.findIndex((row) => entryKey(row) === selectedKey);
+  if (at < 0) return entryKey(filtered[0]);
+  const next = Math.min(filtered.length - 1, Math.max(0, at + step));
+  return entryKey(filtered[next]);
+}
+
+/** The entry after the selected one in the filtered list, for Save & Next. */
+export function nextEntryKey(filtered: readonly TournamentRow[], selectedKey: string | null): string | null {
+  if (selectedKey == null) return null;
+  const at = filtered.findIndex((row) => entryKey(row) === selectedKey);
+  if (at < 0 || at + 1 >= filtered.length) return null;
+  return entryKey(filtered[at + 1]);
+}
+
+export type IssueField = "name" | "currency" | "buyIn" | "endTime" | "finishPosition" | "totalPlayers";
+
+const issueFields: Record<TournamentIssue, IssueField> = {
+  "Missing name": "name",
+  "Missing currency": "currency",
+  "Missing buy-in": "buyIn",
+  "Missing end": "endTime",
+  "Missing place": "finishPosition",
+  "Place > field": "finishPosition",
+  "Missing field": "totalPlayers",
+};
+
+export function issueField(issue: TournamentIssue): IssueField {
+  return issueFields[issue];
+}

@@ -1,0 +1,45 @@
+// Configuration and import records for tests.
+import type { AppConfig, ImportEstimate, ImportProgress } from "../../backend/types";
+
+export function makeConfig(overrides: Partial<AppConfig> = {}): AppConfig {
+  return {
+    heroName: "Hero",
+    handHistoryDir: "/poker/hh",
+    tournamentSummaryDir: "/poker/ts",
+    watcherEnabled: true,
+    timezone: "Europe/Berlin",
+    dayBoundaryHour: 3,
+    baseCurrency: "USD",
+    buyInLevels: [11, 55, 162, 215, 530, 1050],
+    ...overrides,
+  };
+}
+
+export function makeEstimate(overrides: Partial<ImportEstimate> = {}): ImportEstimate {
+  return {
+    filesSeen: 10,
+    eligibleFiles: 8,
+    handHistoryFiles: 6,
+    tournamentSummaryFiles: 2,
+    skippedByDate: 0,
+    totalBytes: 1000,
+    estimatedSeconds: 61,
+    warnings: [],
+    ...overrides,
+  };
+}
+
+export function makeProgress(overrides: Partial<ImportProgress> = {}): ImportProgress {
+  return {
+    running: false,
+    cancelled: false,
+    startedAt: null,
+    finishedAt: null,
+    filesTotal: 0,
+    filesProcessed: 0,
+    currentPath: null,
+    summary: { filesSeen: 0, filesImported: 0, handsImported: 0, summariesImported: 0, errors: [] },
+    estimate: null,
+    ...overrides,
+  };
+}
