@@ -32,8 +32,8 @@ std::atomic<const char*> g_log_path{nullptr};
 // Set once a report for the failure that ends the process is written, so
 // the abort that follows does not write a second one.
 std::atomic<bool> g_final_report_written{false};
-// Only one signal report is written at a time; it uses a static buffer.
-std::atomic_flag g_signal_busy = ATOMIC_FLAG_INIT;
+// Set once that report has reached the file.
+std::atomic<bool> g_final_report_done{false};
 
 thread_local int t_live_panics = 0;
 
@@ -160,7 +160,7 @@ std::string capture_backtrace() {
 // The signal path's frames, written into the fixed buffer.
 int add_frame_raw(void* data, std::uintptr_t pc, const char* file, int line, const char* function) {
   auto* out = static_cast<FixedText*>(data);
-  static int frame = 0;  // only one signal report is built at a time
+  static int frame = 0;  // one signal report per process
   if (out->size > 0 && out->data[out->size - 1] != '\n') out->append("\n");
   out->append("  ");
   out->append_unsigned(static_cast<unsigned>(frame++));
@@ -196,12 +196,8 @@ void now_text(char* out, std::size_t& len) noexcept {
 
 void on_fatal_signal(int sig, siginfo_t* info, void*) {
   const int saved_errno = errno;
+  // Only the first fatal failure writes a report (so the buffer is static).
   if (!g_final_report_written.exchange(true)) {
-    // Another thread may be writing its signal report: give it a moment.
-    for (int i = 0; i < 200 && g_signal_busy.test_and_set(); ++i) {
-      timespec pause{0, 5'000'000};
-      ::nanosleep(&pause, nullptr);
-    }
     static char buffer[64 * 1024];
     FixedText out{buffer, sizeof buffer};
     char time[48];
@@ -226,6 +222,13 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
     if (out.size == out.capacity) out.size = out.capacity - 1;  // room for the final line feed
     out.append("\n");
     deliver(out.data, out.size);
+    g_final_report_done.store(true);
+  } else {
+    // Another thread is writing the report: let it finish before the process ends.
+    for (int i = 0; i < 200 && !g_final_report_done.load(); ++i) {
+      timespec pause{0, 5'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
   }
   // End the process as the signal would have: default action, signal unblocked.
   struct sigaction dfl {};
@@ -253,8 +256,10 @@ void on_terminate() {
       message = current_exception_message();
     }
   }
-  if (!already_reported && !PanicError::in_flight()) report_panic(message, kUnknownFile, 0);
-  g_final_report_written.store(true);
+  if (!g_final_report_written.exchange(true) && !already_reported && !PanicError::in_flight()) {
+    report_panic(message, kUnknownFile, 0);
+  }
+  g_final_report_done.store(true);
   std::abort();
 }
 
@@ -369,8 +374,9 @@ void panic(std::string_view message, std::source_location where) {
 }
 
 void fatal(std::string_view message, std::source_location where) {
-  report_panic(message, where.file_name(), where.line());
   g_final_report_written.store(true);
+  report_panic(message, where.file_name(), where.line());
+  g_final_report_done.store(true);
   std::_Exit(101);
 }
 
