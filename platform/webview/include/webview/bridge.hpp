@@ -1,0 +1,184 @@
+// The native side of the page's bridge, free of any toolkit: it reads the
+// page's messages, checks them, routes host commands through the ACL, keeps
+// the event listener registry, and sends answers and events back in one
+// ordered queue. A backend (GTK today) gives it a way to wake the main loop,
+// run script in the page and show dialogs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace chiplore::webview {
+
+// ---- Messages from the page ------------------------------------------------
+
+// The page posts one text per message: a JSON header line, a line feed, and
+// the arguments' JSON text (kept as sent, so key order survives).
+struct PageMessage {
+  enum class Kind { ready, invoke };
+  Kind kind = Kind::invoke;
+  std::uint64_t id = 0;  // the page's request id; 0 for ready
+  std::string token;
+  std::string command;
+  std::string args_json;  // an object; "{}" when none was sent
+};
+
+struct MessageError {
+  std::optional<std::uint64_t> id;  // set when the request can still be answered
+  std::string message;
+};
+
+inline constexpr std::size_t kMaxPageMessageBytes = 16u << 20;
+
+std::expected<PageMessage, MessageError> parse_page_message(std::string_view text,
+                                                            std::size_t max_bytes = kMaxPageMessageBytes);
+
+// ---- Host commands ---------------------------------------------------------
+
+enum class HostCommand {
+  app,  // one of the application's commands: the dispatcher decides
+  event_listen,
+  event_unlisten,
+  event_emit,
+  event_emit_to,
+  dialog_message,
+  dialog_open,
+  dialog_save,
+  refused,
+};
+
+HostCommand route_command(std::string_view command);
+// "Command KEY not allowed by ACL"
+std::string acl_refusal(std::string_view command);
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct DialogOptions {
+  std::string title;
+  bool directory = false;
+  bool multiple = false;
+  std::string default_path;
+  std::vector<FileFilter> filters;
+};
+
+// Reads {options: {...}} of "plugin:dialog|open" / "plugin:dialog|save".
+std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view args_json, std::string_view command);
+
+// ---- Scripts run in the page -------------------------------------------------
+
+// The page-side object, with the per-process token that the page's messages
+// must carry.
+std::string bridge_script(std::string_view token);
+std::string reply_script(std::uint64_t id, bool ok, std::string_view body);
+std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
+                         std::string_view payload_json);
+
+// ---- The bridge --------------------------------------------------------------
+
+struct CommandReply {
+  bool ok = false;
+  std::string body;  // ok: JSON text; not ok: plain error text
+};
+
+using ReplyFn = std::function<void(CommandReply)>;
+using CommandHandler = std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply)>;
+
+class BridgeBackend {
+ public:
+  virtual ~BridgeBackend() = default;
+  // Any thread: have drain() called soon on the main loop.
+  virtual void wake() = 0;
+  // Main thread: run a script in the page's top frame.
+  virtual void run_script(std::string script) = 0;
+  // Main thread: hand a command's answer to the page (a backend may carry
+  // large ones its own way); the default runs reply_script.
+  virtual void deliver_reply(std::uint64_t id, bool ok, std::string body) {
+    run_script(reply_script(id, ok, body));
+  }
+  // Main thread: dialogs. The answer comes later on the main thread: paths
+  // chosen (empty when cancelled).
+  virtual void file_dialog(bool save, DialogOptions options,
+                           std::function<void(std::vector<std::string>)> done) = 0;
+  virtual void message_dialog(std::string text, std::function<void()> done) = 0;
+};
+
+class Bridge {
+ public:
+  Bridge(BridgeBackend& backend, std::string token, std::string app_origin);
+
+  const std::string& token() const { return token_; }
+  const std::string& app_origin() const { return app_origin_; }
+  void set_app_origin(std::string origin) { app_origin_ = std::move(origin); }
+  void set_command_handler(CommandHandler handler) { handler_ = std::move(handler); }
+
+  // Main thread. page_uri is the top frame's address when the message came.
+  // Messages from another origin, or without the token, are ignored.
+  void on_page_message(std::string_view text, std::string_view page_uri);
+  // Main thread: a new document is loading, or the web process died. Answers
+  // for the old page are dropped; the queue waits for the new page's ready.
+  void on_page_reset();
+  // Main thread: until called, commands wait (the application is setting up).
+  void open_commands();
+
+  // Any thread.
+  void emit(std::string_view event, std::string_view payload_json);
+
+  // Main thread: sends what is queued, in order, once the page is ready.
+  void drain();
+
+  // Ignored messages so far (for tests and diagnostics).
+  std::size_t ignored_messages() const { return ignored_; }
+
+ private:
+  struct Outgoing {
+    bool is_event = false;
+    std::uint64_t generation = 0;
+    std::uint64_t id = 0;
+    bool ok = false;
+    std::string name;  // event
+    std::string body;  // reply body or event payload
+  };
+
+  void dispatch(PageMessage msg);
+  void queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply);
+  void host_command(HostCommand which, const PageMessage& msg);
+
+  BridgeBackend& backend_;
+  std::string token_;
+  std::string app_origin_;
+  CommandHandler handler_;
+
+  // Main thread only.
+  bool page_ready_ = false;
+  bool commands_open_ = false;
+  std::uint64_t generation_ = 1;
+  std::vector<PageMessage> held_;
+  struct Listener {
+    std::string event;
+    std::uint64_t handler = 0;
+  };
+  std::map<std::uint64_t, Listener> listeners_;  // by event id
+  std::uint64_t next_event_id_ = 1;
+  std::size_t ignored_ = 0;
+
+  // Any thread.
+  std::mutex mutex_;
+  std::deque<Outgoing> outbox_;
+};
+
+// "scheme://host[:port]" of an address; empty when it has none.
+std::string origin_of(std::string_view uri);
+
+}  // namespace chiplore::webview

@@ -1,0 +1,78 @@
+// The desktop window as the rest of the program sees it: one window showing
+// the page, a bridge to the command handler, events to the page, message
+// boxes. Nothing here names a toolkit; each platform has one backend file
+// (gtk_webkit_host.cpp on Linux) that implements it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "webview/assets.hpp"
+#include "webview/bridge.hpp"
+
+namespace chiplore::webview {
+
+struct WindowSettings {
+  std::string label = "main";
+  std::string title;
+  int width = 1320;
+  int height = 860;
+  int min_width = 980;
+  int min_height = 700;
+  std::span<const unsigned char> icon_png;  // the 32 × 32 window icon
+};
+
+struct HostOptions {
+  WindowSettings window;
+  std::string application_name;  // shown to WebDriver
+  std::string application_version;
+  std::span<const Asset> assets;           // served under the app origin
+  std::optional<std::string> dev_url;      // load the page from a development server instead
+  bool automation = false;                 // let WebKitWebDriver drive the window
+  std::filesystem::path web_data_dir;      // the web view's storage (local storage, caches)
+  // When set, file dialogs and download targets answer with this path without
+  // showing anything (an empty value answers as a cancel), and message boxes
+  // only print their text: the seam of the end-to-end tests.
+  std::optional<std::string> test_dialog_path;
+};
+
+// The page's address inside the program.
+inline constexpr std::string_view kAppScheme = "chiplore";
+inline constexpr std::string_view kAppOrigin = "chiplore://app";
+inline constexpr std::string_view kAppStartUrl = "chiplore://app/index.html";
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Commands from the page go here once open_commands() is called; until
+  // then they wait, in order.
+  virtual void set_command_handler(CommandHandler handler) = 0;
+  virtual void open_commands() = 0;
+
+  // Any thread; never waits for the main thread.
+  virtual void emit(std::string_view event, std::string_view payload_json) = 0;
+  // Any thread: runs fn on the main loop.
+  virtual void post(std::function<void()> fn) = 0;
+
+  // Main thread: a blocking error message box.
+  virtual void show_error(std::string_view title, std::string_view text) = 0;
+
+  // Runs the main loop until the window is closed or quit() is called.
+  virtual int run() = 0;
+  virtual void quit() = 0;
+};
+
+// Creates the window (and starts loading the page). Main thread only; the
+// toolkit must have been initialised with init_toolkit().
+std::unique_ptr<Host> create_host(HostOptions options);
+
+// Initialises the toolkit; false when no display can be opened.
+bool init_toolkit(int& argc, char**& argv);
+
+}  // namespace chiplore::webview

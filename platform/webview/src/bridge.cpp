@@ -1,0 +1,432 @@
+#include "webview/bridge.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "chiplore/json_value.hpp"
+#include "chiplore/json_writer.hpp"
+
+namespace chiplore::webview {
+namespace {
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  json::append_string(out, text);
+  return out;
+}
+
+// The id of a header that is too large or unreadable, read from its fixed
+// start ({"id":N,...}), so the request can still be refused instead of hanging.
+std::optional<std::uint64_t> leading_id(std::string_view text) {
+  constexpr std::string_view prefix = "{\"id\":";
+  if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
+  std::uint64_t id = 0;
+  std::size_t i = prefix.size();
+  std::size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 15; ++i, ++digits) {
+    id = id * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (digits == 0 || id == 0 || i >= text.size() || (text[i] != ',' && text[i] != '}')) return std::nullopt;
+  return id;
+}
+
+const json::Value* member(const json::Value& obj, std::string_view key) {
+  return obj.kind() == json::Kind::object ? obj.find(key) : nullptr;
+}
+
+std::string args_error(std::string_view key, std::string_view command, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
+// A positive whole number that a page-side id can be.
+std::optional<std::uint64_t> id_value(const json::Value* v) {
+  if (v == nullptr) return std::nullopt;
+  if (v->kind() == json::Kind::unsigned_integer && v->as_unsigned() > 0) return v->as_unsigned();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<PageMessage, MessageError> parse_page_message(std::string_view text, std::size_t max_bytes) {
+  if (text.size() > max_bytes) {
+    return std::unexpected(MessageError{leading_id(text), "bridge message of " + std::to_string(text.size()) +
+                                                              " bytes exceeds the limit of " +
+                                                              std::to_string(max_bytes) + " bytes"});
+  }
+  const std::size_t nl = text.find('\n');
+  const std::string_view header_text = text.substr(0, nl);
+  const std::string_view args_text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+
+  auto header = json::parse(header_text);
+  if (!header) {
+    return std::unexpected(MessageError{leading_id(header_text), "invalid bridge message: " + header.error().message()});
+  }
+  if (header->kind() != json::Kind::object) {
+    return std::unexpected(MessageError{std::nullopt, "invalid bridge message: the header is not an object"});
+  }
+  PageMessage msg;
+  const json::Value* kind = member(*header, "k");
+  const json::Value* token = member(*header, "t");
+  if (kind == nullptr || kind->kind() != json::Kind::string || token == nullptr ||
+      token->kind() != json::Kind::string) {
+    return std::unexpected(MessageError{std::nullopt, "invalid bridge message: no kind or token"});
+  }
+  msg.token = token->as_string();
+  if (kind->as_string() == "ready") {
+    msg.kind = PageMessage::Kind::ready;
+    return msg;
+  }
+  if (kind->as_string() != "invoke") {
+    return std::unexpected(MessageError{std::nullopt, "invalid bridge message: unknown kind " + quoted(kind->as_string())});
+  }
+  msg.kind = PageMessage::Kind::invoke;
+  const auto id = id_value(member(*header, "id"));
+  if (!id) return std::unexpected(MessageError{std::nullopt, "invalid bridge message: no request id"});
+  msg.id = *id;
+  const json::Value* cmd = member(*header, "cmd");
+  if (cmd == nullptr || cmd->kind() != json::Kind::string) {
+    return std::unexpected(MessageError{msg.id, "invalid bridge message: no command name"});
+  }
+  msg.command = cmd->as_string();
+  if (args_text.empty()) {
+    msg.args_json = "{}";
+    return msg;
+  }
+  auto args = json::parse(args_text);
+  if (!args) return std::unexpected(MessageError{msg.id, "invalid bridge message: arguments: " + args.error().message()});
+  if (args->kind() != json::Kind::object) {
+    return std::unexpected(MessageError{msg.id, "invalid bridge message: the arguments are not a JSON object"});
+  }
+  msg.args_json = std::string(args_text);
+  return msg;
+}
+
+HostCommand route_command(std::string_view command) {
+  constexpr std::string_view kPrefix = "plugin:";
+  if (command.substr(0, kPrefix.size()) != kPrefix) return HostCommand::app;
+  // The host commands the page may call; every other one is refused.
+  struct Entry {
+    std::string_view key;
+    HostCommand which;
+  };
+  static constexpr Entry kAllowed[] = {
+      {"plugin:event|listen", HostCommand::event_listen},
+      {"plugin:event|unlisten", HostCommand::event_unlisten},
+      {"plugin:event|emit", HostCommand::event_emit},
+      {"plugin:event|emit_to", HostCommand::event_emit_to},
+      {"plugin:dialog|message", HostCommand::dialog_message},
+      {"plugin:dialog|open", HostCommand::dialog_open},
+      {"plugin:dialog|save", HostCommand::dialog_save},
+  };
+  for (const Entry& e : kAllowed) {
+    if (e.key == command) return e.which;
+  }
+  return HostCommand::refused;
+}
+
+std::string acl_refusal(std::string_view command) {
+  return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view args_json, std::string_view command) {
+  auto args = json::parse(args_json);
+  if (!args || args->kind() != json::Kind::object) return std::unexpected(args_error("options", command, "not an object"));
+  DialogOptions out;
+  const json::Value* opts = args->find("options");
+  if (opts == nullptr || opts->is_null()) return out;
+  if (opts->kind() != json::Kind::object) {
+    return std::unexpected(args_error("options", command, json::invalid_type(*opts, "a map").message()));
+  }
+  auto text = [&](std::string_view key, std::string& into) -> std::optional<std::string> {
+    const json::Value* v = opts->find(key);
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    if (v->kind() != json::Kind::string) return args_error("options", command, std::string(key) + ": " + json::invalid_type(*v, "a string").message());
+    into = v->as_string();
+    return std::nullopt;
+  };
+  auto flag = [&](std::string_view key, bool& into) -> std::optional<std::string> {
+    const json::Value* v = opts->find(key);
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    if (v->kind() != json::Kind::boolean) return args_error("options", command, std::string(key) + ": " + json::invalid_type(*v, "a boolean").message());
+    into = v->as_bool();
+    return std::nullopt;
+  };
+  if (auto e = text("title", out.title)) return std::unexpected(*e);
+  if (auto e = text("defaultPath", out.default_path)) return std::unexpected(*e);
+  if (auto e = flag("directory", out.directory)) return std::unexpected(*e);
+  if (auto e = flag("multiple", out.multiple)) return std::unexpected(*e);
+  if (const json::Value* f = opts->find("filters"); f != nullptr && !f->is_null()) {
+    if (f->kind() != json::Kind::array) return std::unexpected(args_error("options", command, "filters: not a list"));
+    for (const json::Value& item : f->items()) {
+      const json::Value* name = member(item, "name");
+      const json::Value* exts = member(item, "extensions");
+      if (name == nullptr || name->kind() != json::Kind::string || exts == nullptr || exts->kind() != json::Kind::array) {
+        return std::unexpected(args_error("options", command, "filters: each needs a name and a list of extensions"));
+      }
+      FileFilter filter{name->as_string(), {}};
+      for (const json::Value& e : exts->items()) {
+        if (e.kind() != json::Kind::string) return std::unexpected(args_error("options", command, "filters: an extension is not a string"));
+        filter.extensions.push_back(e.as_string());
+      }
+      out.filters.push_back(std::move(filter));
+    }
+  }
+  return out;
+}
+
+std::string reply_script(std::uint64_t id, bool ok, std::string_view body) {
+  std::string s = "window.__CHIPLORE_BRIDGE__._r(" + std::to_string(id) + (ok ? ",true," : ",false,");
+  if (ok) {
+    s += body.empty() ? std::string_view("null") : body;
+  } else {
+    json::append_string(s, body);
+  }
+  s += ");";
+  return s;
+}
+
+std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
+                         std::string_view payload_json) {
+  std::string s = "window.__CHIPLORE_BRIDGE__._e(";
+  json::append_string(s, event);
+  s += ",[";
+  for (std::size_t i = 0; i < event_ids.size(); ++i) {
+    if (i) s += ',';
+    s += std::to_string(event_ids[i]);
+  }
+  s += "],";
+  s += payload_json.empty() ? std::string_view("null") : payload_json;
+  s += ");";
+  return s;
+}
+
+std::string origin_of(std::string_view uri) {
+  const std::size_t colon = uri.find("://");
+  if (colon == std::string_view::npos || colon == 0) return {};
+  const std::size_t end = uri.find_first_of("/?#", colon + 3);
+  return std::string(uri.substr(0, end));
+}
+
+// ---- Bridge --------------------------------------------------------------
+
+Bridge::Bridge(BridgeBackend& backend, std::string token, std::string app_origin)
+    : backend_(backend), token_(std::move(token)), app_origin_(std::move(app_origin)) {}
+
+void Bridge::on_page_message(std::string_view text, std::string_view page_uri) {
+  if (origin_of(page_uri) != app_origin_) {
+    ++ignored_;
+    std::fprintf(stderr, "chiplore: ignored a bridge message from %.*s\n", static_cast<int>(origin_of(page_uri).size()),
+                 origin_of(page_uri).data());
+    return;
+  }
+  auto msg = parse_page_message(text);
+  if (!msg) {
+    // Without the token we cannot tell our page from another frame: an
+    // answer goes back only to a request whose header we could read.
+    std::fprintf(stderr, "chiplore: %s\n", msg.error().message.c_str());
+    if (msg.error().id && text.find(token_) != std::string_view::npos) {
+      queue_reply(generation_, *msg.error().id, CommandReply{false, msg.error().message});
+      backend_.wake();
+    } else {
+      ++ignored_;
+    }
+    return;
+  }
+  if (msg->token != token_) {
+    ++ignored_;
+    std::fprintf(stderr, "chiplore: ignored a bridge message from another frame\n");
+    return;
+  }
+  if (msg->kind == PageMessage::Kind::ready) {
+    // The page's script has started: what was queued for it can go.
+    if (page_ready_) on_page_reset();
+    page_ready_ = true;
+    backend_.wake();
+    return;
+  }
+  if (!commands_open_) {
+    held_.push_back(std::move(*msg));
+    return;
+  }
+  dispatch(std::move(*msg));
+}
+
+void Bridge::on_page_reset() {
+  page_ready_ = false;
+  ++generation_;
+  listeners_.clear();
+  held_.clear();
+}
+
+void Bridge::open_commands() {
+  commands_open_ = true;
+  std::vector<PageMessage> held = std::move(held_);
+  held_.clear();
+  for (PageMessage& m : held) dispatch(std::move(m));
+}
+
+void Bridge::queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply) {
+  std::lock_guard lock(mutex_);
+  Outgoing o;
+  o.generation = generation;
+  o.id = id;
+  o.ok = reply.ok;
+  o.body = std::move(reply.body);
+  outbox_.push_back(std::move(o));
+}
+
+void Bridge::emit(std::string_view event, std::string_view payload_json) {
+  {
+    std::lock_guard lock(mutex_);
+    Outgoing o;
+    o.is_event = true;
+    o.name = std::string(event);
+    o.body = std::string(payload_json);
+    outbox_.push_back(std::move(o));
+  }
+  backend_.wake();
+}
+
+void Bridge::dispatch(PageMessage msg) {
+  const HostCommand which = route_command(msg.command);
+  if (which == HostCommand::app) {
+    if (!handler_) {
+      queue_reply(generation_, msg.id, CommandReply{false, "Command " + msg.command + " not found"});
+      backend_.wake();
+      return;
+    }
+    const std::uint64_t generation = generation_;
+    const std::uint64_t id = msg.id;
+    handler_(msg.command, msg.args_json, [this, generation, id](CommandReply reply) {
+      queue_reply(generation, id, std::move(reply));
+      backend_.wake();
+    });
+    return;
+  }
+  host_command(which, msg);
+}
+
+void Bridge::host_command(HostCommand which, const PageMessage& msg) {
+  const std::uint64_t generation = generation_;
+  const std::uint64_t id = msg.id;
+  auto answer = [this, generation, id](bool ok, std::string body) {
+    queue_reply(generation, id, CommandReply{ok, std::move(body)});
+    backend_.wake();
+  };
+  auto args = json::parse(msg.args_json);  // already checked to be an object
+  const json::Value& a = *args;
+  auto event_name = [&](std::string& out) -> bool {
+    const json::Value* e = a.find("event");
+    if (e == nullptr) {
+      answer(false, args_error("event", msg.command, "command " + msg.command + " missing required key event"));
+      return false;
+    }
+    if (e->kind() != json::Kind::string || e->as_string().empty()) {
+      answer(false, args_error("event", msg.command, "the event name must be a non-empty string"));
+      return false;
+    }
+    out = e->as_string();
+    return true;
+  };
+  auto payload_text = [&]() -> std::string {
+    const json::Value* p = a.find("payload");
+    return p == nullptr ? std::string("null") : json::to_text(*p);
+  };
+
+  switch (which) {
+    case HostCommand::refused:
+      answer(false, acl_refusal(msg.command));
+      return;
+    case HostCommand::event_listen: {
+      std::string event;
+      if (!event_name(event)) return;
+      const auto handler = id_value(a.find("handler"));
+      if (!handler) {
+        answer(false, args_error("handler", msg.command, "expected the id of a registered callback"));
+        return;
+      }
+      const std::uint64_t event_id = next_event_id_++;
+      listeners_[event_id] = Listener{event, *handler};
+      answer(true, std::to_string(event_id));
+      return;
+    }
+    case HostCommand::event_unlisten: {
+      std::string event;
+      if (!event_name(event)) return;
+      const auto event_id = id_value(a.find("eventId"));
+      if (!event_id) {
+        answer(false, args_error("eventId", msg.command, "expected an event id"));
+        return;
+      }
+      // Unknown ids are fine: the listener is gone either way.
+      auto it = listeners_.find(*event_id);
+      if (it != listeners_.end() && it->second.event == event) listeners_.erase(it);
+      answer(true, "null");
+      return;
+    }
+    case HostCommand::event_emit:
+    case HostCommand::event_emit_to: {
+      std::string event;
+      if (!event_name(event)) return;
+      emit(event, payload_text());
+      answer(true, "null");
+      return;
+    }
+    case HostCommand::dialog_message: {
+      const json::Value* m = a.find("message");
+      std::string text;
+      if (m != nullptr && m->kind() == json::Kind::string) {
+        text = m->as_string();
+      } else if (m != nullptr && !m->is_null()) {
+        text = json::to_text(*m);
+      }
+      backend_.message_dialog(std::move(text), [answer] { answer(true, "null"); });
+      return;
+    }
+    case HostCommand::dialog_open:
+    case HostCommand::dialog_save: {
+      auto options = parse_dialog_options(msg.args_json, msg.command);
+      if (!options) {
+        answer(false, options.error());
+        return;
+      }
+      const bool save = which == HostCommand::dialog_save;
+      const bool multiple = !save && options->multiple;
+      backend_.file_dialog(save, std::move(*options), [answer, multiple](std::vector<std::string> paths) {
+        if (paths.empty()) {
+          answer(true, "null");
+        } else if (multiple) {
+          answer(true, json::to_text(paths));
+        } else {
+          answer(true, json::to_text(paths.front()));
+        }
+      });
+      return;
+    }
+    case HostCommand::app:
+      return;
+  }
+}
+
+void Bridge::drain() {
+  if (!page_ready_) return;
+  std::deque<Outgoing> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(outbox_);
+  }
+  for (Outgoing& o : batch) {
+    if (o.is_event) {
+      std::vector<std::uint64_t> ids;
+      for (const auto& [event_id, l] : listeners_) {
+        if (l.event == o.name) ids.push_back(event_id);
+      }
+      if (!ids.empty()) backend_.run_script(event_script(o.name, ids, o.body));
+    } else if (o.generation == generation_) {
+      backend_.deliver_reply(o.id, o.ok, std::move(o.body));
+    }
+  }
+}
+
+}  // namespace chiplore::webview

@@ -1,0 +1,120 @@
+// The page-side half of the bridge, injected at document start in the top
+// frame. Everything lives in this closure except the one frozen global
+// object; the token keeps other frames' messages out.
+#include <string>
+
+#include "webview/bridge.hpp"
+
+namespace chiplore::webview {
+namespace {
+
+constexpr std::string_view kScript = R"JS((() => {
+  "use strict";
+  if (window.__CHIPLORE_BRIDGE__) return;
+  const TOKEN = "@TOKEN@";
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.chiplore;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  let nextRequest = 1;
+  let nextCallback = 1;
+  const pending = new Map();
+  const callbacks = new Map();
+  const listeners = new Map();
+
+  const errorText = (e) => String(e && e.message !== undefined ? e.message : e);
+  const later = (e) => setTimeout(() => { throw e; }, 0);
+
+  function invoke(command, args, options) {
+    return new Promise((resolve, reject) => {
+      const id = nextRequest++;
+      let body;
+      try {
+        body = stringify(args === undefined || args === null ? {} : args);
+      } catch (e) {
+        reject(errorText(e));
+        return;
+      }
+      pending.set(id, { resolve, reject, command: String(command), args });
+      try {
+        post(stringify({ id, t: TOKEN, k: "invoke", cmd: String(command) }) + "\n" + body);
+      } catch (e) {
+        pending.delete(id);
+        reject(errorText(e));
+      }
+    });
+  }
+
+  function settle(id, ok, value) {
+    const p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    if (ok && p.command === "plugin:event|listen" && typeof value === "number" && p.args) {
+      listeners.set(value, { event: String(p.args.event), handler: p.args.handler });
+    }
+    (ok ? p.resolve : p.reject)(value);
+  }
+
+  function registerCallback(fn, once) {
+    const id = nextCallback++;
+    callbacks.set(id, { fn, once: !!once });
+    return id;
+  }
+
+  function unregisterListener(event, eventId) {
+    const l = listeners.get(eventId);
+    if (l && l.event === event) listeners.delete(eventId);
+  }
+
+  function call(callbackId, value) {
+    const c = callbacks.get(callbackId);
+    if (!c) return;
+    if (c.once) callbacks.delete(callbackId);
+    try {
+      c.fn(value);
+    } catch (e) {
+      later(e);
+    }
+  }
+
+  function deliverEvent(event, eventIds, payload) {
+    for (const id of eventIds) {
+      const l = listeners.get(id);
+      if (l && l.event === event) call(l.handler, { event, id, payload });
+    }
+  }
+
+  const bridge = { invoke, registerCallback, unregisterListener };
+  Object.defineProperties(bridge, {
+    _r: { value: (id, ok, value) => settle(id, ok, value) },
+    _t: { value: (id, ok, text) => settle(id, ok, ok ? parse(text) : text) },
+    _e: { value: deliverEvent },
+  });
+  Object.freeze(bridge);
+  Object.defineProperty(window, "__CHIPLORE_BRIDGE__", { value: bridge, enumerable: false, configurable: false, writable: false });
+
+  // The page's alert shows a native message box and does not block.
+  Object.defineProperty(window, "alert", {
+    value: function alert(message) {
+      invoke("plugin:dialog|message", { message: message === undefined ? "" : String(message) }).catch(() => {});
+    },
+    writable: true,
+    configurable: true,
+  });
+
+  post(stringify({ id: 0, t: TOKEN, k: "ready" }) + "\n{}");
+})();
+)JS";
+
+}  // namespace
+
+std::string bridge_script(std::string_view token) {
+  std::string s(kScript);
+  const std::string_view mark = "@TOKEN@";
+  s.replace(s.find(mark), mark.size(), token);
+  return s;
+}
+
+}  // namespace chiplore::webview

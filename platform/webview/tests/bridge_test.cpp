@@ -1,0 +1,294 @@
+// The native side of the bridge without a window: message parsing, the ACL,
+// the listener registry, ordering, and what happens before the page is ready.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "webview/bridge.hpp"
+
+using namespace chiplore::webview;
+
+namespace {
+
+constexpr const char* kToken = "tok123";
+constexpr const char* kPage = "chiplore://app/index.html";
+
+std::string invoke_text(std::uint64_t id, std::string_view cmd, std::string_view args = "{}",
+                        std::string_view token = kToken) {
+  return "{\"id\":" + std::to_string(id) + ",\"t\":\"" + std::string(token) + "\",\"k\":\"invoke\",\"cmd\":\"" +
+         std::string(cmd) + "\"}\n" + std::string(args);
+}
+std::string ready_text() { return std::string("{\"id\":0,\"t\":\"") + kToken + "\",\"k\":\"ready\"}\n{}"; }
+
+struct FakeBackend : BridgeBackend {
+  std::vector<std::string> scripts;
+  int wakes = 0;
+  std::vector<std::pair<bool, DialogOptions>> dialogs;
+  std::vector<std::function<void(std::vector<std::string>)>> dialog_answers;
+  std::vector<std::string> messages;
+  void wake() override { ++wakes; }
+  void run_script(std::string s) override { scripts.push_back(std::move(s)); }
+  void file_dialog(bool save, DialogOptions o, std::function<void(std::vector<std::string>)> done) override {
+    dialogs.emplace_back(save, std::move(o));
+    dialog_answers.push_back(std::move(done));
+  }
+  void message_dialog(std::string text, std::function<void()> done) override {
+    messages.push_back(std::move(text));
+    done();
+  }
+};
+
+struct BridgeFixture : ::testing::Test {
+  FakeBackend backend;
+  Bridge bridge{backend, kToken, "chiplore://app"};
+  std::vector<std::string> handled;
+
+  void SetUp() override {
+    bridge.set_command_handler([this](std::string_view cmd, std::string_view args, ReplyFn reply) {
+      handled.push_back(std::string(cmd) + " " + std::string(args));
+      reply(CommandReply{true, "{\"echo\":" + std::string(args) + "}"});
+    });
+  }
+  void start() {
+    bridge.on_page_message(ready_text(), kPage);
+    bridge.open_commands();
+  }
+  void send(const std::string& text) { bridge.on_page_message(text, kPage); }
+  std::vector<std::string> flush() {
+    bridge.drain();
+    auto out = std::move(backend.scripts);
+    backend.scripts.clear();
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(PageMessage, ReadsHeaderAndKeepsArgumentsAsSent) {
+  auto m = parse_page_message(invoke_text(7, "get_hands", "{\"limit\":5,\"search\":\"a\\nb\"}"));
+  ASSERT_TRUE(m.has_value()) << m.error().message;
+  EXPECT_EQ(m->kind, PageMessage::Kind::invoke);
+  EXPECT_EQ(m->id, 7u);
+  EXPECT_EQ(m->command, "get_hands");
+  EXPECT_EQ(m->args_json, "{\"limit\":5,\"search\":\"a\\nb\"}");
+  auto no_args = parse_page_message("{\"id\":3,\"t\":\"x\",\"k\":\"invoke\",\"cmd\":\"get_config\"}");
+  ASSERT_TRUE(no_args.has_value());
+  EXPECT_EQ(no_args->args_json, "{}");
+}
+
+TEST(PageMessage, BadMessagesGiveAClearErrorAndTheIdWhenKnown) {
+  struct Case {
+    std::string text;
+    std::optional<std::uint64_t> id;
+    std::string contains;
+  };
+  const std::vector<Case> cases = {
+      {"", std::nullopt, "invalid bridge message"},
+      {"not json", std::nullopt, "invalid bridge message"},
+      {"{\"id\":4,\"t\":", 4, "invalid bridge message"},
+      {"[1,2]\n{}", std::nullopt, "not an object"},
+      {"{\"id\":5,\"k\":\"invoke\",\"cmd\":\"x\"}\n{}", std::nullopt, "no kind or token"},
+      {"{\"id\":5,\"t\":\"x\",\"k\":\"explode\"}\n{}", std::nullopt, "unknown kind"},
+      {"{\"id\":-1,\"t\":\"x\",\"k\":\"invoke\",\"cmd\":\"a\"}\n{}", std::nullopt, "no request id"},
+      {"{\"id\":1.5,\"t\":\"x\",\"k\":\"invoke\",\"cmd\":\"a\"}\n{}", std::nullopt, "no request id"},
+      {"{\"id\":6,\"t\":\"x\",\"k\":\"invoke\",\"cmd\":7}\n{}", 6, "no command name"},
+      {"{\"id\":8,\"t\":\"x\",\"k\":\"invoke\",\"cmd\":\"a\"}\n{bad", 8, "arguments"},
+      {"{\"id\":9,\"t\":\"x\",\"k\":\"invoke\",\"cmd\":\"a\"}\n[1]", 9, "not a JSON object"},
+      {"{\"id\":10,\"t\":\"x\",\"k\":\"invoke\",\"cmd\":\"a\"}\n{} trailing", 10, "arguments"},
+      {"{\"id\":11,\"t\":\"x\",\"k\":\"invoke\",\"cmd\":\"a\"}\n" + std::string(200, '['), 11, "arguments"},
+  };
+  for (const Case& c : cases) {
+    auto m = parse_page_message(c.text);
+    ASSERT_FALSE(m.has_value()) << c.text;
+    EXPECT_EQ(m.error().id, c.id) << c.text;
+    EXPECT_NE(m.error().message.find(c.contains), std::string::npos) << c.text << " -> " << m.error().message;
+  }
+}
+
+TEST(PageMessage, OversizeIsRefusedWithoutParsing) {
+  const std::string big = invoke_text(12, "save_config", "{\"x\":\"" + std::string(2000, 'a') + "\"}");
+  auto m = parse_page_message(big, 1000);
+  ASSERT_FALSE(m.has_value());
+  EXPECT_EQ(m.error().id, 12u);
+  EXPECT_EQ(m.error().message, "bridge message of " + std::to_string(big.size()) + " bytes exceeds the limit of 1000 bytes");
+}
+
+TEST(Acl, AllowsTheEventAndDialogCommandsAndRefusesOtherHostCommands) {
+  EXPECT_EQ(route_command("get_dashboard"), HostCommand::app);
+  EXPECT_EQ(route_command("GET_DASHBOARD"), HostCommand::app);  // the dispatcher answers "not found"
+  EXPECT_EQ(route_command("plugin:event|listen"), HostCommand::event_listen);
+  EXPECT_EQ(route_command("plugin:event|unlisten"), HostCommand::event_unlisten);
+  EXPECT_EQ(route_command("plugin:event|emit"), HostCommand::event_emit);
+  EXPECT_EQ(route_command("plugin:event|emit_to"), HostCommand::event_emit_to);
+  EXPECT_EQ(route_command("plugin:dialog|message"), HostCommand::dialog_message);
+  EXPECT_EQ(route_command("plugin:dialog|open"), HostCommand::dialog_open);
+  EXPECT_EQ(route_command("plugin:dialog|save"), HostCommand::dialog_save);
+  for (const char* refused : {"plugin:window|set_size", "plugin:dialog|ask", "plugin:dialog|confirm",
+                              "plugin:event|LISTEN", "plugin:shell|open", "plugin:"}) {
+    EXPECT_EQ(route_command(refused), HostCommand::refused) << refused;
+  }
+  EXPECT_EQ(acl_refusal("plugin:window|close"), "Command plugin:window|close not allowed by ACL");
+}
+
+TEST_F(BridgeFixture, CommandsWaitForSetupThenAnswerInOrder) {
+  bridge.on_page_message(ready_text(), kPage);
+  send(invoke_text(1, "get_dashboard"));
+  send(invoke_text(2, "plugin:window|close"));
+  EXPECT_TRUE(handled.empty());
+  EXPECT_TRUE(flush().empty());
+  bridge.open_commands();
+  EXPECT_EQ(handled, std::vector<std::string>{"get_dashboard {}"});
+  EXPECT_EQ(flush(), (std::vector<std::string>{
+                         "window.__CHIPLORE_BRIDGE__._r(1,true,{\"echo\":{}});",
+                         "window.__CHIPLORE_BRIDGE__._r(2,false,\"Command plugin:window|close not allowed by ACL\");"}));
+}
+
+TEST_F(BridgeFixture, NothingIsSentBeforeThePageIsReady) {
+  bridge.open_commands();
+  bridge.emit("data-updated", "null");
+  EXPECT_TRUE(flush().empty());
+  bridge.on_page_message(ready_text(), kPage);
+  // No listener yet: an event goes to no one; nothing breaks.
+  EXPECT_TRUE(flush().empty());
+}
+
+TEST_F(BridgeFixture, EventsReachListenersInOrderAndStopAfterUnlisten) {
+  start();
+  send(invoke_text(1, "plugin:event|listen", R"({"event":"data-updated","target":{"kind":"Any"},"handler":4})"));
+  send(invoke_text(2, "plugin:event|listen", R"({"event":"import-progress","target":{"kind":"Any"},"handler":5})"));
+  auto s = flush();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0], "window.__CHIPLORE_BRIDGE__._r(1,true,1);");
+  EXPECT_EQ(s[1], "window.__CHIPLORE_BRIDGE__._r(2,true,2);");
+
+  bridge.emit("import-progress", R"({"running":true})");
+  bridge.emit("data-updated", "null");
+  bridge.emit("unheard", "1");
+  EXPECT_EQ(flush(), (std::vector<std::string>{
+                         R"(window.__CHIPLORE_BRIDGE__._e("import-progress",[2],{"running":true});)",
+                         R"(window.__CHIPLORE_BRIDGE__._e("data-updated",[1],null);)"}));
+
+  send(invoke_text(3, "plugin:event|unlisten", R"({"event":"data-updated","eventId":1})"));
+  send(invoke_text(4, "plugin:event|unlisten", R"({"event":"data-updated","eventId":99})"));
+  bridge.emit("data-updated", "null");
+  EXPECT_EQ(flush(), (std::vector<std::string>{"window.__CHIPLORE_BRIDGE__._r(3,true,null);",
+                                               "window.__CHIPLORE_BRIDGE__._r(4,true,null);"}));
+}
+
+TEST_F(BridgeFixture, EmitFromThePageKeepsPayloadAndOrder) {
+  start();
+  send(invoke_text(1, "plugin:event|listen", R"({"event":"ping","target":{"kind":"Any"},"handler":9})"));
+  flush();
+  send(invoke_text(2, "plugin:event|emit", R"({"event":"ping","payload":{"b":1,"a":[true,"x"]}})"));
+  EXPECT_EQ(flush(), (std::vector<std::string>{R"(window.__CHIPLORE_BRIDGE__._e("ping",[1],{"b":1,"a":[true,"x"]});)",
+                                               "window.__CHIPLORE_BRIDGE__._r(2,true,null);"}));
+}
+
+TEST_F(BridgeFixture, HostCommandArgumentsAreChecked) {
+  start();
+  send(invoke_text(1, "plugin:event|listen", R"({"target":{"kind":"Any"},"handler":9})"));
+  send(invoke_text(2, "plugin:event|listen", R"({"event":"x","handler":"nine"})"));
+  send(invoke_text(3, "plugin:event|unlisten", R"({"event":"x"})"));
+  send(invoke_text(4, "plugin:dialog|open", R"({"options":{"multiple":"yes"}})"));
+  auto s = flush();
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0], "window.__CHIPLORE_BRIDGE__._r(1,false,\"invalid args `event` for command `plugin:event|listen`: "
+                  "command plugin:event|listen missing required key event\");");
+  EXPECT_NE(s[1].find("invalid args `handler`"), std::string::npos);
+  EXPECT_NE(s[2].find("invalid args `eventId`"), std::string::npos);
+  EXPECT_NE(s[3].find("invalid args `options` for command `plugin:dialog|open`: multiple"), std::string::npos);
+}
+
+TEST_F(BridgeFixture, MessagesFromOtherOriginsOrWithoutTheTokenAreIgnored) {
+  start();
+  bridge.on_page_message(invoke_text(1, "get_dashboard"), "http://evil.example/");
+  bridge.on_page_message(invoke_text(2, "get_dashboard"), "chiplore://other/index.html");
+  bridge.on_page_message(invoke_text(3, "get_dashboard"), "");
+  send(invoke_text(4, "get_dashboard", "{}", "wrong"));
+  send("garbage");
+  EXPECT_TRUE(handled.empty());
+  EXPECT_TRUE(flush().empty());
+  EXPECT_EQ(bridge.ignored_messages(), 5u);
+}
+
+TEST_F(BridgeFixture, UnreadableRequestsFromOurPageAreRefusedNotDropped) {
+  start();
+  send("{\"id\":5,\"t\":\"" + std::string(kToken) + "\",\"k\":\"invoke\",\"cmd\":\"get_config\"}\n{oops");
+  auto s = flush();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_TRUE(s[0].starts_with("window.__CHIPLORE_BRIDGE__._r(5,false,\"invalid bridge message: arguments: "));
+  EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(BridgeFixture, AReloadDropsAnswersAndListenersOfTheOldPage) {
+  start();
+  ReplyFn late;
+  bridge.set_command_handler([&](std::string_view, std::string_view, ReplyFn reply) { late = std::move(reply); });
+  send(invoke_text(1, "plugin:event|listen", R"({"event":"data-updated","target":{"kind":"Any"},"handler":4})"));
+  send(invoke_text(2, "get_dashboard"));
+  flush();
+  bridge.on_page_message(ready_text(), kPage);  // the new document's script
+  late(CommandReply{true, "{}"});
+  bridge.emit("data-updated", "null");
+  EXPECT_TRUE(flush().empty());
+}
+
+TEST_F(BridgeFixture, AnswersFromOtherThreadsKeepTheirOrderWithEvents) {
+  start();
+  send(invoke_text(1, "plugin:event|listen", R"({"event":"tick","target":{"kind":"Any"},"handler":1})"));
+  flush();
+  std::vector<ReplyFn> replies;
+  bridge.set_command_handler([&](std::string_view, std::string_view, ReplyFn reply) { replies.push_back(std::move(reply)); });
+  send(invoke_text(2, "start_import"));
+  std::thread worker([&] {
+    for (int i = 0; i < 1000; ++i) bridge.emit("tick", std::to_string(i));
+    replies[0](CommandReply{false, "an import is already running"});
+  });
+  worker.join();
+  auto s = flush();
+  ASSERT_EQ(s.size(), 1001u);
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(s[i], "window.__CHIPLORE_BRIDGE__._e(\"tick\",[1]," + std::to_string(i) + ");");
+  }
+  EXPECT_EQ(s[1000], "window.__CHIPLORE_BRIDGE__._r(2,false,\"an import is already running\");");
+}
+
+TEST_F(BridgeFixture, DialogsAnswerAPathOrNull) {
+  start();
+  send(invoke_text(1, "plugin:dialog|save",
+                   R"({"options":{"title":"Export Chiplore database","defaultPath":"chiplore-export.sqlite3","filters":[{"name":"SQLite Database","extensions":["sqlite3","db"]}]}})"));
+  send(invoke_text(2, "plugin:dialog|open", R"({"options":{"directory":true,"multiple":false}})"));
+  send(invoke_text(3, "plugin:dialog|open", R"({"options":{"multiple":true}})"));
+  ASSERT_EQ(backend.dialogs.size(), 3u);
+  EXPECT_TRUE(backend.dialogs[0].first);
+  EXPECT_EQ(backend.dialogs[0].second.title, "Export Chiplore database");
+  EXPECT_EQ(backend.dialogs[0].second.default_path, "chiplore-export.sqlite3");
+  ASSERT_EQ(backend.dialogs[0].second.filters.size(), 1u);
+  EXPECT_EQ(backend.dialogs[0].second.filters[0].extensions, (std::vector<std::string>{"sqlite3", "db"}));
+  EXPECT_TRUE(backend.dialogs[1].second.directory);
+  backend.dialog_answers[0]({"/tmp/out \"1\".sqlite3"});
+  backend.dialog_answers[1]({});
+  backend.dialog_answers[2]({"/a", "/b"});
+  EXPECT_EQ(flush(), (std::vector<std::string>{R"(window.__CHIPLORE_BRIDGE__._r(1,true,"/tmp/out \"1\".sqlite3");)",
+                                               "window.__CHIPLORE_BRIDGE__._r(2,true,null);",
+                                               R"(window.__CHIPLORE_BRIDGE__._r(3,true,["/a","/b"]);)"}));
+  send(invoke_text(4, "plugin:dialog|message", R"({"message":"Saved."})"));
+  EXPECT_EQ(backend.messages, std::vector<std::string>{"Saved."});
+  EXPECT_EQ(flush(), std::vector<std::string>{"window.__CHIPLORE_BRIDGE__._r(4,true,null);"});
+}
+
+TEST(BridgeScript, CarriesTheTokenAndDefinesOnlyTheBridge) {
+  const std::string s = bridge_script("abc");
+  EXPECT_NE(s.find("const TOKEN = \"abc\";"), std::string::npos);
+  EXPECT_EQ(s.find("@TOKEN@"), std::string::npos);
+  EXPECT_NE(s.find("\"__CHIPLORE_BRIDGE__\""), std::string::npos);
+}
+
+TEST(Origin, IsSchemeAndHost) {
+  EXPECT_EQ(origin_of("chiplore://app/index.html?view=import"), "chiplore://app");
+  EXPECT_EQ(origin_of("http://127.0.0.1:1420/"), "http://127.0.0.1:1420");
+  EXPECT_EQ(origin_of("http://127.0.0.1:1420"), "http://127.0.0.1:1420");
+  EXPECT_EQ(origin_of("about:blank"), "");
+}

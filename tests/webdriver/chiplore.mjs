@@ -1,0 +1,60 @@
+// Starts the real program under WebKitWebDriver with its own data folder:
+//
+//   const app = await launchChiplore({ dialogPath: "/tmp/x" });
+//   await app.session.evaluate("return await window.__CHIPLORE_BRIDGE__.invoke('get_config')");
+//   await app.screenshot("name");   // PNG under the artifacts folder
+//   await app.stop();
+//
+// The program comes from CHIPLORE_BIN (CTest sets it), screenshots go to
+// CHIPLORE_ARTIFACTS. A display must be there (xvfb-run in CTest).
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { Driver, waitFor } from "./webdriver.mjs";
+
+export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHome, dialogPath, env = {}, args = [] } = {}) {
+  if (!binary) throw new Error("CHIPLORE_BIN names the program to drive");
+  const ownDataHome = dataHome === undefined;
+  const home = ownDataHome ? mkdtempSync(join(tmpdir(), "chiplore-wd-")) : dataHome;
+  const childEnv = { ...process.env, XDG_DATA_HOME: home, ...env };
+  if (dialogPath !== undefined) childEnv.CHIPLORE_TEST_DIALOG_PATH = dialogPath;
+  const driver = await Driver.start({ env: childEnv });
+  let session;
+  try {
+    session = await driver.newSession(binary, ["--automation", ...args]);
+    await session.setTimeouts({ script: 60000, pageLoad: 60000 });
+    // The page and its bridge are there.
+    await waitFor(
+      () => session.execute("return document.readyState === 'complete' && typeof window.__CHIPLORE_BRIDGE__ === 'object'"),
+      { timeoutMs: 60000, what: "the page to load" },
+    );
+  } catch (e) {
+    await driver.stop();
+    throw new Error(`${e.message}\n--- driver log ---\n${driver.log}`);
+  }
+  const artifacts = process.env.CHIPLORE_ARTIFACTS ?? join(process.cwd(), "webdriver-artifacts");
+  return {
+    driver,
+    session,
+    dataHome: home,
+    // Runs a command through the page's bridge and returns its result.
+    invoke: (command, commandArgs = {}) =>
+      session.evaluate("return await window.__CHIPLORE_BRIDGE__.invoke(args[0], args[1]);", [command, commandArgs]),
+    async screenshot(name) {
+      mkdirSync(artifacts, { recursive: true });
+      const file = join(artifacts, `${name}.png`);
+      writeFileSync(file, await session.screenshot());
+      return file;
+    },
+    async stop() {
+      try {
+        await session.close();
+      } catch {
+        // the program may be gone already
+      }
+      await driver.stop();
+      if (ownDataHome) rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
