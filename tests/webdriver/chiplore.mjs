@@ -11,7 +11,9 @@ import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { Driver, waitFor } from "./webdriver.mjs";
+import { readFileSync } from "node:fs";
+
+import { Driver, alive, descendants, sleep, waitFor } from "./webdriver.mjs";
 
 export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHome, dialogPath, env = {}, args = [] } = {}) {
   if (!binary) throw new Error("CHIPLORE_BIN names the program to drive");
@@ -33,11 +35,20 @@ export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHo
     await driver.stop();
     throw new Error(`${e.message}\n--- driver log ---\n${driver.log}`);
   }
+  // The program itself: the driver's child that runs the binary.
+  const programPid = descendants(driver.child.pid).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0] === binary;
+    } catch {
+      return false;
+    }
+  });
   const artifacts = process.env.CHIPLORE_ARTIFACTS ?? join(process.cwd(), "webdriver-artifacts");
   return {
     driver,
     session,
     dataHome: home,
+    programPid,
     // Runs a command through the page's bridge and returns its result.
     invoke: (command, commandArgs = {}) =>
       session.evaluate("return await window.__CHIPLORE_BRIDGE__.invoke(args[0], args[1]);", [command, commandArgs]),
@@ -53,7 +64,12 @@ export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHo
       } catch {
         // the program may be gone already
       }
+      // Closing the session closes the window: the program must end by itself.
+      const end = Date.now() + 20000;
+      while (programPid && alive(programPid) && Date.now() < end) await sleep(50);
+      const hung = programPid && alive(programPid);
       await driver.stop();
+      if (hung) throw new Error(`the program did not exit after its window closed\n--- driver log ---\n${driver.log}`);
       if (ownDataHome) rmSync(home, { recursive: true, force: true });
     },
   };

@@ -3,6 +3,7 @@
 // script dialogs, window rectangles and screenshots. Node 20, no packages.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
+import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 
 const ELEMENT = "element-6066-11e4-a52f-4f735466cecf";
@@ -26,6 +27,41 @@ export async function freePort() {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Every process below pid (the driven program and its web processes).
+export function descendants(pid) {
+  const parents = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      parents.set(Number(name), ppid);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const out = [];
+  const walk = (p) => {
+    for (const [child, parent] of parents) {
+      if (parent === p) {
+        out.push(child);
+        walk(child);
+      }
+    }
+  };
+  walk(pid);
+  return out;
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 // Polls fn until it returns a truthy value (returned) or the time runs out.
 export async function waitFor(fn, { timeoutMs = 30000, intervalMs = 50, what = "condition" } = {}) {
@@ -94,12 +130,30 @@ export class Driver {
     return new Session(this, value.sessionId);
   }
 
+  // Ends the driver and whatever it started that is still running, so that
+  // no process outlives the test (and holds its output pipes open).
   async stop() {
+    const below = this.child.exitCode === null ? descendants(this.child.pid) : [];
     if (this.child.exitCode === null) {
       this.child.kill("SIGTERM");
       await Promise.race([this.exited, sleep(5000)]);
       if (this.child.exitCode === null) this.child.kill("SIGKILL");
     }
+    const end = Date.now() + 5000;
+    while (below.some(alive) && Date.now() < end) await sleep(50);
+    const left = below.filter(alive);
+    if (left.length) {
+      process.stderr.write(`webdriver: ${left.length} process(es) still running after the session ended; killing them\n`);
+      for (const pid of left) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // gone meanwhile
+        }
+      }
+    }
+    this.child.stdout.destroy();
+    this.child.stderr.destroy();
   }
 }
 
