@@ -97,6 +97,7 @@ webview::HostOptions build_context(const Options& options) {
     h.web_data_dir = std::filesystem::temp_directory_path() / "chiplore-webview";
   }
   if (const char* seam = std::getenv("CHIPLORE_TEST_DIALOG_PATH")) h.test_dialog_path = std::string(seam);
+  if (const char* trace = std::getenv("CHIPLORE_TRACE"); trace != nullptr && *trace != '\0') h.trace_file = trace;
   return h;
 }
 

@@ -108,7 +108,65 @@ constexpr std::string_view kScript = R"JS((() => {
 })();
 )JS";
 
+constexpr std::string_view kTraceProbe = R"JS((() => {
+  "use strict";
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.chiplore_trace;
+  if (!channel) return;
+  const mark = (text) => channel.postMessage(String(text));
+  const drawn = () => {
+    const main = document.querySelector(".layout-main");
+    return main && main.children.length > 0 && !document.body.textContent.includes("Loading local database...");
+  };
+  const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  async function measure() {
+    const b = window.__CHIPLORE_BRIDGE__;
+    if (!b) return mark("done");
+    const trips = [];
+    for (let i = 0; i < 7; i++) {
+      const t = performance.now();
+      const d = await b.invoke("get_dashboard", {});
+      if (!d || typeof d !== "object") throw new Error("no dashboard");
+      trips.push(performance.now() - t);
+    }
+    mark("dashboard_roundtrip_ms " + median(trips).toFixed(1));
+    let resolveEvent;
+    const cb = b.registerCallback(() => resolveEvent(performance.now()), false);
+    await b.invoke("plugin:event|listen", { event: "trace-ping", target: { kind: "Any" }, handler: cb });
+    // The page's clock is coarse (about 1 ms): time a run of round trips.
+    const rounds = 100;
+    const t0 = performance.now();
+    for (let i = 0; i < rounds; i++) {
+      const arrived = new Promise((r) => { resolveEvent = r; });
+      b.invoke("plugin:event|emit", { event: "trace-ping", payload: i });
+      await arrived;
+    }
+    const perEventUs = ((performance.now() - t0) / rounds) * 1000;
+    mark("event_latency_us " + perEventUs.toFixed(0));
+    mark("done");
+  }
+  const start = () => {
+    if (drawn()) {
+      requestAnimationFrame(() => {
+        mark("dashboard-drawn");
+        setTimeout(() => measure().catch((e) => mark("error " + e)), 0);
+      });
+      return true;
+    }
+    return false;
+  };
+  document.addEventListener("DOMContentLoaded", () => {
+    if (start()) return;
+    const observer = new MutationObserver(() => {
+      if (start()) observer.disconnect();
+    });
+    observer.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+  });
+})();
+)JS";
+
 }  // namespace
+
+std::string trace_probe_script() { return std::string(kTraceProbe); }
 
 std::string bridge_script(std::string_view token) {
   std::string s(kScript);

@@ -4,6 +4,8 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +77,7 @@ class GtkHost final : public Host, public BridgeBackend {
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
 
   bool from_app_page() const;
+  void trace(std::string_view label);
 
   HostOptions options_;
   Bridge bridge_;
@@ -83,6 +86,7 @@ class GtkHost final : public Host, public BridgeBackend {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;
+  std::FILE* trace_ = nullptr;
 };
 
 // ---- construction --------------------------------------------------------
@@ -121,6 +125,22 @@ GtkHost::GtkHost(HostOptions options)
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, user_script);
   webkit_user_script_unref(user_script);
+  if (options_.trace_file) {
+    trace_ = std::fopen(options_.trace_file->c_str(), "a");
+    connect(content_, "script-message-received::chiplore_trace",
+            +[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+              gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+              static_cast<GtkHost*>(self)->trace(text != nullptr ? text : "");
+              g_free(text);
+            }, this);
+    webkit_user_content_manager_register_script_message_handler(content_, "chiplore_trace");
+    const std::string probe = trace_probe_script();
+    WebKitUserScript* probe_script =
+        webkit_user_script_new(probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, probe_script);
+    webkit_user_script_unref(probe_script);
+  }
 
   WebKitSettings* settings = webkit_settings_new();
   // The page's diagnostics copy falls back to execCommand("copy").
@@ -137,6 +157,11 @@ GtkHost::GtkHost(HostOptions options)
   connect(view_, "script-dialog", &GtkHost::on_script_dialog, this);
   connect(view_, "permission-request", &GtkHost::on_permission, this);
   connect(view_, "web-process-terminated", &GtkHost::on_process_terminated, this);
+  if (trace_ != nullptr) {
+    connect(view_, "load-changed", +[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+      if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkHost*>(self)->trace("load-finished");
+    }, this);
+  }
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window_, options_.window.label.c_str());
@@ -169,6 +194,7 @@ GtkHost::GtkHost(HostOptions options)
 }
 
 GtkHost::~GtkHost() {
+  if (trace_ != nullptr) std::fclose(trace_);
   if (window_ != nullptr) gtk_widget_destroy(window_);
   if (content_ != nullptr) g_object_unref(content_);
   if (context_ != nullptr) g_object_unref(context_);
@@ -186,6 +212,15 @@ void GtkHost::post(std::function<void()> fn) {
     (*f)();
     return G_SOURCE_REMOVE;
   }, heap, +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+void GtkHost::trace(std::string_view label) {
+  if (trace_ == nullptr) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long us = static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
+  std::fprintf(trace_, "%.*s %lld\n", static_cast<int>(label.size()), label.data(), us);
+  std::fflush(trace_);
 }
 
 bool GtkHost::from_app_page() const {

@@ -81,6 +81,9 @@ std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view 
 // The page-side object, with the per-process token that the page's messages
 // must carry.
 std::string bridge_script(std::string_view token);
+// The start-up probe of bench/startup_bench: marks the first drawn dashboard,
+// then times get_dashboard and an event's round trip through the bridge.
+std::string trace_probe_script();
 std::string reply_script(std::uint64_t id, bool ok, std::string_view body);
 std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
                          std::string_view payload_json);

@@ -39,6 +39,10 @@ struct HostOptions {
   // showing anything (an empty value answers as a cancel), and message boxes
   // only print their text: the seam of the end-to-end tests.
   std::optional<std::string> test_dialog_path;
+  // When set, start-up marks ("load-finished", the page's first drawn
+  // dashboard, the bridge's round trips) are appended to this file with
+  // their CLOCK_MONOTONIC time in microseconds: what bench/startup_bench reads.
+  std::optional<std::filesystem::path> trace_file;
 };
 
 // The page's address inside the program.
