@@ -43,7 +43,7 @@ export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHo
       return false;
     }
   });
-  const artifacts = process.env.CHIPLORE_ARTIFACTS ?? join(process.cwd(), "webdriver-artifacts");
+  const artifacts = process.env.CHIPLORE_ARTIFACTS ?? join(tmpdir(), "chiplore-webdriver-artifacts");
   return {
     driver,
     session,
