@@ -188,7 +188,8 @@ describe("the page in the desktop window", () => {
   it("shows the error screen once when the chart script cannot load", async () => {
     await page.addInitScript(fakeBridge(generateSnapshot({ entries: 40 })));
     await page.route(/\/assets\/components-[\w-]+\.js$/, (route) => route.abort());
-    await openPage("?view=archive");
+    // The failure can replace the page before the navigation is ever seen.
+    await page.goto(`${server.origin}/?view=archive`);
     await page.getByText("Unexpected App Error").waitFor(wait);
     const message = await page.locator("pre.diagnostics-preview").textContent();
     assert.match(message, /dynamically imported module|Importing a module script failed/i);
