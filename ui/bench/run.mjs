@@ -105,30 +105,34 @@ async function timings() {
       await page.goto(`${server.origin}/`);
       await page.waitForFunction(() => window.__bench.renderedAt !== undefined, null, { timeout: 60_000 });
       firstRender.push(await page.evaluate(() => window.__bench.renderedAt - window.__bench.answeredAt));
+      adjustRender.push(await tabSwitch(page, "Adjust", ".page-adjustments .adjustment-table tbody tr"));
+      await page.close();
 
-      // The first chart: from the click on Archive until its chart stands in
-      // place of the loading placeholder, timed inside the page frame by frame.
+      // The first chart: from the click that leaves the chart-free Import view
+      // for Live until its charts stand in place of their loading
+      // placeholders, timed inside the page frame by frame.
+      const chartPage = await browser.context.newPage();
+      await chartPage.goto(`${server.origin}/?view=import`);
+      await chartPage.waitForFunction(() => window.__bench.renderedAt !== undefined, null, { timeout: 60_000 });
       chartLoad.push(
-        await page.evaluate(
+        await chartPage.evaluate(
           () =>
             new Promise((resolve, reject) => {
               const started = performance.now();
               let placeholderSeen = false;
               const tick = () => {
-                const view = document.querySelector(".archive-view");
                 const busy = document.querySelector('[aria-busy="true"]');
                 if (busy) placeholderSeen = true;
-                if (view && placeholderSeen && !busy) resolve(performance.now() - started);
+                if (placeholderSeen && !busy) resolve(performance.now() - started);
                 else if (performance.now() - started > 60_000) reject(new Error("the chart never loaded"));
                 else requestAnimationFrame(tick);
               };
-              [...document.querySelectorAll(".nav-tab")].find((b) => b.textContent === "Archive").click();
+              [...document.querySelectorAll(".nav-tab")].find((b) => b.textContent === "Live").click();
               tick();
             }),
         ),
       );
-      adjustRender.push(await tabSwitch(page, "Adjust", ".page-adjustments .adjustment-table tbody tr"));
-      await page.close();
+      await chartPage.close();
     }
   } finally {
     await browser.close();

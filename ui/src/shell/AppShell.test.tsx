@@ -153,12 +153,13 @@ describe("AppShell", () => {
     fail = false;
     await act(async () => bridge.emit("data-updated", null));
     await waitFor(() => expect(document.querySelector(".error-strip")).toBeNull());
-    expect(document.querySelector(".live-view")).not.toBeNull();
+    expect(screen.queryByText("Loading local database...")).toBeNull();
 
     fail = true;
     await act(async () => bridge.emit("data-updated", null));
     await waitFor(() => expect(document.querySelector(".error-strip")).not.toBeNull());
-    expect(document.querySelector(".live-view")).not.toBeNull();
+    expect(screen.queryByText("Loading local database...")).toBeNull();
+    expect(document.querySelector(".frame.layout-main > .error-strip + *")).not.toBeNull();
   });
 
   it("applies the snapshot's zone before the views format with it", async () => {

@@ -133,15 +133,19 @@ describe("the page in browser preview", () => {
   });
 
   it("loads the chart script on the first chart only, once", async () => {
-    await openPage();
+    // The Import view shows no chart; the Live view does.
+    await openPage("?view=import");
+    await page.locator(".nav-tab.active", { hasText: "Import" }).waitFor(wait);
     assert.deepEqual(chartRequests(), []);
-    await page.locator(".nav-tab", { hasText: "Archive" }).click();
-    await page.locator(".archive-view").waitFor(wait);
+    await page.locator(".nav-tab", { hasText: "Live" }).click();
+    await page.locator(".nav-tab.active", { hasText: "Live" }).waitFor(wait);
     await page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'), null, wait);
     assert.equal(chartRequests().length, 1);
-    await page.locator(".nav-tab", { hasText: "Live" }).click();
-    await page.locator(".nav-tab", { hasText: "Archive" }).click();
-    await page.locator(".archive-view").waitFor(wait);
+    for (const label of ["Archive", "Stats", "Import", "Live"]) {
+      await page.locator(".nav-tab", { hasText: label }).click();
+      await page.locator(".nav-tab.active", { hasText: label }).waitFor(wait);
+    }
+    await page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'), null, wait);
     assert.equal(chartRequests().length, 1);
     // The React chunk was preloaded by the page: neither linked nor asked for again.
     assert.equal(server.requests.filter((path) => path.startsWith("/assets/react-")).length, 1);
@@ -155,6 +159,11 @@ describe("the page in browser preview", () => {
 // snapshot the test hands it and records every command.
 const fakeBridge = (snapshot) => `(() => {
   const snapshot = ${JSON.stringify(snapshot)};
+  const estimate = { filesSeen: 10, eligibleFiles: 8, handHistoryFiles: 6, tournamentSummaryFiles: 2,
+    skippedByDate: 2, totalBytes: 123456, estimatedSeconds: 3, warnings: [] };
+  const idleProgress = { running: false, cancelled: false, startedAt: null, finishedAt: null, filesTotal: 0,
+    filesProcessed: 0, currentPath: null, estimate: null,
+    summary: { filesSeen: 0, filesImported: 0, handsImported: 0, summariesImported: 0, errors: [] } };
   window.__calls = [];
   const callbacks = new Map();
   const listeners = new Map();
@@ -176,7 +185,11 @@ const fakeBridge = (snapshot) => `(() => {
         listeners.delete(args.eventId);
         return Promise.resolve(null);
       }
-      if (command === "get_import_progress") return Promise.reject("not in this test");
+      if (command === "get_import_progress") return Promise.resolve(idleProgress);
+      if (command === "get_ev_timeline" || command === "get_chip_history") return Promise.resolve([]);
+      if (command === "estimate_import" || command === "start_import") return Promise.resolve(estimate);
+      if (command === "save_config") return Promise.resolve(args.config);
+      if (command === "get_diagnostics_bundle") return Promise.resolve("Chiplore Diagnostics");
       return Promise.resolve(null);
     },
     registerCallback(fn) { const id = next++; callbacks.set(id, fn); return id; },
@@ -189,7 +202,7 @@ describe("the page in the desktop window", () => {
     await page.addInitScript(fakeBridge(generateSnapshot({ entries: 40 })));
     await page.route(/\/assets\/components-[\w-]+\.js$/, (route) => route.abort());
     // The failure can replace the page before the navigation is ever seen.
-    await page.goto(`${server.origin}/?view=archive`);
+    await page.goto(`${server.origin}/`);
     await page.getByText("Unexpected App Error").waitFor(wait);
     const message = await page.locator("pre.diagnostics-preview").textContent();
     assert.match(message, /dynamically imported module|Importing a module script failed/i);

@@ -1,12 +1,10 @@
-import { useState } from "react";
-import { SessionCalendar } from "../../charts";
+import { EmptyState } from "../../components/EmptyState";
 import type { SnapshotViewProps } from "../types";
 
 export function ArchiveView({ snapshot }: SnapshotViewProps) {
-  const [selectedDate, setSelectedDate] = useState<string | null>(null);
   return (
-    <section className="archive-view">
-      <SessionCalendar sessions={snapshot.sessions} selectedDate={selectedDate} onSelectDate={setSelectedDate} />
+    <section className="page-archive stack-sm">
+      <EmptyState>{snapshot.sessions.length} session days</EmptyState>
     </section>
   );
 }

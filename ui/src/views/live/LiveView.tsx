@@ -1,10 +1,11 @@
-import { EmptyState } from "../../components/EmptyState";
+import { SessionCashFlowGraph } from "../../charts";
 import type { SnapshotViewProps } from "../types";
 
 export function LiveView({ snapshot }: SnapshotViewProps) {
   return (
-    <section className="live-view">
-      <EmptyState>{snapshot.liveTournaments.length} live tournaments</EmptyState>
+    <section className="page-live">
+      <p>{snapshot.liveTournaments.length} live tournaments</p>
+      <SessionCashFlowGraph series={[]} />
     </section>
   );
 }
