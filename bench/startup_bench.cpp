@@ -2,6 +2,7 @@
 // of the same build, on a generated database. Needs a display (xvfb-run).
 //
 //   startup_bench [--runs N] [--entries N] [--hands-per-entry N] [--program PATH] [--bare PATH]
+//                 [--keep DIR]   (generate the data folder there once and keep it)
 //
 // Prints:
 //   start_to_load_ms        process start to the page's load-finished (median)
@@ -55,6 +56,7 @@ struct Options {
   int hands_per_entry = 2;
   fs::path program;
   fs::path bare;
+  fs::path keep;
 };
 
 // Each line: a label (one or more words) and the time in µs as the last word.
@@ -190,6 +192,7 @@ int main(int argc, char** argv) {
     else if (arg == "--hands-per-entry") o.hands_per_entry = std::stoi(next());
     else if (arg == "--program") o.program = next();
     else if (arg == "--bare") o.bare = next();
+    else if (arg == "--keep") o.keep = next();
     else die("unknown option " + arg);
   }
   if (o.runs < 1 || o.entries < 1) die("counts must be positive");
@@ -197,9 +200,11 @@ int main(int argc, char** argv) {
     die("needs a display: run it as xvfb-run -a -s \"-screen 0 1400x900x24\" startup_bench");
   }
 
-  const fs::path work = fs::temp_directory_path() / ("chiplore-startup-" + std::to_string(getpid()));
+  const fs::path work =
+      o.keep.empty() ? fs::temp_directory_path() / ("chiplore-startup-" + std::to_string(getpid())) : o.keep;
+  const bool filled = fs::exists(work / "data" / "com.chiplore.app" / "chiplore.sqlite3");
   fs::create_directories(work / "data" / "com.chiplore.app");
-  {
+  if (!filled) {
     auto db = db::open_database(work / "data" / "com.chiplore.app" / "chiplore.sqlite3");
     if (!db) die(db.error().chain());
     bench::fill_dashboard_database(*db, o.entries, o.hands_per_entry);
@@ -226,7 +231,7 @@ int main(int argc, char** argv) {
     const Run b = run_once(o.bare, work / "bare", trace, "load-finished", "load-finished");
     bare.push_back(static_cast<double>(b.trace.find("load-finished")->second - b.start_us) / 1000.0);
   }
-  fs::remove_all(work);
+  if (o.keep.empty()) fs::remove_all(work);
 
   const double dash = median(to_dashboard);
   const double base = median(bare);

@@ -96,6 +96,16 @@ webview::HostOptions build_context(const Options& options) {
   } else {
     h.web_data_dir = std::filesystem::temp_directory_path() / "chiplore-webview";
   }
+  // The page-process extension: beside the program in the build tree, under
+  // the library folder once installed.
+  std::error_code ec;
+  const std::filesystem::path exe_dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const std::filesystem::path& dir : {exe_dir / "lib/chiplore/web-extensions", exe_dir / CHIPLORE_EXTENSIONS_FROM_BIN}) {
+    if (std::filesystem::is_directory(dir, ec)) {
+      h.web_extensions_dir = dir;
+      break;
+    }
+  }
   if (const char* seam = std::getenv("CHIPLORE_TEST_DIALOG_PATH")) h.test_dialog_path = std::string(seam);
   if (const char* trace = std::getenv("CHIPLORE_TRACE"); trace != nullptr && *trace != '\0') h.trace_file = trace;
   return h;

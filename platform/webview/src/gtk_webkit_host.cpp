@@ -4,7 +4,11 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -75,6 +79,8 @@ class GtkHost final : public Host, public BridgeBackend {
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+  bool send_through_extension(std::uint64_t id, const std::string& body);
 
   bool from_app_page() const;
   void trace(std::string_view label);
@@ -87,6 +93,7 @@ class GtkHost final : public Host, public BridgeBackend {
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;
   std::FILE* trace_ = nullptr;
+  bool extension_loaded_ = false;  // the page's process announced the extension
 };
 
 // ---- construction --------------------------------------------------------
@@ -103,6 +110,9 @@ GtkHost::GtkHost(HostOptions options)
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
+  if (!options_.web_extensions_dir.empty() && std::filesystem::is_directory(options_.web_extensions_dir)) {
+    webkit_web_context_set_web_extensions_directory(context_, options_.web_extensions_dir.c_str());
+  }
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &GtkHost::on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -157,6 +167,7 @@ GtkHost::GtkHost(HostOptions options)
   connect(view_, "script-dialog", &GtkHost::on_script_dialog, this);
   connect(view_, "permission-request", &GtkHost::on_permission, this);
   connect(view_, "web-process-terminated", &GtkHost::on_process_terminated, this);
+  connect(view_, "user-message-received", &GtkHost::on_user_message, this);
   if (trace_ != nullptr) {
     connect(view_, "load-changed", +[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
       if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkHost*>(self)->trace("load-finished");
@@ -299,8 +310,9 @@ void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body) {
     run_script(reply_script(id, ok, body));
     return;
   }
-  // A large answer: handed over as one string and parsed once in the page,
-  // which costs far less than parsing it as script source.
+  if (extension_loaded_ && send_through_extension(id, body)) return;
+  // A large answer without the extension: handed over as one string and
+  // parsed once in the page, which costs far less than script source.
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
@@ -308,6 +320,35 @@ void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body) {
   static constexpr char kBody[] = "window.__CHIPLORE_BRIDGE__._t(id, true, text);";
   webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_builder_end(&args), nullptr, nullptr,
                                                  nullptr, nullptr, nullptr);
+}
+
+gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (std::strcmp(webkit_user_message_get_name(message), "chiplore.extension-loaded") != 0) return FALSE;
+  static_cast<GtkHost*>(self)->extension_loaded_ = true;
+  return TRUE;
+}
+
+// The bytes go into a sealed memory file that the page's process maps; only
+// the descriptor travels with the message.
+bool GtkHost::send_through_extension(std::uint64_t id, const std::string& body) {
+  const int fd = memfd_create("chiplore-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < body.size()) {
+    const ssize_t n = write(fd, body.data() + done, body.size() - done);
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+  GVariant* params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(body.size()));
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply", params, fds);
+  g_object_unref(fds);
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+  return true;
 }
 
 // ---- navigation, windows, dialogs of the page -----------------------------
@@ -367,6 +408,7 @@ void GtkHost::on_process_terminated(WebKitWebView* view, WebKitWebProcessTermina
   auto* host = static_cast<GtkHost*>(self);
   std::fprintf(stderr, "chiplore: the page's process ended; reloading\n");
   host->bridge_.on_page_reset();
+  host->extension_loaded_ = false;
   webkit_web_view_reload(view);
 }
 

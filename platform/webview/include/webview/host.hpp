@@ -35,6 +35,7 @@ struct HostOptions {
   std::optional<std::string> dev_url;      // load the page from a development server instead
   bool automation = false;                 // let WebKitWebDriver drive the window
   std::filesystem::path web_data_dir;      // the web view's storage (local storage, caches)
+  std::filesystem::path web_extensions_dir;  // the page-process extension (large answers)
   // When set, file dialogs and download targets answer with this path without
   // showing anything (an empty value answers as a cancel), and message boxes
   // only print their text: the seam of the end-to-end tests.
