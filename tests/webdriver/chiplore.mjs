@@ -55,6 +55,8 @@ export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHo
     async screenshot(name) {
       mkdirSync(artifacts, { recursive: true });
       const file = join(artifacts, `${name}.png`);
+      // Let what the page just rendered reach the screen first.
+      await session.evaluate("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))").catch(() => {});
       writeFileSync(file, await session.screenshot());
       return file;
     },

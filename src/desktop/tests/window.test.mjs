@@ -2,7 +2,9 @@
 // and its bridge, the window's size, the policy, the ACL, the app scheme's
 // answers, navigation and frames, dialogs, downloads and the clipboard.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -49,6 +51,8 @@ describe("the page", () => {
     assert.deepEqual(r.keys, ["invoke", "registerCallback", "unregisterListener"]);
     assert.equal(r.frozen, true);
     assert.equal(r.storage, "v");
+    // The page's script runs and renders into its root.
+    await waitFor(() => app.session.execute("return document.getElementById('root').children.length > 0"), { what: "the page to render" });
     const shot = await app.screenshot("window-loaded");
     assert.ok(readFileSync(shot).subarray(1, 4).toString() === "PNG");
   });
@@ -83,11 +87,20 @@ describe("the bridge", () => {
     const expected = [];
     for (let n = 0; n < 200; n++) expected.push(`event ${n}`, `reply ${n}`);
     assert.deepEqual(order, expected);
-    // An application command makes the round trip to the shell.
-    const answer = await app.session.evaluate(`
-      try { return { ok: true, value: await window.__CHIPLORE_BRIDGE__.invoke("get_import_progress") }; }
-      catch (e) { return { ok: false, value: e }; }`);
-    assert.ok(answer.ok ? typeof answer.value === "object" : typeof answer.value === "string", JSON.stringify(answer));
+    // An application command makes the round trip to the shell, and the
+    // event a command sends arrives before its answer.
+    const progress = await app.invoke("get_import_progress");
+    assert.equal(progress.running, false);
+    const cleared = await app.session.evaluate(`
+      const b = window.__CHIPLORE_BRIDGE__;
+      const seen = [];
+      const cb = b.registerCallback((e) => seen.push("event " + e.event + " " + JSON.stringify(e.payload)), false);
+      await b.invoke("plugin:event|listen", { event: "data-updated", target: { kind: "Any" }, handler: cb });
+      await b.invoke("clear_data", {});
+      seen.push("answer");
+      return seen;`);
+    assert.equal(cleared.at(-1), "answer");
+    assert.ok(cleared.slice(0, -1).some((s) => s.startsWith("event data-updated ")), JSON.stringify(cleared));
     const unknown = await app.session.evaluate(`
       try { await window.__CHIPLORE_BRIDGE__.invoke("GET_DASHBOARD"); return "resolved"; } catch (e) { return e; }`);
     assert.equal(unknown, "Command GET_DASHBOARD not found");
@@ -240,5 +253,24 @@ describe("a reload", () => {
     await app.session.execute("location.reload()");
     await waitFor(() => app.session.execute("return document.readyState === 'complete' && typeof window.__CHIPLORE_BRIDGE__ === 'object' && window.__got === undefined"), { what: "the reloaded page" });
     assert.equal(typeof (await app.invoke("plugin:event|listen", { event: "again", target: { kind: "Any" }, handler: 1 })), "number");
+  });
+});
+
+describe("a failed setup", () => {
+  it("reports the step's text and ends the program with an error", async () => {
+    // A data home that is a file: the data folder cannot be created.
+    const blocker = join(scratch, "not-a-folder");
+    writeFileSync(blocker, "");
+    const child = spawn(process.env.CHIPLORE_BIN, [], {
+      env: { ...process.env, XDG_DATA_HOME: blocker, CHIPLORE_TEST_DIALOG_PATH: "" },
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    let stderr = "";
+    child.stderr.on("data", (d) => (stderr += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), 60000);
+    const [code] = await once(child, "exit");
+    clearTimeout(timer);
+    assert.notEqual(code, 0);
+    assert.match(stderr, /Failed to setup app: error encountered during setup hook: /);
   });
 });
