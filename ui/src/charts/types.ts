@@ -1,5 +1,7 @@
 import type { ChipPoint, EvPoint, SessionDay, TournamentRow } from "../backend/types";
 
+export type { ChipPoint, EvPoint, SessionDay };
+
 export interface ChartPoint {
   label: string;
   value: number;
@@ -48,7 +50,7 @@ export interface SessionEvGraphProps {
 }
 
 export interface TournamentChipGraphProps {
-  tournament: TournamentRow;
+  tournament: Pick<TournamentRow, "chipHistory">;
   chipHistory?: ChipPoint[];
 }
 
@@ -56,4 +58,24 @@ export interface SessionCalendarProps {
   sessions: SessionDay[];
   selectedDate: string | null;
   onSelectDate: (date: string) => void;
+}
+
+/** The entry fields the cash-flow series reads. */
+export type CashFlowEntry = Pick<
+  TournamentRow,
+  "startTime" | "endTime" | "lastPlayedAt" | "baseBuyIn" | "basePrizeAmount" | "baseBountiesWon"
+>;
+
+/** [playedAt, cumulative actual BB, cumulative EV BB, handId, tournamentId, wasAllIn as 1 or 0] */
+export type EvRow = [string, number, number, string, string, number];
+
+/** [date, profit, tournaments, buyIns, cashes, bounties] */
+export type CalendarRow = [string, number, number, number, number, number];
+
+export type CsvValue = string | number | boolean | null | undefined;
+
+export interface CsvDescription {
+  filename: string;
+  headers: string[];
+  rows: CsvValue[][];
 }

@@ -1,0 +1,126 @@
+import { act, cleanup, render } from "@testing-library/react";
+import { StrictMode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeCharts, fakeInit } from "./testing/fakeEcharts";
+
+vi.mock("./echarts", () => ({ echarts: { init: (el: HTMLElement) => fakeInit(el) } }));
+
+const { EChartSurface } = await import("./EChartSurface");
+
+function setUrl(url: string) {
+  (window as unknown as { happyDOM: { setURL(u: string): void } }).happyDOM.setURL(url);
+}
+
+describe("EChartSurface", () => {
+  beforeEach(() => {
+    fakeCharts.length = 0;
+    delete window.__morvaneCharts;
+  });
+  afterEach(() => {
+    cleanup();
+    setUrl("http://localhost:3000/");
+    vi.unstubAllGlobals();
+  });
+
+  it("renders one labelled surface and animates only its first option", () => {
+    const first = { series: [] };
+    const { container, rerender } = render(<EChartSurface ariaLabel="Daily results chart" className="morv-chart" height={280} option={first} />);
+    const div = container.firstElementChild as HTMLElement;
+    expect(div.className).toBe("echart-surface morv-chart");
+    expect(div.dataset.echart).toBe("true");
+    expect(div.dataset.echartId).toMatch(/^chart-[0-9a-z]+$/);
+    expect(div.dataset.chartLabel).toBe("Daily results chart");
+    expect(div.getAttribute("aria-label")).toBe("Daily results chart");
+    expect(div.getAttribute("role")).toBe("img");
+    expect(div.style.height).toBe("280px");
+
+    const id = div.dataset.echartId;
+    const [chart] = fakeCharts;
+    expect(chart.options).toEqual([{ option: first, flags: { notMerge: true, lazyUpdate: true, silent: true } }]);
+    rerender(<EChartSurface ariaLabel="Daily results chart" height="100%" option={{ series: [1] }} />);
+    expect(chart.options[1]).toEqual({ option: { series: [1], animation: false }, flags: { notMerge: true, lazyUpdate: true, silent: true } });
+    expect(div.style.height).toBe("100%");
+    expect(div.dataset.echartId).toBe(id);
+  });
+
+  it.each([
+    ["http://127.0.0.1:1420/", true],
+    ["http://localhost:1420/?view=stats", true],
+    ["http://127.0.0.1:4173/", false],
+    ["https://chiplore.localhost/", false],
+  ])("exposes the instance in __morvaneCharts on %s: %s", (url, exposed) => {
+    setUrl(url);
+    const { container, unmount } = render(<EChartSurface ariaLabel="x" option={{}} />);
+    const id = (container.firstElementChild as HTMLElement).dataset.echartId!;
+    if (exposed) expect(window.__morvaneCharts?.[id]).toBe(fakeCharts[0]);
+    else expect(window.__morvaneCharts).toBeUndefined();
+    unmount();
+    expect(window.__morvaneCharts?.[id]).toBeUndefined();
+    expect(fakeCharts[0].disposed).toBe(true);
+  });
+
+  it("coalesces resize notifications into one frame and stops watching on unmount", () => {
+    const observers: { callback: () => void; disconnect: ReturnType<typeof vi.fn> }[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        disconnect = vi.fn();
+        constructor(public callback: () => void) {
+          observers.push(this);
+        }
+        observe() {}
+      },
+    );
+    const frames = new Map<number, () => void>();
+    let nextFrame = 1;
+    vi.stubGlobal("requestAnimationFrame", (cb: () => void) => {
+      frames.set(nextFrame, cb);
+      return nextFrame++;
+    });
+    vi.stubGlobal("cancelAnimationFrame", (id: number) => frames.delete(id));
+
+    const { unmount } = render(<EChartSurface ariaLabel="x" option={{}} />);
+    const [chart] = fakeCharts;
+    observers[0].callback();
+    observers[0].callback();
+    observers[0].callback();
+    expect(frames.size).toBe(1);
+    for (const [id, cb] of [...frames]) {
+      frames.delete(id);
+      cb();
+    }
+    expect(chart.resize).toHaveBeenCalledTimes(1);
+
+    observers[0].callback();
+    unmount();
+    expect(frames.size).toBe(0);
+    expect(observers[0].disconnect).toHaveBeenCalled();
+  });
+
+  it("binds event handlers and rebinds them when they change", () => {
+    const onReady = vi.fn();
+    const a = vi.fn();
+    const b = vi.fn();
+    const { rerender, unmount } = render(<EChartSurface ariaLabel="x" option={{}} onEvents={{ click: a }} onReady={onReady} />);
+    const [chart] = fakeCharts;
+    expect(onReady).toHaveBeenCalledWith(chart);
+    chart.emit("click", { name: "Mon" });
+    rerender(<EChartSurface ariaLabel="x" option={{}} onEvents={{ click: b }} onReady={onReady} />);
+    chart.emit("click", { name: "Tue" });
+    expect(a.mock.calls).toEqual([[{ name: "Mon" }]]);
+    expect(b.mock.calls).toEqual([[{ name: "Tue" }]]);
+    unmount();
+  });
+
+  it("survives the double mount of strict mode with one live instance", () => {
+    render(
+      <StrictMode>
+        <EChartSurface ariaLabel="x" option={{ a: 1 }} />
+      </StrictMode>,
+    );
+    const live = fakeCharts.filter((c) => !c.disposed);
+    expect(live).toHaveLength(1);
+    expect(live[0].options[0].option).toEqual({ a: 1 });
+    act(() => {});
+  });
+});

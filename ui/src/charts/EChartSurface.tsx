@@ -1,0 +1,124 @@
+import { useEffect, useRef, useState } from "react";
+import { echarts, type ECharts, type EChartsCoreOption } from "./echarts";
+
+export type ChartEventHandler = (params: any) => void;
+
+export interface EChartSurfaceProps {
+  ariaLabel: string;
+  className?: string;
+  height?: number | string;
+  option: EChartsCoreOption;
+  renderer?: "canvas";
+  onEvents?: Record<string, ChartEventHandler>;
+  onReady?: (chart: ECharts) => void;
+}
+
+declare global {
+  interface Window {
+    __morvaneCharts?: Record<string, ECharts>;
+  }
+}
+
+// Chart instances are exposed for inspection only when the page comes from the loopback dev server.
+function onDevelopmentServer(): boolean {
+  if (typeof window === "undefined") return false;
+  const { hostname, port } = window.location;
+  return port === "1420" && (hostname === "127.0.0.1" || hostname === "localhost");
+}
+
+// The library's accessibility module writes a generated description over the element's
+// aria-label; handing it the surface's own label keeps the label the page chose.
+function keepAriaLabel(option: EChartsCoreOption, ariaLabel: string): EChartsCoreOption {
+  const aria = option.aria as { label?: object } | undefined;
+  if (!aria || typeof aria !== "object") return option;
+  return { ...option, aria: { ...aria, label: { ...aria.label, description: ariaLabel } } };
+}
+
+function newSurfaceId(): string {
+  return `chart-${Math.random().toString(36).slice(2)}`;
+}
+
+export function EChartSurface({
+  ariaLabel,
+  className,
+  height = 280,
+  option,
+  renderer = "canvas",
+  onEvents,
+  onReady,
+}: EChartSurfaceProps) {
+  const [surfaceId] = useState(newSurfaceId);
+  const divRef = useRef<HTMLDivElement>(null);
+  const appliedFirst = useRef(false);
+  const [chart, setChart] = useState<ECharts | null>(null);
+  const onReadyRef = useRef(onReady);
+  onReadyRef.current = onReady;
+
+  useEffect(() => {
+    const element = divRef.current;
+    if (!element) return undefined;
+    const instance = echarts.init(element, undefined, { renderer });
+    appliedFirst.current = false;
+    const exposed = onDevelopmentServer();
+    if (exposed) {
+      window.__morvaneCharts = window.__morvaneCharts ?? {};
+      window.__morvaneCharts[surfaceId] = instance;
+    }
+    onReadyRef.current?.(instance);
+    setChart(instance);
+
+    let frame = 0;
+    const observer =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver(() => {
+            if (frame) cancelAnimationFrame(frame);
+            frame = requestAnimationFrame(() => {
+              frame = 0;
+              if (!instance.isDisposed()) instance.resize();
+            });
+          });
+    observer?.observe(element);
+
+    return () => {
+      if (frame) cancelAnimationFrame(frame);
+      observer?.disconnect();
+      if (exposed && window.__morvaneCharts) delete window.__morvaneCharts[surfaceId];
+      setChart(null);
+      instance.dispose();
+    };
+  }, [renderer, surfaceId]);
+
+  useEffect(() => {
+    if (!chart || !onEvents) return undefined;
+    const entries = Object.entries(onEvents);
+    for (const [name, handler] of entries) chart.on(name, handler);
+    return () => {
+      if (chart.isDisposed()) return;
+      for (const [name, handler] of entries) chart.off(name, handler);
+    };
+  }, [chart, onEvents]);
+
+  useEffect(() => {
+    if (!chart) return;
+    // The first option animates in; later updates (new data, theme) redraw at once.
+    const labelled = keepAriaLabel(option, ariaLabel);
+    const applied = appliedFirst.current ? { ...labelled, animation: false } : labelled;
+    chart.setOption(applied, { notMerge: true, lazyUpdate: true, silent: true });
+    appliedFirst.current = true;
+  }, [chart, option, ariaLabel]);
+
+  const classes = className ? `echart-surface ${className}` : "echart-surface";
+  return (
+    <div
+      ref={divRef}
+      className={classes}
+      data-echart="true"
+      data-echart-id={surfaceId}
+      data-chart-label={ariaLabel}
+      aria-label={ariaLabel}
+      role="img"
+      style={{ height: typeof height === "number" ? `${height}px` : height }}
+    />
+  );
+}

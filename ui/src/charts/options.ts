@@ -1,0 +1,125 @@
+// Option parts shared by every chart, so all charts draw axes, tooltips and controls alike.
+import { exportCsv } from "./csv";
+import { colourWithAlpha, type ChartTheme } from "./theme";
+import type { CsvDescription } from "./types";
+
+type Theme = Readonly<ChartTheme>;
+type Formatter = (params: unknown) => string;
+
+export function chartGrid(theme: Theme, bottom: number) {
+  return { left: 58, right: 22, top: 52, bottom, containLabel: true, borderColor: theme.border };
+}
+
+export function axisStyle(theme: Theme) {
+  return {
+    axisLine: { lineStyle: { color: theme.border } },
+    axisTick: { lineStyle: { color: theme.borderSubtle } },
+    axisLabel: { color: theme.muted, fontFamily: theme.fontMono, hideOverlap: true },
+    splitLine: { lineStyle: { color: theme.borderSubtle, opacity: 0.25 } },
+  };
+}
+
+export function axisTooltip(theme: Theme, formatter: Formatter) {
+  return {
+    trigger: "axis" as const,
+    confine: true,
+    appendToBody: true,
+    axisPointer: {
+      type: "cross" as const,
+      lineStyle: { color: theme.ink, opacity: 0.5 },
+      crossStyle: { color: theme.ink, opacity: 0.5 },
+      label: { backgroundColor: theme.ink, color: theme.surface, fontFamily: theme.fontMono },
+    },
+    backgroundColor: theme.surface,
+    borderColor: theme.border,
+    borderWidth: 2,
+    textStyle: { color: theme.ink, fontFamily: theme.fontMono, fontSize: 12 },
+    extraCssText: "box-shadow: 0 10px 24px rgba(0, 0, 0, 0.16); border-radius: 12px;",
+    formatter,
+  };
+}
+
+export function scrollLegend(theme: Theme) {
+  return {
+    type: "scroll" as const,
+    top: 0,
+    left: 6,
+    right: 230,
+    itemWidth: 12,
+    itemHeight: 8,
+    textStyle: { color: theme.muted, fontFamily: theme.fontMono, fontSize: 12 },
+  };
+}
+
+export const csvIcon =
+  "path://M160 64h448l160 160v736H160V64zm416 32v160h160L576 96zM272 448h384v64H272v-64zm0 128h384v64H272v-64zm0 128h256v64H272v-64z";
+
+export interface ToolboxPosition {
+  top?: number;
+  right?: number;
+  bottom?: number;
+  left?: number;
+}
+
+export function chartToolbox(theme: Theme, csv: CsvDescription | null, position: ToolboxPosition = {}) {
+  const place: ToolboxPosition = {};
+  if (position.bottom !== undefined) place.bottom = position.bottom;
+  else place.top = position.top ?? 4;
+  if (position.left !== undefined) place.left = position.left;
+  else place.right = position.right ?? 4;
+
+  const feature: Record<string, unknown> = { restore: {} };
+  if (csv) {
+    feature.myCsv = { show: true, title: "Export CSV", icon: csvIcon, onclick: () => exportCsv(csv) };
+  }
+  feature.saveAsImage = { backgroundColor: theme.surface, pixelRatio: 2 };
+
+  return {
+    ...place,
+    itemGap: 8,
+    itemSize: 12,
+    iconStyle: { borderColor: theme.ink, opacity: 0.72 },
+    emphasis: { iconStyle: { borderColor: theme.profit, opacity: 1 } },
+    feature,
+  };
+}
+
+export function zoomControls(theme: Theme, enabled: boolean) {
+  if (!enabled) return [];
+  return [
+    { type: "inside" as const, throttle: 50 },
+    {
+      type: "slider" as const,
+      bottom: 10,
+      height: 18,
+      backgroundColor: theme.surfaceInner,
+      borderColor: theme.border,
+      borderRadius: 3,
+      brushSelect: false,
+      showDataShadow: false,
+      dataBackground: { lineStyle: { color: "transparent" }, areaStyle: { color: "transparent" } },
+      selectedDataBackground: { lineStyle: { color: "transparent" }, areaStyle: { color: "transparent" } },
+      fillerColor: colourWithAlpha(theme.profit, 0.2),
+      handleIcon: "path://M2,0 L14,0 L14,32 L2,32 Z",
+      handleSize: 18,
+      handleStyle: { color: theme.surface, borderColor: theme.border, borderWidth: 2, shadowBlur: 0 },
+      moveHandleSize: 6,
+      moveHandleStyle: { color: colourWithAlpha(theme.ink, 0.16) },
+      emphasis: {
+        handleStyle: { color: theme.bounty, borderColor: theme.ink },
+        moveHandleStyle: { color: colourWithAlpha(theme.ink, 0.2) },
+      },
+      textStyle: { color: theme.muted, fontFamily: theme.fontMono, fontSize: 10 },
+    },
+  ];
+}
+
+/** A silent line at zero; named only where the chart's legend and tooltip should say so. */
+export function breakEvenLine(name?: string) {
+  return {
+    silent: true,
+    symbol: ["none", "none"],
+    label: { show: false },
+    data: [name ? { yAxis: 0, name } : { yAxis: 0 }],
+  };
+}
