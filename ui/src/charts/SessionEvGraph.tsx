@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, scrollLegend, zoomControls } from "./options";
+import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, scrollLegend, timeSpan, zoneTimeLabel, zoomControls } from "./options";
 import { evSeriesRows } from "./seriesBuilders";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
@@ -41,7 +41,11 @@ export function buildEvOption(theme: Readonly<ChartTheme>, rows: readonly EvRow[
       });
       return tooltipBox(title, lines);
     }),
-    xAxis: { type: "time", ...axisStyle(theme) },
+    xAxis: {
+      type: "time",
+      ...axisStyle(theme),
+      axisLabel: { ...axisStyle(theme).axisLabel, formatter: zoneTimeLabel(timeSpan(rows.map((row) => row[0]))) },
+    },
     yAxis: { type: "value", scale: true, ...axisStyle(theme) },
     series: [
       {

@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, chartGrid, chartToolbox, zoomControls } from "./options";
+import { axisStyle, axisTooltip, chartGrid, chartToolbox, timeSpan, zoneTimeLabel, zoomControls } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
 import type { ChipPoint, TournamentChipGraphProps } from "./types";
@@ -50,7 +50,11 @@ export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly Chip
         { label: "Hand", value: row[3] || "-" },
       ]);
     }),
-    xAxis: { type: "time", ...axisStyle(theme) },
+    xAxis: {
+      type: "time",
+      ...axisStyle(theme),
+      axisLabel: { ...axisStyle(theme).axisLabel, formatter: zoneTimeLabel(timeSpan(rows.map((row) => row[0]))) },
+    },
     yAxis: {
       type: "value",
       scale: true,

@@ -266,6 +266,18 @@ describe("TournamentChipGraph", () => {
     expect(option.series[0].markPoint.data.map((d: any) => d.name)).toEqual(["High", "Low"]);
   });
 
+  it("labels its time axis in the display zone", () => {
+    setDisplayZone("America/New_York");
+    const hour = [point("2026-06-20T18:10:00Z", 5000), point("2026-06-20T19:10:00Z", 6000)];
+    const { rerender } = render(<charts.TournamentChipGraph tournament={{ chipHistory: hour }} />);
+    let label = liveChart().lastOption().xAxis.axisLabel.formatter;
+    expect(label(Date.parse("2026-06-20T18:10:00Z"))).toBe("02:10 PM");
+    const days = [point("2026-06-18T18:10:00Z", 5000), point("2026-06-22T02:00:00Z", 6000)];
+    rerender(<charts.TournamentChipGraph tournament={{ chipHistory: days }} />);
+    label = liveChart().lastOption().xAxis.axisLabel.formatter;
+    expect(label(Date.parse("2026-06-22T02:00:00Z"))).toBe("Jun 21");
+  });
+
   it.each([
     [999, "999"],
     [1000, "1.0K"],

@@ -1,4 +1,5 @@
 // Option parts shared by every chart, so all charts draw axes, tooltips and controls alike.
+import { formatZoneClock, getDisplayZone } from "../format";
 import { exportCsv } from "./csv";
 import { colourWithAlpha, type ChartTheme } from "./theme";
 import type { CsvDescription } from "./types";
@@ -122,4 +123,33 @@ export function breakEvenLine(name?: string) {
     label: { show: false },
     data: [name ? { yAxis: 0, name } : { yAxis: 0 }],
   };
+}
+
+const dayMs = 86_400_000;
+
+/**
+ * Time axis labels in the display zone (the library itself only knows the machine's zone):
+ * clock times for a span of about a day, month and day beyond.
+ */
+export function zoneTimeLabel(spanMs: number): (value: number) => string {
+  if (spanMs <= 1.5 * dayMs) return (value) => formatZoneClock(value);
+  let format: Intl.DateTimeFormat;
+  try {
+    format = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", timeZone: getDisplayZone() });
+  } catch {
+    format = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
+  }
+  return (value) => format.format(value);
+}
+
+export function timeSpan(times: readonly string[]): number {
+  let first = Number.POSITIVE_INFINITY;
+  let last = Number.NEGATIVE_INFINITY;
+  for (const text of times) {
+    const ms = Date.parse(text);
+    if (!Number.isFinite(ms)) continue;
+    if (ms < first) first = ms;
+    if (ms > last) last = ms;
+  }
+  return last >= first ? last - first : 0;
 }
