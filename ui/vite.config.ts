@@ -1,11 +1,12 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { foldRuntimeChunk } from "./build/foldRuntimeChunk";
 
 // The host embeds exactly five files: index.html, the application script,
 // the React chunk it preloads, the lazily loaded chart script and one style
 // sheet. Everything else (icons, fonts) must stay inside those files.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), foldRuntimeChunk()],
   base: "/",
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
   build: {

@@ -6,4 +6,3 @@ export { SessionCalendar } from "./SessionCalendar";
 export { SessionCashFlowGraph } from "./SessionCashFlowGraph";
 export { SessionEvGraph } from "./SessionEvGraph";
 export { TournamentChipGraph } from "./TournamentChipGraph";
-export { chartTheme } from "./theme";

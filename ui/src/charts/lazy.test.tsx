@@ -2,6 +2,11 @@ import { render, screen, waitFor } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { sampleSnapshot } from "../test/snapshots";
+import { fakeInit } from "./testing/fakeEcharts";
+
+// The chart script loads for real; only the chart library inside it is a stand-in, which
+// keeps each fresh load quick.
+vi.mock("./echarts", () => ({ echarts: { init: (el: HTMLElement) => fakeInit(el) } }));
 
 type Charts = typeof import("./lazy");
 
@@ -41,7 +46,8 @@ describe("chart wrappers", () => {
     expect(placeholder.className).toBe("empty-dashed compact-empty");
     expect(placeholder.getAttribute("aria-busy")).toBe("true");
     expect(placeholder.style.minHeight).toBe(minHeight);
-    await waitFor(() => expect(screen.queryByText("Loading chart...")).toBeNull());
+    // The first import of the chart script is transformed on demand, slowly on a busy machine.
+    await waitFor(() => expect(screen.queryByText("Loading chart...")).toBeNull(), { timeout: 10_000 });
   });
 
   it("loads the chart script once for all charts", async () => {

@@ -14,6 +14,8 @@ before(async () => {
   page = await browser.context.newPage();
   await page.goto(`${server.origin}/`);
   await page.locator(".nav-tabs").waitFor(wait);
+  // Computed colours are read at once, not after the sheet's transitions.
+  await page.addStyleTag({ content: "*, *::before, *::after { transition: none !important; }" });
 });
 
 after(async () => {
@@ -21,11 +23,7 @@ after(async () => {
   await server?.close();
 });
 
-async function setTheme(theme) {
-  await page.evaluate((t) => document.documentElement.setAttribute("data-theme", t), theme);
-  // Buttons ease their colours over 0.12 s.
-  await page.waitForTimeout(300);
-}
+const setTheme = (theme) => page.evaluate((t) => document.documentElement.setAttribute("data-theme", t), theme);
 
 function outline(selector) {
   return page.evaluate((s) => {
