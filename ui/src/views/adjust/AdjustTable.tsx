@@ -174,7 +174,7 @@ function AdjustRow({ row, rowKey, index, selected, dirty, checked, showBase, onC
         <div>{time == null ? "--" : formatDayLabel(time)}</div>
         <div className="table-sub">{time == null ? "no time" : formatClockTime(time)}</div>
       </td>
-      <td>
+      <td className="adjustment-col-tournament">
         <div className="table-title">
           {dirty ? <span className="dirty-dot" title="Unsaved changes" /> : null}
           {entryLabel(row)}

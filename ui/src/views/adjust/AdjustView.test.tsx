@@ -50,7 +50,7 @@ function setup(list: TournamentRow[] = rows) {
 }
 
 const sent = () => client.adjustTournament.mock.calls.map((call) => call[0] as TournamentAdjustment);
-const flush = () => act(async () => undefined);
+const flush = () => act(async () => new Promise<void>((done) => setTimeout(done, 0)));
 const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
 const rowOf = (id: string) => document.querySelector(`tr[data-key^="${id}:"]`) as HTMLTableRowElement;
 const field = (label: string) =>
@@ -64,7 +64,8 @@ beforeEach(() => {
   client.adjustTournament.mockResolvedValue(undefined);
   client.deleteTournament.mockResolvedValue(undefined);
   client.resetTournamentFromImport.mockResolvedValue(undefined);
-  client.getChipHistory.mockResolvedValue([]);
+  // Chip histories stay pending unless a test hands one out.
+  client.getChipHistory.mockReturnValue(new Promise(() => undefined));
 });
 afterEach(cleanup);
 
@@ -174,6 +175,21 @@ describe("editor and save sequence", () => {
     fireEvent.click(button("Discard & switch"));
     expect(rowOf("302").getAttribute("aria-selected")).toBe("true");
     expect(client.adjustTournament).not.toHaveBeenCalled();
+  });
+
+  it("sets the end time from the last recorded hand", async () => {
+    client.getChipHistory.mockResolvedValue([
+      { t: "2026-06-03T09:00:00Z", chips: 5000, bb: 50, handId: "1" },
+      { t: "2026-06-03T09:40:00Z", chips: 12500, bb: 62.5, handId: "2" },
+    ]);
+    setup();
+    await flush();
+    expect(client.getChipHistory).toHaveBeenCalledWith("301", 1000);
+    expect(screen.getByText(/^Last hand: 12,500 chips \(62\.5 bb\) at /)).toBeTruthy();
+    fireEvent.click(button("End = last hand"));
+    fireEvent.click(button("Save"));
+    await flush();
+    expect(sent()[0].endTime).toBe("2026-06-03T09:40:00Z");
   });
 
   it("warns about a place beyond the field and a live entry with winnings", () => {
