@@ -99,6 +99,7 @@ async function timings() {
   const firstRender = [];
   const chartLoad = [];
   const adjustRender = [];
+  const importRender = [];
   try {
     for (let run = 0; run < runs; run += 1) {
       const page = await browser.context.newPage();
@@ -106,6 +107,7 @@ async function timings() {
       await page.waitForFunction(() => window.__bench.renderedAt !== undefined, null, { timeout: 60_000 });
       firstRender.push(await page.evaluate(() => window.__bench.renderedAt - window.__bench.answeredAt));
       adjustRender.push(await tabSwitch(page, "Adjust", ".page-adjustments .adjustment-table tbody tr"));
+      importRender.push(await tabSwitch(page, "Import", ".page-import .import-grid"));
       await page.close();
 
       // The first chart: from the click that leaves the chart-free Import view
@@ -144,6 +146,7 @@ async function timings() {
     `first_render_ms=${median(firstRender).toFixed(1)}`,
     `chart_script_load_ms=${median(chartLoad).toFixed(1)}`,
     `adjust_render_ms=${median(adjustRender).toFixed(1)}`,
+    `import_render_ms=${median(importRender).toFixed(1)}`,
   ];
 }
 

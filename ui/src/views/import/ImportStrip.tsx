@@ -1,13 +1,15 @@
 import { RefreshCw } from "lucide-react";
 import type { ImportProgress } from "../../backend/types";
+import { ProgressRail } from "./ProgressPanel";
+import { progressPercent } from "./importRules";
 
+/** Shown by the page shell on every view while an import runs. */
 export function ImportStrip({ progress }: { progress: ImportProgress }) {
   return (
-    <div className="import-strip">
-      <RefreshCw size={15} />
-      <span>
-        Processing {progress.filesProcessed}/{progress.filesTotal}
-      </span>
+    <div className="import-strip" role="status">
+      <RefreshCw size={15} className="spin" />
+      <span>{`Processing ${progress.filesProcessed}/${progress.filesTotal}`}</span>
+      <ProgressRail percent={progressPercent(progress)} />
     </div>
   );
 }

@@ -1,0 +1,68 @@
+import { useEffect, useRef } from "react";
+import { RefreshCw, TriangleAlert, X } from "lucide-react";
+import { confirmTitleId } from "./importRules";
+
+interface Props {
+  title: string;
+  body: string;
+  confirmLabel: string;
+  busy: boolean;
+  onCancel: () => void;
+  onConfirm: () => void;
+}
+
+/** The Import view's warning confirmation: Cancel takes the focus, Escape cancels unless busy. */
+export function ConfirmDialog({ title, body, confirmLabel, busy, onCancel, onConfirm }: Props) {
+  const cancelRef = useRef<HTMLButtonElement>(null);
+  const titleId = confirmTitleId(title);
+  const latest = useRef({ busy, onCancel });
+  latest.current = { busy, onCancel };
+
+  useEffect(() => {
+    cancelRef.current?.focus();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape" && !latest.current.busy) latest.current.onCancel();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  return (
+    <div
+      className="modal-backdrop"
+      onClick={() => {
+        if (!busy) onCancel();
+      }}
+    >
+      <div
+        className="modal-card retro-card clear-confirm-modal"
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        onClick={(event) => event.stopPropagation()}
+      >
+        <div className="retro-card-header warning-header">
+          <span id={titleId}>{title}</span>
+          <button type="button" className="btn-zine icon-only compact" title="Cancel" onClick={onCancel} disabled={busy}>
+            <X size={16} />
+          </button>
+        </div>
+        <div className="clear-confirm-body action-confirm-body">
+          <span className="action-confirm-icon">
+            <TriangleAlert size={22} />
+          </span>
+          <p>{body}</p>
+        </div>
+        <div className="clear-confirm-actions">
+          <button ref={cancelRef} type="button" className="btn-zine" onClick={onCancel} disabled={busy}>
+            Cancel
+          </button>
+          <button type="button" className="btn-zine active" onClick={onConfirm} disabled={busy}>
+            {busy ? <RefreshCw size={15} className="spin" /> : null}
+            {confirmLabel}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
