@@ -1,5 +1,6 @@
 #include "hand_history_core/line_parsers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -339,13 +340,21 @@ StepResult action_step_after_bounty(HandParser& p, std::string_view line, unsign
 
   if (const LineMatch m = capture_if(p, line.starts_with("Dealt"), PatternId::DealtTo, line)) {
     const std::string_view player = m->group_or_empty(1);
-    for (HandPlayer& seat : h.players) {
-      if (seat.name == player) {
-        seat.is_hero = true;
-        break;
+    const auto cards = split_white_space(m->group_or_empty(2));
+    // Only the hero's own cards are shown two or more at a time when first
+    // dealt. In stud every player has dealt-to lines: one up card at first,
+    // and from fifth street on the earlier up cards, so only the first such
+    // line of the hand names the hero.
+    const bool hero_known =
+        std::any_of(h.players.begin(), h.players.end(), [](const HandPlayer& seat) { return seat.is_hero; });
+    if (cards.size() >= 2 && !hero_known) {
+      for (HandPlayer& seat : h.players) {
+        if (seat.name == player) {
+          seat.is_hero = true;
+          break;
+        }
       }
     }
-    const auto cards = split_white_space(m->group_or_empty(2));
     if (cards.size() >= 2) h.dealt.push_back(DealtCards{std::string(cards[0]), std::string(cards[1])});
     record(p, Street::Preflop, ActionType::Dealt, player);
     return {};

@@ -158,6 +158,22 @@ TEST(ParseHand, SittingOutDisconnectsAndChat) {
   EXPECT_EQ(h.winners, std::vector<std::string>{"Hero"});
 }
 
+TEST(ParseHand, StudHeroIsThePlayerWhoseCardsAreShown) {
+  // Every player has dealt-to lines in stud: one up card on third street, and
+  // from fifth street on the earlier up cards in the first brackets.
+  const hh::ParsedHand h = parse_ok(fixture("triple_stud.txt"));
+  std::vector<std::string> heroes;
+  for (const auto& seat : h.players) {
+    if (seat.is_hero) heroes.push_back(seat.name);
+  }
+  EXPECT_EQ(heroes, std::vector<std::string>{"Hero"});
+  ASSERT_TRUE(h.hero);
+  EXPECT_EQ(h.hero->result.name, "Hero");
+  EXPECT_EQ(h.hero->result.net_chips, 175);
+  ASSERT_FALSE(h.dealt.empty());
+  EXPECT_EQ(h.dealt.front().first + h.dealt.front().second, "2d7s");
+}
+
 TEST(ParseHand, CancelledHandKeepsItsSeatsAndBlinds) {
   const hh::ParsedHand h = parse_ok(fixture("cancelled.txt"));
   EXPECT_EQ(h.players.size(), 2u);
