@@ -20,9 +20,14 @@ constexpr std::string_view kHandsNewest =
     "net_ev_chips, stack_bb, bounty_won, was_all_in, winners, source_path FROM hands "
     "ORDER BY COALESCE(played_at, imported_at) DESC LIMIT ?1";
 
+// The newest points, in time order: a deep run's graph and its last hand
+// are the latest ones. Hands of the same second keep the order in which they
+// were stored.
 constexpr std::string_view kChipHistory =
-    "SELECT played_at, ending_stack, stack_bb, hand_id FROM hands "
-    "WHERE tournament_id = ?1 AND played_at IS NOT NULL ORDER BY played_at ASC LIMIT ?2";
+    "SELECT played_at, ending_stack, stack_bb, hand_id FROM ("
+    "SELECT played_at, ending_stack, stack_bb, hand_id, rowid AS r FROM hands "
+    "WHERE tournament_id = ?1 AND played_at IS NOT NULL ORDER BY played_at DESC, r DESC LIMIT ?2) "
+    "ORDER BY played_at ASC, r ASC";
 
 constexpr std::string_view kEvTimeline =
     "SELECT played_at, hand_id, tournament_id, net_bb, net_ev_bb, net_chips, net_ev_chips, was_all_in FROM ("

@@ -24,7 +24,7 @@ Result<std::vector<models::HandRow>> list_hands(const Database& db, std::int64_t
 // One result row of the hands-list selection, columns in HandRow order.
 Result<models::HandRow> hand_row_from_sql(const Statement& row);
 
-// The tournament's timed hands, oldest first, at most `limit` (the first ones).
+// The tournament's timed hands, oldest first: the newest `limit` of them.
 Result<std::vector<models::ChipPoint>> chip_history(const Database& db, std::string_view tournament_id,
                                                     std::int64_t limit);
 

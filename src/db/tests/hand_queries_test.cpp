@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "support/query_fixture.hpp"
 
@@ -85,7 +88,7 @@ TEST_F(HandsListTest, AValueOfTheWrongTypeFailsTheWholeList) {
   EXPECT_TRUE(chip_history(q.db(), "T1", 10));
 }
 
-TEST(ChipHistoryTest, EarliestTimedHandsOfTheTournamentUpToTheLimit) {
+TEST(ChipHistoryTest, NewestTimedHandsOfTheTournamentInTimeOrder) {
   QueryDb q;
   q.hand({.hand_id = "3", .tournament_id = "T", .played_at = "2025-05-01T10:03:00Z", .ending_stack = 900, .stack_bb = 45});
   q.hand({.hand_id = "1", .tournament_id = "T", .played_at = "2025-05-01T10:01:00Z", .ending_stack = 1500, .stack_bb = 75});
@@ -97,13 +100,32 @@ TEST(ChipHistoryTest, EarliestTimedHandsOfTheTournamentUpToTheLimit) {
   ASSERT_TRUE(all);
   ASSERT_EQ(all->size(), 3u);
   EXPECT_EQ((*all)[0], (models::ChipPoint{"2025-05-01T10:01:00Z", 1500, 75, "1"}));
-  auto first_two = chip_history(q.db(), "T", 2);
-  ASSERT_TRUE(first_two);
-  ASSERT_EQ(first_two->size(), 2u);
-  EXPECT_EQ((*first_two)[1].hand_id, "2");
+  auto last_two = chip_history(q.db(), "T", 2);
+  ASSERT_TRUE(last_two);
+  ASSERT_EQ(last_two->size(), 2u);
+  EXPECT_EQ((*last_two)[0].hand_id, "2");
+  EXPECT_EQ((*last_two)[1].hand_id, "3");
   auto unknown = chip_history(q.db(), "nope", 1000);
   ASSERT_TRUE(unknown);
   EXPECT_TRUE(unknown->empty());
+}
+
+TEST(ChipHistoryTest, ADeepRunEndsWithItsLastHand) {
+  QueryDb q;
+  // 1,200 hands, a minute apart; the page asks for 1,000 points.
+  for (int i = 1; i <= 1200; ++i) {
+    q.hand({.hand_id = std::to_string(1000 + i), .tournament_id = "T",
+            .played_at = fmt::format("2025-05-{:02}T{:02}:{:02}:00Z", 1 + i / 1440, i / 60 % 24, i % 60),
+            .ending_stack = 1000.0 + i});
+  }
+  auto points = chip_history(q.db(), "T", 1000);
+  ASSERT_TRUE(points);
+  ASSERT_EQ(points->size(), 1000u);
+  EXPECT_EQ(points->front().hand_id, "1201");
+  EXPECT_EQ(points->back().hand_id, "2200");
+  EXPECT_EQ(points->back().chips, 2200.0);
+  EXPECT_TRUE(std::is_sorted(points->begin(), points->end(),
+                             [](const auto& a, const auto& b) { return a.t < b.t; }));
 }
 
 TEST(EvTimelineTest, NewestQualifyingHandsInTheWindowOldestFirst) {
