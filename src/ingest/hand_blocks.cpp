@@ -116,17 +116,23 @@ std::optional<std::string> eastern_to_utc_text(std::string_view s) {
 std::optional<std::string> played_at_from_text(const std::optional<std::string>& date_time_text) {
   if (!date_time_text) return std::nullopt;
   const std::string_view text = *date_time_text;
-  std::string_view piece;
   const auto open = text.find('[');
   const auto close = open == std::string_view::npos ? open : text.find(" ET]", open + 1);
   if (close != std::string_view::npos) {
-    piece = text.substr(open + 1, close - open - 1);
-  } else {
-    if (text.size() < 19) return std::nullopt;
-    if (text.size() > 19 && (static_cast<unsigned char>(text[19]) & 0xc0) == 0x80) return std::nullopt;
-    piece = text.substr(0, 19);
+    const std::string_view piece = text.substr(open + 1, close - open - 1);
+    return eastern_to_utc_text(piece);
   }
-  return eastern_to_utc_text(piece);
+  // The first 19 bytes, unless they cut a character.
+  if (text.size() == 19 || (text.size() > 19 && (static_cast<unsigned char>(text[19]) & 0xc0) != 0x80)) {
+    if (auto utc = eastern_to_utc_text(text.substr(0, 19))) return utc;
+  }
+  // Old histories write a one-digit hour ("2006/11/03 9:33:53 ET"): the
+  // date and the time as far as the next space.
+  const auto date_end = text.find(' ');
+  if (date_end == std::string_view::npos) return std::nullopt;
+  const auto time_start = text.find_first_not_of(' ', date_end);
+  if (time_start == std::string_view::npos) return std::nullopt;
+  return eastern_to_utc_text(text.substr(0, text.find(' ', time_start)));
 }
 
 }  // namespace chiplore::ingest

@@ -23,7 +23,8 @@ std::string block_currency(std::string_view block);
 std::string hand_source_hash(std::string_view block);
 
 // The hand's header time as UTC RFC 3339 ("2024-01-05T14:15:07+00:00"): the
-// bracketed Eastern time when there is one, else the first 19 bytes, read as
+// bracketed Eastern time when there is one, else the first 19 bytes (or, for
+// a one-digit hour, the date and the time up to the next space), read as
 // "%Y/%m/%d %H:%M:%S" in America/New_York. None when it does not read or
 // names no single instant (the spring gap, the autumn repeated hour).
 std::optional<std::string> played_at_from_text(const std::optional<std::string>& date_time_text);

@@ -71,6 +71,9 @@ TEST(HandBlocks, CurrencyHashAndTime) {
       {"2024/11/03 01:30:00 ET", std::nullopt},  // repeated hour
       {"2024/03/10 02:30:00 ET", std::nullopt},  // spring gap
       {"2024/02/30 10:00:00 ET", std::nullopt},
+      {"2006/11/03 9:33:53 ET", "2006-11-03T14:33:53+00:00"},  // old histories: a one-digit hour
+      {"2006/11/03 9:33:53", "2006-11-03T14:33:53+00:00"},
+      {"2006/11/03 9:33 ET", std::nullopt},
       {"2024/01/05 09:15", std::nullopt},
       {"2024/01/05 09:15:0\u00e9", std::nullopt},  // the 19th byte cuts a character
       {std::nullopt, std::nullopt},
