@@ -57,6 +57,7 @@ Result<void> RecordReader::read_array(const Value& v) const {
     if (auto ok = field.read(items[i], field.target); !ok) return ok;
   }
   if (items.size() > fields_.size()) {
+    if (longer_array_invalid_length_) return std::unexpected(invalid_length(v, items.size(), "fewer elements in array"));
     return std::unexpected(error_at(items[fields_.size()].position(), "trailing characters"));
   }
   return {};

@@ -82,6 +82,7 @@ Result<void> read_json(const json::Value& v, ImportOptions& o) {
       .optional("days", o.days)
       .optional("startDate", o.start_date)
       .optional("endDate", o.end_date)
+      .longer_array_is_invalid_length()
       .read(v);
 }
 
@@ -104,6 +105,7 @@ Result<void> read_json(const json::Value& v, TournamentAdjustment& a) {
       .required("bountyCount", a.bounty_count)
       .optional("startTime", a.start_time)
       .optional("endTime", a.end_time)
+      .longer_array_is_invalid_length()
       .read(v);
 }
 

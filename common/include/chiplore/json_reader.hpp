@@ -64,6 +64,15 @@ class RecordReader {
     return add(key, Presence::defaulted, &out, &read_erased<T>, nullptr);
   }
 
+  // An array longer than the record fails with the invalid-length error
+  // expecting "fewer elements in array", as for records read from a parsed
+  // command argument; without this it fails with "trailing characters", as
+  // for records read from a text of their own.
+  RecordReader& longer_array_is_invalid_length() {
+    longer_array_invalid_length_ = true;
+    return *this;
+  }
+
   Result<void> read(const Value& v) const;
 
  private:
@@ -96,6 +105,7 @@ class RecordReader {
 
   std::string_view name_;
   std::vector<Field> fields_;
+  bool longer_array_invalid_length_ = false;
 };
 
 // Parses the text and reads it as a T (default-constructed first).

@@ -32,6 +32,7 @@ TEST(ImportRecords, ImportOptionsReading) {
       {R"({})", false, "missing field `range`"},
       {R"({"range":null})", false, "invalid type"},
       {R"(["all",null,null])", false, "struct ImportOptions with 4 elements"},
+      {R"(["all",null,null,null,null])", false, "invalid length 5, expected fewer elements in array"},
       {R"({"range":"7d","days":7.5})", false, "invalid type"},
       {R"("all")", false, "struct ImportOptions"},
   };
@@ -75,6 +76,14 @@ TEST(ImportRecords, TournamentAdjustmentReading) {
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().message().find("bountyCount"), std::string::npos);
   EXPECT_FALSE(replaced(R"("fee":1.0)", R"("fee":1.0,"fee":2.0)"));
+
+  // The array form: all seventeen values, no more.
+  const std::string values = R"("77",2,"Sunday",null,"PKO","Finished",10,1.0,0,"USD",null,3,12.5,0,0,null,null)";
+  EXPECT_TRUE(json::from_text<TournamentAdjustment>("[" + values + "]"));
+  auto longer = json::from_text<TournamentAdjustment>("[" + values + ",1]");
+  ASSERT_FALSE(longer);
+  EXPECT_NE(longer.error().message().find("invalid length 18, expected fewer elements in array"), std::string::npos)
+      << longer.error().message();
 }
 
 TEST(ImportRecords, MergeAddsCountersAndAppendsErrors) {
