@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "chiplore/failure_report.hpp"
 #include "db/import_log.hpp"
 #include "ingest/ingest_file.hpp"
 #include "ingest/walk.hpp"
@@ -240,11 +241,13 @@ void watch_loop(WatchContext context) noexcept {
   try {
     run_cycles(context, pending);
   } catch (const std::exception& e) {
+    report_contained_failure();
     try {
       (void)db::add_import_event(context.db, "watcher", "<watcher>", "error", fmt::format("watcher stopped: {}", e.what()));
     } catch (...) {
     }
   } catch (...) {
+    report_contained_failure();
     try {
       (void)db::add_import_event(context.db, "watcher", "<watcher>", "error", "watcher stopped by an unknown failure");
     } catch (...) {
