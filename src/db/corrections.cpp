@@ -58,10 +58,14 @@ std::unexpected<Error> not_found(const EntryKey& key) {
 }
 
 // The event is a note about a change that has already committed: a failure
-// to write it must not turn the change into a reported failure.
+// to write it must not turn the change into a reported failure. It leaves a
+// warning in the application log instead, so the gap in the feed is explained.
 void record_event(const Database& db, const EntryKey& key, std::string_view message) {
-  (void)add_import_event(db, "adjustment", std::filesystem::path(fmt::format("{}:{}", key.id, key.entry)), "ok",
-                         message);
+  const std::string entry = fmt::format("{}:{}", key.id, key.entry);
+  auto written = add_import_event(db, "adjustment", std::filesystem::path(entry), "ok", message);
+  if (written) return;
+  (void)add_app_log(db, "warn", "adjustment", "correction done but its import event could not be written",
+                    fmt::format("entry={}; event={}; error={}", entry, message, written.error().chain()));
 }
 
 bool equals_ascii_nocase(std::string_view a, std::string_view b) noexcept {

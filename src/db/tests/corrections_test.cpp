@@ -181,6 +181,16 @@ TEST(AdjustTest, ACommittedCorrectionIsDoneEvenWhenItsEventCannotBeWritten) {
   auto done = adjust_tournament_row(q.db(), adjustment("100", 1));
   ASSERT_TRUE(done) << done.error().message();
   EXPECT_EQ(q.value<std::string>("SELECT name FROM tournaments"), "Sunday Special");
+  // The missing event leaves a trace in the application log.
+  auto logs = list_app_logs(q.db(), 10);
+  ASSERT_TRUE(logs) << logs.error().message();
+  ASSERT_EQ(logs->size(), 1u);
+  EXPECT_EQ(logs->front().level, "warn");
+  EXPECT_EQ(logs->front().source, "adjustment");
+  ASSERT_TRUE(logs->front().details);
+  EXPECT_NE(logs->front().details->find("entry=100:1; event=updated tournament; error="), std::string::npos)
+      << *logs->front().details;
+  EXPECT_NE(logs->front().details->find("import_events"), std::string::npos) << *logs->front().details;
 }
 
 TEST(ResetTest, RewritesTheEntryFromItsStoredSummary) {
