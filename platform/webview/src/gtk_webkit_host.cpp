@@ -1,5 +1,6 @@
 // The Linux backend of the window: GTK 3 with WebKitGTK (4.1 API). Every GTK
 // and WebKit call of the program is in this file.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -56,7 +57,9 @@ class GtkHost final : public Host, public BridgeBackend {
   void post(std::function<void()> fn) override;
   void show_error(std::string_view title, std::string_view text) override;
   int run() override;
-  void quit() override { gtk_main_quit(); }
+  void quit() override {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
 
   // BridgeBackend
   void wake() override;
@@ -196,7 +199,7 @@ GtkHost::GtkHost(HostOptions options)
     auto* host = static_cast<GtkHost*>(self);
     host->window_ = nullptr;
     host->view_ = nullptr;
-    gtk_main_quit();
+    if (gtk_main_level() > 0) gtk_main_quit();
   }, this);
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -212,6 +215,14 @@ GtkHost::~GtkHost() {
 }
 
 int GtkHost::run() {
+  // A terminal's Ctrl+C or a session's end closes the window the ordinary
+  // way, so the application shuts down cleanly.
+  auto quit_loop = +[](gpointer) -> gboolean {
+    if (gtk_main_level() > 0) gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  };
+  g_unix_signal_add(SIGTERM, quit_loop, nullptr);
+  g_unix_signal_add(SIGINT, quit_loop, nullptr);
   gtk_main();
   return 0;
 }
@@ -489,7 +500,14 @@ void GtkHost::file_dialog(bool save, DialogOptions options, std::function<void(s
   if (!options.default_path.empty()) {
     const std::filesystem::path p(options.default_path);
     if (save) {
-      if (p.has_parent_path()) gtk_file_chooser_set_current_folder(fc, p.parent_path().c_str());
+      if (p.has_parent_path()) {
+        gtk_file_chooser_set_current_folder(fc, p.parent_path().c_str());
+      } else {
+        // A bare file name: start where a user keeps downloads, not in the
+        // program's working folder.
+        const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+        gtk_file_chooser_set_current_folder(fc, downloads != nullptr ? downloads : g_get_home_dir());
+      }
       gtk_file_chooser_set_current_name(fc, p.filename().c_str());
     } else if (std::filesystem::is_directory(p)) {
       gtk_file_chooser_set_current_folder(fc, p.c_str());

@@ -243,8 +243,9 @@ describe("dialogs, downloads and the clipboard", () => {
       ta.select();
       const copied = document.execCommand("copy");
       ta.remove();
-      return copied;`);
-    assert.equal(r, true);
+      await navigator.clipboard.writeText("Chiplore Diagnostics (redacted)");
+      return { copied, back: await navigator.clipboard.readText() };`);
+    assert.deepEqual(r, { copied: true, back: "Chiplore Diagnostics (redacted)" });
   });
 });
 
