@@ -92,12 +92,14 @@ function tabSwitch(page, label, selector) {
 }
 
 async function timings() {
+  const chartScript = readdirSync(join(distDir, "assets")).find((name) => name.startsWith("components-"));
   const snapshotText = JSON.stringify(generateSnapshot({ entries: 10_000 }));
   const server = await serveDist(distDir, { "/__bench/snapshot.json": ["application/json", snapshotText] });
   const browser = await launchBrowser();
   await browser.context.addInitScript(bridgeScript);
   const firstRender = [];
   const chartLoad = [];
+  const firstChart = [];
   const adjustRender = [];
   const importRender = [];
   try {
@@ -110,14 +112,28 @@ async function timings() {
       importRender.push(await tabSwitch(page, "Import", ".page-import .import-grid"));
       await page.close();
 
-      // The first chart: from the click that leaves the chart-free Import view
-      // for Live until its charts stand in place of their loading
-      // placeholders, timed inside the page frame by frame.
+      // The chart script alone: fetched, parsed and run (its React
+      // dependency is already there), in a page that has shown no chart yet.
       const chartPage = await browser.context.newPage();
       await chartPage.goto(`${server.origin}/?view=import`);
       await chartPage.waitForFunction(() => window.__bench.renderedAt !== undefined, null, { timeout: 60_000 });
       chartLoad.push(
-        await chartPage.evaluate(
+        await chartPage.evaluate(async (path) => {
+          const started = performance.now();
+          await import(path);
+          return performance.now() - started;
+        }, `/assets/${chartScript}`),
+      );
+      await chartPage.close();
+
+      // The first chart: from the click that leaves the chart-free Import view
+      // for Live until its charts stand in place of their loading
+      // placeholders, timed inside the page frame by frame.
+      const livePage = await browser.context.newPage();
+      await livePage.goto(`${server.origin}/?view=import`);
+      await livePage.waitForFunction(() => window.__bench.renderedAt !== undefined, null, { timeout: 60_000 });
+      firstChart.push(
+        await livePage.evaluate(
           () =>
             new Promise((resolve, reject) => {
               const started = performance.now();
@@ -134,7 +150,7 @@ async function timings() {
             }),
         ),
       );
-      await chartPage.close();
+      await livePage.close();
     }
   } finally {
     await browser.close();
@@ -145,6 +161,7 @@ async function timings() {
     `snapshot_json_bytes=${Buffer.byteLength(snapshotText)}`,
     `first_render_ms=${median(firstRender).toFixed(1)}`,
     `chart_script_load_ms=${median(chartLoad).toFixed(1)}`,
+    `first_chart_ms=${median(firstChart).toFixed(1)}`,
     `adjust_render_ms=${median(adjustRender).toFixed(1)}`,
     `import_render_ms=${median(importRender).toFixed(1)}`,
   ];
