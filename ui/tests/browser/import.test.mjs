@@ -85,7 +85,6 @@ describe("the Import view in browser preview", () => {
   });
 
   it("clears behind the typed words and copies the support info", async () => {
-    await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.origin });
     await openView("import");
     await page.getByRole("button", { name: "Clear Imported Data" }).click();
     const dialog = page.getByRole("dialog");
@@ -97,9 +96,16 @@ describe("the Import view in browser preview", () => {
     await confirm.click();
     await page.getByText("Imported data cleared. A database backup was created first.").waitFor(wait);
 
+    // What the page hands the clipboard (reading it back needs a focused window).
+    await page.evaluate(() => {
+      window.__copied = [];
+      navigator.clipboard.writeText = async (text) => {
+        window.__copied.push(text);
+      };
+    });
     await page.getByRole("button", { name: "Copy Support Info" }).click();
     await page.getByText("Redacted diagnostics copied").waitFor(wait);
-    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    const [copied] = await page.evaluate(() => window.__copied);
     assert.match(copied, /^Chiplore Diagnostics\n/);
     assert.match(copied, /Database: \[redacted browser preview path\]/);
     assert.match(copied, /Client Context: Import view/);
