@@ -101,7 +101,7 @@ TEST(Corpus, OtherSampleFilesNeverCrash) {
 
 TEST(Corpus, SplitKnockoutSample) {
   const fs::path file = kCorpus / "fpdb-tour" / "PLO-9max-USD-MTT-USD-200-50-15-201209.split.ko.txt";
-  if (!fs::exists(file)) GTEST_SKIP();
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample file " << file;
   const auto blocks = blocks_of(file);
   ASSERT_EQ(blocks.size(), 1u);
   hh::HandParser p;
