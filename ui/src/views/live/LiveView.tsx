@@ -1,11 +1,139 @@
-import { SessionCashFlowGraph } from "../../charts";
-import type { SnapshotViewProps } from "../types";
+import { useEffect, useMemo, useState } from "react";
+import { backendClient } from "../../backend/client";
+import type { DashboardSnapshot, EvPoint } from "../../backend/types";
+import { SessionCashFlowGraph, SessionEvGraph } from "../../charts/lazyCharts";
+import { cashFlowSeries } from "../../charts/seriesBuilders";
+import { CardHeader, SortRow, toggleSort, type SortOption, type SortState } from "../../components";
+import { ChartCard } from "../../components/ChartCard";
+import { EventStream } from "../../components/EventStream";
+import { formatMoney, formatSignedMoney, getBaseCurrency } from "../../format";
+import { ExpandedGraph, type ExpandedGraphKind } from "./ExpandedGraph";
+import {
+  cardEvPoints,
+  finishEvents,
+  recentFinishLimit,
+  sessionRows,
+  sessionTotals,
+  sortLiveRows,
+  sortRecentRows,
+  type LiveSortKey,
+  type RecentSortKey,
+} from "./liveModel";
+import { MiniStat } from "./MiniStat";
+import { SectionBadge } from "./SectionBadge";
+import { TournamentList } from "./TournamentList";
 
-export function LiveView({ snapshot }: SnapshotViewProps) {
+export interface LiveViewProps {
+  snapshot: DashboardSnapshot;
+}
+
+const liveSortOptions: ReadonlyArray<SortOption<LiveSortKey>> = [
+  { key: "buyin", label: "Buy-in" },
+  { key: "time", label: "Time" },
+];
+
+const recentSortOptions: ReadonlyArray<SortOption<RecentSortKey>> = [
+  { key: "time", label: "Time" },
+  { key: "buyin", label: "Buy-in" },
+  { key: "profit", label: "Profit" },
+];
+
+export function LiveView({ snapshot }: LiveViewProps) {
+  const [liveSort, setLiveSort] = useState<SortState<LiveSortKey>>({ key: "buyin", direction: "desc" });
+  const [recentSort, setRecentSort] = useState<SortState<RecentSortKey>>({ key: "time", direction: "desc" });
+  const [expanded, setExpanded] = useState<ExpandedGraphKind | null>(null);
+  const [evPoints, setEvPoints] = useState<readonly EvPoint[]>([]);
+
+  // Reloaded with every dashboard; an answer overtaken by a newer request or
+  // by leaving the view is dropped.
+  useEffect(() => {
+    let wanted = true;
+    backendClient.getEvTimeline(10000).then(
+      (points) => {
+        if (wanted) setEvPoints(points);
+      },
+      () => {
+        if (wanted) setEvPoints([]);
+      },
+    );
+    return () => {
+      wanted = false;
+    };
+  }, [snapshot.updatedAt]);
+
+  const { liveTournaments, recentFinishes } = snapshot;
+  const rows = useMemo(() => sessionRows(liveTournaments, recentFinishes), [liveTournaments, recentFinishes]);
+  const totals = useMemo(() => sessionTotals(rows), [rows]);
+  const cashFlow = useMemo(() => cashFlowSeries(rows), [rows]);
+  const cardPoints = useMemo(() => cardEvPoints(evPoints, rows), [evPoints, rows]);
+  const events = useMemo(() => finishEvents(recentFinishes, snapshot.updatedAt), [recentFinishes, snapshot.updatedAt]);
+  const sortedLive = useMemo(() => sortLiveRows(liveTournaments, liveSort.key, liveSort.direction), [liveTournaments, liveSort]);
+  const shownRecent = useMemo(
+    () => sortRecentRows(recentFinishes, recentSort.key, recentSort.direction).slice(0, recentFinishLimit),
+    [recentFinishes, recentSort],
+  );
+  const base = getBaseCurrency();
+
   return (
-    <section className="page-live">
-      <p>{snapshot.liveTournaments.length} live tournaments</p>
-      <SessionCashFlowGraph series={[]} />
-    </section>
+    <div className="page-live">
+      <section className="hero-strip">
+        <div className="hero-stats-content">
+          <div>
+            <div className="text-muted overline">Session Net</div>
+            <div className={totals.net >= 0 ? "hero-metric-lg text-profit" : "hero-metric-lg text-loss"}>
+              {formatSignedMoney(totals.net, base)}
+            </div>
+          </div>
+          <div className="hero-strip-divider" />
+          <div className="hero-mini-grid">
+            <MiniStat label="Buyins" value={formatMoney(totals.buyIns, base)} />
+            <MiniStat label="Cashes" value={formatMoney(totals.cashes, base)} tone="profit" />
+            <MiniStat label="Bounties" value={formatMoney(totals.bounties, base)} tone="bounty" />
+          </div>
+        </div>
+        <span className="badge">
+          {liveTournaments.length} Active // {recentFinishes.length} Finished
+        </span>
+      </section>
+      <div className="live-grid">
+        <div className="stack-sm">
+          <SectionBadge label="Live Tables" live />
+          <SortRow
+            activeKey={liveSort.key}
+            direction={liveSort.direction}
+            options={liveSortOptions}
+            onSelect={(key) => setLiveSort((current) => toggleSort(key, current))}
+          />
+          <TournamentList tournaments={sortedLive} emptyText="No active tournaments" />
+        </div>
+        <div className="stack-sm">
+          <SectionBadge label="Performance Flow" />
+          <ChartCard title="Cash Flow" dot="profit" onExpand={() => setExpanded("cash")}>
+            <SessionCashFlowGraph series={cashFlow} />
+          </ChartCard>
+          <ChartCard title="EV vs Real (BB)" dot="bounty" onExpand={() => setExpanded("ev")}>
+            <SessionEvGraph points={cardPoints} />
+          </ChartCard>
+        </div>
+        <div className="stack-sm">
+          <SectionBadge label="Session Log" />
+          <div className="retro-card event-stream-card">
+            <CardHeader title="Event Stream" />
+            <EventStream events={events} />
+          </div>
+          <div className="recent-finish-header">
+            <span>Recent Finishes</span>
+            <SortRow
+              activeKey={recentSort.key}
+              direction={recentSort.direction}
+              options={recentSortOptions}
+              onSelect={(key) => setRecentSort((current) => toggleSort(key, current))}
+            />
+          </div>
+          <TournamentList tournaments={shownRecent} emptyText="No recent finishes" compact />
+        </div>
+      </div>
+      {expanded ? <ExpandedGraph kind={expanded} cashFlow={cashFlow} evPoints={evPoints} onClose={() => setExpanded(null)} /> : null}
+    </div>
   );
 }

@@ -1,10 +1,115 @@
-import { EmptyState } from "../../components/EmptyState";
-import type { StatsViewProps } from "../types";
+import { ChartColumn, Search, SlidersHorizontal } from "lucide-react";
+import { useEffect, useMemo, useReducer, useRef, useState, useTransition } from "react";
+import { backendClient } from "../../backend/client";
+import type { DashboardSnapshot } from "../../backend/types";
+import { TabButton } from "../../components";
+import { defaultBuyInLevels, formatNumber } from "../../format";
+import { initialStatsTab, type StatsTab } from "../../shell/query";
+import { activeBuyInPreset, buyInPresets, matchesBuyInPreset, normalizeBuyInLevels } from "./buyInPresets";
+import { aggregateByAccountingDay, dayKpis, trackedDayCount } from "./dayAggregates";
+import { QueryLab } from "./queryLab/QueryLab";
+import { initialQueryState, queryReducer } from "./queryLab/queryState";
+import { StatsDeepDive } from "./StatsDeepDive";
+import { StatsOverview, type CumulativeMode } from "./StatsOverview";
 
-export function StatsView({ snapshot }: StatsViewProps) {
+export interface StatsViewProps {
+  snapshot: DashboardSnapshot;
+  onRefresh: () => Promise<void>;
+}
+
+const tabs: ReadonlyArray<{ id: StatsTab; label: string; icon: typeof ChartColumn }> = [
+  { id: "overview", label: "Overview", icon: ChartColumn },
+  { id: "deep-dive", label: "Deep Dive", icon: SlidersHorizontal },
+  { id: "query-lab", label: "Query Lab", icon: Search },
+];
+
+export function StatsView({ snapshot, onRefresh }: StatsViewProps) {
+  const [tab, setTab] = useState<StatsTab>(initialStatsTab);
+  const [, startTransition] = useTransition();
+  const [presetKey, setPresetKey] = useState("all");
+  const [mode, setMode] = useState<CumulativeMode>("single");
+  const [allDays, setAllDays] = useState(false);
+  const [levelText, setLevelText] = useState("");
+  const [saving, setSaving] = useState(false);
+  const [query, dispatchQuery] = useReducer(queryReducer, initialQueryState);
+  // The flag in a ref as well: two clicks in one frame must not both start a save.
+  const savingRef = useRef(false);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const { config, lifetime, tournaments } = snapshot;
+  const levels = useMemo(() => normalizeBuyInLevels(config.buyInLevels), [config.buyInLevels]);
+  const presets = useMemo(() => buyInPresets(levels), [levels]);
+  const preset = activeBuyInPreset(presets, presetKey);
+  const slice = useMemo(() => tournaments.filter((entry) => matchesBuyInPreset(entry, preset)), [tournaments, preset]);
+  const days = useMemo(() => aggregateByAccountingDay(slice, preset.normalized === true), [slice, preset]);
+  const kpis = useMemo(() => dayKpis(days), [days]);
+  const trackedDays = useMemo(() => trackedDayCount(tournaments), [tournaments]);
+
+  const saveLevels = (next: readonly number[]) => {
+    if (savingRef.current) return;
+    savingRef.current = true;
+    setSaving(true);
+    const run = async () => {
+      try {
+        await backendClient.saveConfig({ ...config, buyInLevels: normalizeBuyInLevels(next) });
+        await onRefresh();
+      } finally {
+        savingRef.current = false;
+        if (mounted.current) setSaving(false);
+      }
+    };
+    // A failed save is left to the page's handler of unhandled rejections.
+    void run();
+  };
+
   return (
-    <section className="stats-view">
-      <EmptyState>{snapshot.tournaments.length} entries</EmptyState>
-    </section>
+    <div className="page-stats">
+      <section className="hero-strip stats-hero">
+        <div className="stats-hero-copy">
+          <div className="text-muted overline">Stats Explorer</div>
+          <h1>Advanced Analytics</h1>
+          <div className="stats-hero-subtitle">Historical archive ({trackedDays} tracked days)</div>
+          <div className="text-muted">
+            {formatNumber(lifetime.hands, 0)} hands // {formatNumber(lifetime.allInHands, 0)} all-in // {formatNumber(lifetime.evChips, 0)} net EV chips
+          </div>
+        </div>
+        <div className="stats-tabs stats-tabs-hero">
+          {tabs.map(({ id, label, icon: Icon }) => (
+            <TabButton key={id} active={tab === id} label={label} icon={<Icon size={15} />} onClick={() => startTransition(() => setTab(id))} />
+          ))}
+        </div>
+      </section>
+      <div key={tab} className="stack-sm anim-in">
+        {tab === "overview" ? (
+          <StatsOverview
+            tournaments={tournaments}
+            levels={levels}
+            presets={presets}
+            preset={preset}
+            slice={slice}
+            days={days}
+            kpis={kpis}
+            mode={mode}
+            allDays={allDays}
+            levelText={levelText}
+            saving={saving}
+            onSelectPreset={setPresetKey}
+            onModeChange={setMode}
+            onAllDaysChange={setAllDays}
+            onLevelTextChange={setLevelText}
+            onSaveLevels={saveLevels}
+            onResetLevels={() => saveLevels(defaultBuyInLevels)}
+          />
+        ) : null}
+        {tab === "deep-dive" ? <StatsDeepDive tournaments={tournaments} /> : null}
+        {tab === "query-lab" ? <QueryLab tournaments={tournaments} state={query} dispatch={dispatchQuery} /> : null}
+      </div>
+    </div>
   );
 }

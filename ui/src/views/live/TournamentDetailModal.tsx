@@ -1,0 +1,152 @@
+import { X } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
+import { backendClient } from "../../backend/client";
+import type { ChipPoint, TournamentRow } from "../../backend/types";
+import { TournamentChipGraph } from "../../charts/lazyCharts";
+import { EmptyState } from "../../components";
+import {
+  entryLabel,
+  formatClockTime,
+  formatMoney,
+  formatNumber,
+  formatOrdinal,
+  formatSignedMoney,
+  tournamentTypeLabel,
+} from "../../format";
+
+export interface TournamentDetailModalProps {
+  tournament: TournamentRow;
+  onClose: () => void;
+}
+
+export function TournamentDetailModal({ tournament, onClose }: TournamentDetailModalProps) {
+  const [chipPoints, setChipPoints] = useState<readonly ChipPoint[]>(tournament.chipHistory ?? []);
+  const closeButton = useRef<HTMLButtonElement>(null);
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useEffect(() => {
+    let wanted = true;
+    backendClient.getChipHistory(tournament.tournamentId, 1000).then(
+      (points) => {
+        if (wanted) setChipPoints(points);
+      },
+      () => {
+        // Keep the snapshot's points.
+      },
+    );
+    return () => {
+      wanted = false;
+    };
+  }, [tournament.tournamentId]);
+
+  useEffect(() => {
+    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Escape") {
+        event.preventDefault();
+        closeRef.current();
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    closeButton.current?.focus();
+    return () => {
+      window.removeEventListener("keydown", onKeyDown);
+      previous?.focus();
+    };
+  }, []);
+
+  const finished = tournament.status === "Finished";
+  const currency = tournament.currency;
+  const prize = tournament.prizeAmount ?? 0;
+  const bounties = tournament.bountiesWon ?? 0;
+  const returned = prize + bounties;
+  const field = tournament.totalPlayers ?? 0;
+  const label = entryLabel(tournament);
+
+  return createPortal(
+    <>
+      <div className="modal-backdrop tournament-detail-backdrop" onClick={onClose} />
+      <div className="modal-container tournament-detail-container" role="dialog" aria-modal="true" aria-label={`${label} details`}>
+        <div className="retro-modal-window tournament-detail-window" onClick={(event) => event.stopPropagation()}>
+          <div className="retro-modal-header tournament-detail-header">
+            <div className="tournament-detail-title-block">
+              <div className="tournament-detail-title truncate">{label}</div>
+              <div className="tournament-detail-subtitle">
+                <span>{tournamentTypeLabel(tournament)}</span>
+                <span>{formatMoney(tournament.buyIn, currency)} buy-in</span>
+                {tournament.handsCount > 0 ? <span>{formatNumber(tournament.handsCount)} hands</span> : null}
+              </div>
+            </div>
+            <button ref={closeButton} type="button" className="btn-zine compact tournament-detail-close" onClick={onClose}>
+              CLOSE <X size={14} />
+            </button>
+          </div>
+          <div className="retro-modal-body tournament-detail-body">
+            {finished ? (
+              <div className="tournament-finish-context">
+                Finished <strong>{formatOrdinal(tournament.finishPosition)}</strong>
+                {field > 0 ? ` out of ${formatNumber(field)}` : null}
+              </div>
+            ) : null}
+            <div className={`retro-kpi-grid tournament-detail-kpis ${finished ? "three" : "two"}`}>
+              <div className="retro-kpi-box">
+                <div className="retro-kpi-label">{finished ? "Result" : "So Far"}</div>
+                <div className={tournament.profit >= 0 ? "retro-kpi-value text-profit" : "retro-kpi-value text-loss"}>
+                  {formatSignedMoney(tournament.profit, currency)}
+                </div>
+              </div>
+              {finished ? (
+                <div className="retro-kpi-box">
+                  <div className="retro-kpi-label">Prize</div>
+                  <div className="retro-kpi-value">{formatMoney(prize, currency)}</div>
+                </div>
+              ) : null}
+              <div className="retro-kpi-box">
+                <div className="retro-kpi-label">Bounties</div>
+                <div className="retro-kpi-value text-bounty">{formatMoney(bounties, currency)}</div>
+              </div>
+            </div>
+            {!finished ? (
+              <div className="tournament-live-context">
+                {tournament.stackChips > 0 ? (
+                  <span>
+                    Stack <strong>{formatNumber(tournament.stackChips)}</strong>
+                  </span>
+                ) : null}
+                {tournament.stackBb > 0 ? (
+                  <span>
+                    BB <strong>{formatNumber(tournament.stackBb, 1)}</strong>
+                  </span>
+                ) : null}
+                {field > 0 ? (
+                  <span>
+                    Field <strong>{formatNumber(field)}</strong>
+                  </span>
+                ) : null}
+              </div>
+            ) : null}
+            <div className="tournament-chip-section">
+              <div className="retro-kpi-label">Chip Stack History</div>
+              <div className="tournament-chip-graph-frame">
+                {chipPoints.length >= 2 ? (
+                  <TournamentChipGraph tournament={tournament} chipHistory={chipPoints} />
+                ) : (
+                  <EmptyState>No chip history data recorded.</EmptyState>
+                )}
+              </div>
+            </div>
+            <div className="tournament-modal-footer">
+              <span>Started {formatClockTime(tournament.startTime)}</span>
+              {finished && tournament.endTime ? <span> • Ended {formatClockTime(tournament.endTime)}</span> : null}
+              {!finished && tournament.lastPlayedAt ? <span> • Updated {formatClockTime(tournament.lastPlayedAt)}</span> : null}
+              {returned > 0 ? <span> • Returned {formatMoney(returned, currency)}</span> : null}
+            </div>
+          </div>
+        </div>
+      </div>
+    </>,
+    document.body,
+  );
+}

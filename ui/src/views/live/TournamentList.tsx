@@ -1,0 +1,20 @@
+import type { TournamentRow } from "../../backend/types";
+import { EmptyState } from "../../components";
+import { TournamentCard } from "./TournamentCard";
+
+export interface TournamentListProps {
+  tournaments: readonly TournamentRow[];
+  emptyText: string;
+  compact?: boolean;
+}
+
+export function TournamentList({ tournaments, emptyText, compact = false }: TournamentListProps) {
+  if (tournaments.length === 0) return <EmptyState>{emptyText}</EmptyState>;
+  return (
+    <div className="stack-xs">
+      {tournaments.map((tournament) => (
+        <TournamentCard key={`${tournament.tournamentId}|${tournament.entryNumber}`} tournament={tournament} compact={compact} />
+      ))}
+    </div>
+  );
+}

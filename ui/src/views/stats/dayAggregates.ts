@@ -1,0 +1,153 @@
+import { accountingDateOf, localDateText } from "../../format";
+import type { TournamentRow } from "../../backend/types";
+import { buyInBucketPresets, matchesBuyInPreset } from "./buyInPresets";
+
+export interface DayAggregate {
+  date: string;
+  profit: number;
+}
+
+export interface ChartPoint {
+  label: string;
+  value: number;
+}
+
+export interface LineSeries {
+  label: string;
+  color: string;
+  points: ChartPoint[];
+}
+
+export interface DayKpis {
+  totalProfit: number;
+  winRateDays: number;
+  bestDay: DayAggregate;
+  worstDay: DayAggregate;
+}
+
+export const bucketColors = [
+  "var(--c-profit)",
+  "var(--c-bounty)",
+  "#2563eb",
+  "#7c3aed",
+  "var(--c-loss)",
+  "#059669",
+  "var(--c-ink)",
+];
+
+type DayEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseBuyIn" | "baseProfit">;
+
+/** Profit per accounting day, ascending by date; in buy-in units when normalized. */
+export function aggregateByAccountingDay(entries: readonly DayEntry[], normalized: boolean): DayAggregate[] {
+  const byDate = new Map<string, number>();
+  for (const entry of entries) {
+    const date = accountingDateOf(entry);
+    if (!date) continue;
+    // A freeroll has no buy-in to divide by, so it adds its money result.
+    const divisor = normalized && entry.baseBuyIn > 0 ? entry.baseBuyIn : 1;
+    byDate.set(date, (byDate.get(date) ?? 0) + entry.baseProfit / divisor);
+  }
+  return [...byDate.entries()]
+    .map(([date, profit]) => ({ date, profit }))
+    .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+}
+
+export function dayKpis(days: readonly DayAggregate[]): DayKpis | null {
+  if (days.length === 0) return null;
+  let totalProfit = 0;
+  let winning = 0;
+  for (const day of days) {
+    totalProfit += day.profit;
+    if (day.profit > 0) winning += 1;
+  }
+  const ranked = [...days].sort((a, b) => b.profit - a.profit);
+  return {
+    totalProfit,
+    winRateDays: (winning / days.length) * 100,
+    bestDay: ranked[0],
+    worstDay: ranked[ranked.length - 1],
+  };
+}
+
+export function cumulativeDayPoints(days: readonly DayAggregate[]): ChartPoint[] {
+  let running = 0;
+  return days.map((day) => {
+    running += day.profit;
+    return { label: day.date, value: running };
+  });
+}
+
+/** One cumulative series per disjoint buy-in bucket, over the whole snapshot. */
+export function bucketSeries(
+  entries: readonly TournamentRow[],
+  levels: readonly number[],
+  normalized: boolean,
+): LineSeries[] {
+  return buyInBucketPresets(levels)
+    .map((bucket, index) => ({
+      label: bucket.label,
+      color: bucketColors[index] ?? "var(--c-ink)",
+      points: cumulativeDayPoints(
+        aggregateByAccountingDay(
+          entries.filter((entry) => matchesBuyInPreset(entry, bucket)),
+          normalized,
+        ),
+      ),
+    }))
+    .filter((series) => series.points.length >= 2);
+}
+
+function dateParts(date: string): [number, number, number] {
+  const [year, month, day] = date.slice(0, 10).split("-").map(Number);
+  return [year, month, day];
+}
+
+/** Every calendar day from the first to the last, missing ones at 0. */
+export function fillMissingDays(days: readonly DayAggregate[]): DayAggregate[] {
+  if (days.length < 2) return [...days];
+  const known = new Map(days.map((day) => [day.date, day]));
+  const last = days[days.length - 1].date;
+  const [year, month, day] = dateParts(days[0].date);
+  // Stepping from local noon keeps daylight-saving changes from skipping or doubling a day.
+  const cursor = new Date(year, month - 1, day, 12);
+  if (!Number.isFinite(cursor.getTime())) return [...days];
+  const filled: DayAggregate[] = [];
+  for (let text = localDateText(cursor.getTime()); text <= last; text = localDateText(cursor.getTime())) {
+    filled.push(known.get(text) ?? { date: text, profit: 0 });
+    cursor.setDate(cursor.getDate() + 1);
+  }
+  return filled;
+}
+
+/** A date text without its year, as in 03-09. */
+export function dayLabel(date: string): string {
+  return date.slice(5, 10);
+}
+
+export function dailyResultPoints(days: readonly DayAggregate[]): ChartPoint[] {
+  return days.map((day) => ({ label: dayLabel(day.date), value: day.profit }));
+}
+
+export function dailyBountyPoints(
+  entries: readonly Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseBountiesWon">[],
+): ChartPoint[] {
+  const byDate = new Map<string, number>();
+  for (const entry of entries) {
+    const date = accountingDateOf(entry);
+    if (!date) continue;
+    byDate.set(date, (byDate.get(date) ?? 0) + entry.baseBountiesWon);
+  }
+  return [...byDate.entries()]
+    .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0))
+    .map(([date, value]) => ({ label: dayLabel(date), value }));
+}
+
+/** The number of distinct accounting days over the entries. */
+export function trackedDayCount(entries: readonly Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt">[]): number {
+  const dates = new Set<string>();
+  for (const entry of entries) {
+    const date = accountingDateOf(entry);
+    if (date) dates.add(date);
+  }
+  return dates.size;
+}

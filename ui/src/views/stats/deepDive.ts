@@ -1,0 +1,50 @@
+import { formatBaseMoney } from "../../format";
+import type { TournamentRow } from "../../backend/types";
+import type { ChartPoint } from "./dayAggregates";
+import { entryLocalDate } from "./entryDates";
+
+export const weekdayLabels = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
+
+/** Counts of entries per profit range: 5 to 12 equal bins between the lowest and highest profit. */
+export function profitHistogram(entries: readonly Pick<TournamentRow, "baseProfit">[]): ChartPoint[] {
+  const count = entries.length;
+  if (count === 0) return [];
+  let min = Infinity;
+  let max = -Infinity;
+  for (const entry of entries) {
+    if (entry.baseProfit < min) min = entry.baseProfit;
+    if (entry.baseProfit > max) max = entry.baseProfit;
+  }
+  const binCount = Math.min(12, Math.max(5, Math.ceil(Math.sqrt(count))));
+  const width = max - min || 1;
+  const bins: ChartPoint[] = [];
+  for (let i = 0; i < binCount; i += 1) {
+    bins.push({ label: formatBaseMoney(min + (width * i) / binCount), value: 0 });
+  }
+  for (const entry of entries) {
+    const raw = Math.floor(((entry.baseProfit - min) / width) * binCount);
+    const index = Math.min(binCount - 1, Math.max(0, Number.isFinite(raw) ? raw : 0));
+    bins[index].value += 1;
+  }
+  return bins;
+}
+
+type WeekdayEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseProfit">;
+
+/** 0 for Sunday to 6 for Saturday, in the machine's zone; null when the entry has no readable day. */
+export function weekdayOf(entry: WeekdayEntry): number | null {
+  const date = entryLocalDate(entry);
+  return date ? date.getDay() : null;
+}
+
+export function weekdayPerformance(entries: readonly WeekdayEntry[]): { points: ChartPoint[]; entries: number[] } {
+  const points = weekdayLabels.map((label) => ({ label, value: 0 }));
+  const counts = weekdayLabels.map(() => 0);
+  for (const entry of entries) {
+    const weekday = weekdayOf(entry);
+    if (weekday == null) continue;
+    points[weekday].value += entry.baseProfit;
+    counts[weekday] += 1;
+  }
+  return { points, entries: counts };
+}

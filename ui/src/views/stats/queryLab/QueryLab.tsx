@@ -1,0 +1,98 @@
+import { ChartColumn, TrendingUp } from "lucide-react";
+import { useCallback, useMemo, type Dispatch } from "react";
+import type { TournamentRow } from "../../../backend/types";
+import { BarChart, MultiLineChart } from "../../../charts/lazyCharts";
+import { CardHeader, EmptyState, KpiTile } from "../../../components";
+import { ResultsTable } from "../../../components/ResultsTable";
+import { formatBaseMoney, formatMoney, formatNumber, formatPercent, formatSignedMoney, getBaseCurrency } from "../../../format";
+import {
+  entryTimeRange,
+  filterQueryRows,
+  formatQueryMetric,
+  groupQueryRows,
+  queryGroupKey,
+  queryGroupLabels,
+  queryMetricLabels,
+  querySummary,
+  queryTimelinePoints,
+  validateQuery,
+} from "./queryModel";
+import { QueryControls } from "./QueryControls";
+import type { QueryAction, QueryState } from "./queryState";
+
+export interface QueryLabProps {
+  tournaments: readonly TournamentRow[];
+  state: QueryState;
+  dispatch: Dispatch<QueryAction>;
+}
+
+const labelOf = <K,>(table: ReadonlyArray<readonly [K, string]>, key: K) => table.find(([k]) => k === key)?.[1] ?? "";
+
+export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
+  const { startDate, endDate, minBuyIn, maxBuyIn, search, searchMode, grouping, metric, selectedGroup } = state;
+  const newest = useMemo(() => entryTimeRange(tournaments), [tournaments]);
+  const message = useMemo(() => validateQuery({ startDate, endDate, minBuyIn, maxBuyIn, search, searchMode }), [startDate, endDate, minBuyIn, maxBuyIn, search, searchMode]);
+  const results = useMemo(
+    () => (message ? [] : filterQueryRows(tournaments, { startDate, endDate, minBuyIn, maxBuyIn, search, searchMode })),
+    [message, tournaments, startDate, endDate, minBuyIn, maxBuyIn, search, searchMode],
+  );
+  const summary = useMemo(() => querySummary(results), [results]);
+  const timeline = useMemo(() => [{ label: "Cumulative Net", color: "var(--c-ink)", points: queryTimelinePoints(results) }], [results]);
+  const groups = useMemo(() => groupQueryRows(results, grouping, metric), [results, grouping, metric]);
+  const highlightRow = useMemo(
+    () => (selectedGroup == null ? undefined : (row: TournamentRow) => queryGroupKey(row, grouping)?.key === selectedGroup),
+    [selectedGroup, grouping],
+  );
+  const metricFormatter = useMemo(() => formatQueryMetric(metric), [metric]);
+  const selectGroup = useCallback((label: string) => dispatch({ type: "select", group: label }), [dispatch]);
+  const base = getBaseCurrency();
+  const metricLabel = labelOf(queryMetricLabels, metric);
+  const groupingLabel = labelOf(queryGroupLabels, grouping).toLowerCase();
+
+  const renderResults = () => {
+    if (message) return <EmptyState>{message}</EmptyState>;
+    if (results.length === 0) return <EmptyState>No historical tournaments match the current filters.</EmptyState>;
+    const tone = (value: number) => (value >= 0 ? "profit" : "loss");
+    return (
+      <>
+        <div className="stats-lab-summary-grid">
+          <KpiTile label="Entries" value={formatNumber(summary.entries, 0)} />
+          <KpiTile label="Net Profit" value={formatSignedMoney(summary.profit, base)} tone={tone(summary.profit)} />
+          <KpiTile label="ROI" value={formatPercent(summary.roi)} tone={tone(summary.roi)} />
+          <KpiTile label="Avg Buy-In" value={formatMoney(summary.avgBuyIn, base)} />
+        </div>
+        <div className="retro-card">
+          <CardHeader title="Filtered Timeline" action={<TrendingUp size={16} />} />
+          <p className="stats-lab-note">Cumulative net profit across the filtered local result set.</p>
+          <MultiLineChart ariaLabel="Filtered timeline chart" height={320} series={timeline} valueFormatter={formatBaseMoney} />
+        </div>
+        <div className="retro-card">
+          <CardHeader title="Grouped View" action={<ChartColumn size={16} />} />
+          <p className="stats-lab-note">
+            {metricLabel} by {groupingLabel}.
+          </p>
+          <BarChart
+            ariaLabel="Grouped query chart"
+            height={320}
+            points={groups}
+            valueFormatter={metricFormatter}
+            onPointClick={selectGroup}
+          />
+        </div>
+        <ResultsTable
+          tournaments={results}
+          title={selectedGroup == null ? "Query Results" : `Query Results // ${selectedGroup}`}
+          valueMode="money"
+          highlightRow={highlightRow}
+        />
+      </>
+    );
+  };
+
+  return (
+    <>
+      <QueryControls state={state} dispatch={dispatch} newest={newest} />
+      {renderResults()}
+    </>
+  );
+}

@@ -1,0 +1,230 @@
+import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText, timeValue } from "../../../format";
+import type { TournamentRow } from "../../../backend/types";
+import { entryLocalDate, entryTimeText, startOfLocalDay } from "../entryDates";
+
+export type QueryGrouping = "day" | "week" | "month" | "buyin";
+export type QueryMetric = "profit" | "entries" | "buyins" | "returns" | "roi";
+export type QuerySearchMode = "and" | "or";
+
+export const queryGroupLabels: ReadonlyArray<[QueryGrouping, string]> = [
+  ["day", "Day"],
+  ["week", "Week"],
+  ["month", "Month"],
+  ["buyin", "Buy-In"],
+];
+
+export const queryMetricLabels: ReadonlyArray<[QueryMetric, string]> = [
+  ["profit", "Net Profit"],
+  ["entries", "Entries"],
+  ["buyins", "Buy-Ins"],
+  ["returns", "Returns"],
+  ["roi", "ROI"],
+];
+
+export interface QueryFilters {
+  startDate: string;
+  endDate: string;
+  minBuyIn: string;
+  maxBuyIn: string;
+  search: string;
+  searchMode: QuerySearchMode;
+}
+
+export interface QueryGroup {
+  buyins: number;
+  entries: number;
+  order: number;
+  profit: number;
+  returns: number;
+}
+
+export interface QuerySummary {
+  entries: number;
+  profit: number;
+  roi: number;
+  avgBuyIn: number;
+}
+
+export interface QueryPoint {
+  label: string;
+  value: number;
+}
+
+/** A bound from a text field: none when blank or not a finite number. */
+export function parseOptionalNumber(text: string): number | null {
+  if (text.trim() === "") return null;
+  const value = Number(text);
+  return Number.isFinite(value) ? value : null;
+}
+
+export function validateQuery(filters: QueryFilters): string | null {
+  if (filters.startDate && filters.endDate && filters.startDate > filters.endDate) {
+    return "Start date must be on or before end date.";
+  }
+  const min = parseOptionalNumber(filters.minBuyIn);
+  const max = parseOptionalNumber(filters.maxBuyIn);
+  if (min != null && max != null && min > max) {
+    return "Minimum buy-in must be less than or equal to maximum buy-in.";
+  }
+  return null;
+}
+
+/** Search words: "quoted phrases" or runs of non-blank characters, lower-cased. */
+export function tokenizeQuery(text: string): string[] {
+  const tokens: string[] = [];
+  for (const match of text.matchAll(/"([^"]+)"|(\S+)/g)) {
+    const token = (match[1] ?? match[2] ?? "").trim().toLowerCase();
+    if (token) tokens.push(token);
+  }
+  return tokens;
+}
+
+/** Finished entries within the date range, buy-in bounds and search; expects valid filters. */
+export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], filters: QueryFilters): T[] {
+  const min = parseOptionalNumber(filters.minBuyIn);
+  const max = parseOptionalNumber(filters.maxBuyIn);
+  const { startDate, endDate } = filters;
+  const tokens = tokenizeQuery(filters.search);
+  const everyToken = filters.searchMode !== "or";
+  return rows.filter((row) => {
+    if (row.status === "Live") return false;
+    if (min != null && !(row.buyIn >= min)) return false;
+    if (max != null && !(row.buyIn <= max)) return false;
+    if (startDate || endDate) {
+      const date = accountingDateOf(row);
+      if (!date) return false;
+      if (startDate && date < startDate) return false;
+      if (endDate && date > endDate) return false;
+    }
+    if (tokens.length > 0) {
+      const haystack = `${row.name} ${row.tournamentId}`.toLowerCase();
+      return everyToken ? tokens.every((t) => haystack.includes(t)) : tokens.some((t) => haystack.includes(t));
+    }
+    return true;
+  });
+}
+
+export function querySummary(rows: readonly TournamentRow[]): QuerySummary {
+  let buyIns = 0;
+  let profit = 0;
+  for (const row of rows) {
+    buyIns += row.baseBuyIn;
+    profit += row.baseProfit;
+  }
+  return {
+    entries: rows.length,
+    profit,
+    roi: buyIns > 0 ? (profit / buyIns) * 100 : 0,
+    avgBuyIn: rows.length > 0 ? buyIns / rows.length : 0,
+  };
+}
+
+/**
+ * Cumulative net profit in time order, one point per label (accounting
+ * date, else tournament id) holding the running sum after its last entry,
+ * so the line ends on the result set's net profit.
+ */
+export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[] {
+  const ordered = rows
+    .map((row, index) => ({ row, index, time: timeValue(entryTimeText(row)) }))
+    .sort((a, b) => a.time - b.time || a.index - b.index);
+  const points: QueryPoint[] = [];
+  const byLabel = new Map<string, QueryPoint>();
+  let running = 0;
+  for (const { row } of ordered) {
+    running += row.baseProfit;
+    const label = accountingDateOf(row) || row.tournamentId;
+    const existing = byLabel.get(label);
+    if (existing) {
+      existing.value = running;
+    } else {
+      const point = { label, value: running };
+      byLabel.set(label, point);
+      points.push(point);
+    }
+  }
+  return points;
+}
+
+const dayFormat = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
+const monthFormat = new Intl.DateTimeFormat(undefined, { month: "short", year: "numeric" });
+
+/** The group an entry falls in under a grouping: its key (also the bar's label) and sort value. */
+export function queryGroupKey(row: TournamentRow, grouping: QueryGrouping): { key: string; order: number } | null {
+  if (grouping === "buyin") return { key: formatMoney(row.buyIn, row.currency), order: row.buyIn };
+  const date = entryLocalDate(row);
+  if (!date) return null;
+  if (grouping === "week") {
+    const sunday = new Date(date.getFullYear(), date.getMonth(), date.getDate() - date.getDay());
+    return { key: `Week of ${dayFormat.format(sunday)}`, order: sunday.getTime() };
+  }
+  if (grouping === "month") {
+    const first = new Date(date.getFullYear(), date.getMonth(), 1);
+    return { key: monthFormat.format(first), order: first.getTime() };
+  }
+  const midnight = startOfLocalDay(date);
+  return { key: dayFormat.format(midnight), order: midnight.getTime() };
+}
+
+export function queryMetricValue(group: QueryGroup, metric: QueryMetric): number {
+  switch (metric) {
+    case "entries":
+      return group.entries;
+    case "buyins":
+      return group.buyins;
+    case "returns":
+      return group.returns;
+    case "roi":
+      return group.buyins > 0 ? (group.profit / group.buyins) * 100 : 0;
+    default:
+      return group.profit;
+  }
+}
+
+export function groupQueryRows(rows: readonly TournamentRow[], grouping: QueryGrouping, metric: QueryMetric): QueryPoint[] {
+  const groups = new Map<string, QueryGroup>();
+  for (const row of rows) {
+    const placed = queryGroupKey(row, grouping);
+    if (!placed) continue;
+    let group = groups.get(placed.key);
+    if (!group) {
+      group = { buyins: 0, entries: 0, order: placed.order, profit: 0, returns: 0 };
+      groups.set(placed.key, group);
+    }
+    group.buyins += row.baseBuyIn;
+    group.entries += 1;
+    group.profit += row.baseProfit;
+    group.returns += row.basePrizeAmount + row.baseBountiesWon;
+  }
+  return [...groups.entries()]
+    .sort((a, b) => a[1].order - b[1].order)
+    .map(([key, group]) => ({ label: key, value: queryMetricValue(group, metric) }));
+}
+
+export function formatQueryMetric(metric: QueryMetric): (value: number) => string {
+  if (metric === "entries") return (value) => formatNumber(value, 0);
+  if (metric === "roi") return formatPercent;
+  return formatBaseMoney;
+}
+
+/** The newest readable time over the entries, live ones included; null with none. */
+export function entryTimeRange(rows: readonly TournamentRow[]): number | null {
+  let newest: number | null = null;
+  for (const row of rows) {
+    const value = timeValue(entryTimeText(row));
+    if (value > 0 && (newest == null || value > newest)) newest = value;
+  }
+  return newest;
+}
+
+export type QuickRange = "30d" | "90d" | "ytd";
+
+/** The date bounds of a quick range, anchored on the newest entry's local date. */
+export function quickRangeDates(range: QuickRange, newest: number): { startDate: string; endDate: string } {
+  const end = new Date(newest);
+  const endDate = localDateText(newest);
+  if (range === "ytd") return { startDate: `${localDateText(newest).slice(0, 4)}-01-01`, endDate };
+  const days = range === "30d" ? 30 : 90;
+  const start = new Date(end.getFullYear(), end.getMonth(), end.getDate() - (days - 1), 12);
+  return { startDate: localDateText(start.getTime()), endDate };
+}
