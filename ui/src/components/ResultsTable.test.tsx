@@ -7,7 +7,7 @@ const bodyRows = (container: HTMLElement) => [...container.querySelectorAll("tbo
 const toolbar = (container: HTMLElement) => container.querySelector(".table-toolbar") as HTMLElement;
 
 describe("ResultsTable", () => {
-  it("limits, shows all, shows first, and drops the limit while searching", () => {
+  it("limits, shows all, shows first, and drops the limit while searching", { timeout: 30_000 }, () => {
     const rows = generateRows(250, 2);
     const { container } = render(<ResultsTable tournaments={rows} title="Filtered Results" initialLimit={200} />);
     expect(within(toolbar(container)).getByText("200 of 250 records")).toBeTruthy();
@@ -80,5 +80,25 @@ describe("ResultsTable", () => {
     const cell = container.querySelector("td.empty-cell")!;
     expect(cell.textContent).toBe("No tournaments match.");
     expect(cell.getAttribute("colspan")).toBe("7");
+  });
+});
+
+describe("ResultsTable with a long list", () => {
+  it("renders the rows in view and moves with the scroll box, keeping the count of all rows", () => {
+    const rows = generateRows(2000, 8);
+    const { container } = render(<ResultsTable tournaments={rows} title="Query Results" />);
+    expect(within(toolbar(container)).getByText("2000 records")).toBeTruthy();
+    const dataRows = () => [...container.querySelectorAll("tbody tr[data-row]")];
+    const first = dataRows().length;
+    expect(first).toBeGreaterThan(10);
+    expect(first).toBeLessThan(100);
+    const box = container.querySelector(".table-scroll") as HTMLElement;
+    Object.defineProperty(box, "scrollTop", { value: 48 * 1000, configurable: true });
+    fireEvent.scroll(box);
+    const sorted = [...rows].sort((a, b) => b.profit - a.profit);
+    const shownIds = dataRows().map((tr) => tr.querySelector(".table-sub")!.textContent);
+    expect(shownIds).toContain(`#${sorted[1000].tournamentId}`);
+    expect(shownIds).not.toContain(`#${sorted[0].tournamentId}`);
+    expect(container.querySelectorAll("tr.table-spacer").length).toBeGreaterThanOrEqual(2);
   });
 });

@@ -1,5 +1,5 @@
 import { Search } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type UIEvent } from "react";
 import type { TournamentRow } from "../backend/types";
 import {
   nextResultSort,
@@ -11,6 +11,8 @@ import {
   type ResultValueMode,
 } from "./resultsTableModel";
 import { ResultsTableRow } from "./ResultsTableRow";
+import { rowWindow, windowThreshold } from "./rowWindow";
+import { TableSpacer } from "./TableSpacer";
 import { SortHeader } from "./SortHeader";
 
 export interface ResultsTableProps {
@@ -50,6 +52,27 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
   const visible = visibleResultRows(sorted, search, initialLimit, showAll);
   const cut = visible.rows.length < visible.total;
 
+  // A long list (the Query Lab's has no limit) renders only the rows in view
+  // of the scroll box, with blank rows standing for the others.
+  const scrollBox = useRef<HTMLDivElement>(null);
+  const [scroll, setScroll] = useState({ top: 0, viewport: 640 });
+  const [rowHeight, setRowHeight] = useState(0);
+  const windowed = visible.rows.length > windowThreshold;
+  const slice = rowWindow(visible.rows.length, scroll.top, scroll.viewport, rowHeight);
+  const onScroll = (event: UIEvent<HTMLDivElement>) => {
+    if (!windowed) return;
+    const box = event.currentTarget;
+    setScroll({ top: box.scrollTop, viewport: box.clientHeight || 640 });
+  };
+  useLayoutEffect(() => {
+    if (!windowed) return;
+    const rows = scrollBox.current?.querySelectorAll<HTMLTableRowElement>("tbody tr[data-row]");
+    if (!rows || rows.length === 0) return;
+    const measured = (rows[rows.length - 1].offsetTop - rows[0].offsetTop) / Math.max(1, rows.length - 1);
+    if (measured > 0 && Math.abs(measured - rowHeight) > 0.5) setRowHeight(measured);
+  }, [windowed, slice.start, rowHeight]);
+  const shownRows = windowed ? visible.rows.slice(slice.start, slice.end) : visible.rows;
+
   return (
     <div className="retro-card table-card">
       <div className="table-toolbar">
@@ -71,7 +94,7 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
           />
         </label>
       </div>
-      <div className="table-scroll">
+      <div className="table-scroll" ref={scrollBox} onScroll={onScroll}>
         <table>
           <thead>
             <tr>
@@ -95,9 +118,15 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
                 </td>
               </tr>
             ) : (
-              visible.rows.map((row) => (
-                <ResultsTableRow key={`${row.tournamentId}|${row.entryNumber}`} row={row} valueMode={valueMode} highlighted={highlightRow?.(row) ?? false} />
-              ))
+              <>
+                {windowed && slice.before > 0 ? <TableSpacer columns={columns.length} height={slice.before} /> : null}
+                {/* Keeps the striping of even rows in place as the window moves. */}
+                {windowed && slice.start > 0 && slice.start % 2 === 0 ? <TableSpacer columns={columns.length} height={0} /> : null}
+                {shownRows.map((row) => (
+                  <ResultsTableRow key={`${row.tournamentId}|${row.entryNumber}`} row={row} valueMode={valueMode} highlighted={highlightRow?.(row) ?? false} />
+                ))}
+                {windowed && slice.after > 0 ? <TableSpacer columns={columns.length} height={slice.after} /> : null}
+              </>
             )}
           </tbody>
         </table>

@@ -12,7 +12,7 @@ export interface ResultsTableRowProps {
 // Memoised: a search or sort change re-renders only the rows whose inputs changed.
 export const ResultsTableRow = memo(function ResultsTableRow({ row, valueMode, highlighted }: ResultsTableRowProps) {
   return (
-    <tr className={highlighted ? "table-row-highlight" : undefined}>
+    <tr data-row="" className={highlighted ? "table-row-highlight" : undefined}>
       <td>{formatDateTime(resultTimeText(row))}</td>
       <td>
         <div className="table-title">{row.name}</div>

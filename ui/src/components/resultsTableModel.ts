@@ -1,6 +1,8 @@
 import { formatMoney, formatSignedMoney, timeValue } from "../format";
 import type { TournamentRow } from "../backend/types";
 
+const unitFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 2 });
+
 export type ResultSortField = "time" | "name" | "place" | "buyIn" | "bounty" | "prize" | "profit";
 export type ResultSortDirection = "asc" | "desc";
 export type ResultValueMode = "money" | "buyins";
@@ -27,21 +29,24 @@ const collator = new Intl.Collator();
 const missingPlace = 999999;
 
 export function compareResultRows(a: ResultRow, b: ResultRow, field: ResultSortField): number {
+  if (field === "name") return collator.compare(a.name, b.name);
+  return numericKey(a, field) - numericKey(b, field);
+}
+
+function numericKey(row: ResultRow, field: Exclude<ResultSortField, "name">): number {
   switch (field) {
-    case "name":
-      return collator.compare(a.name, b.name);
     case "place":
-      return (a.finishPosition ?? missingPlace) - (b.finishPosition ?? missingPlace);
+      return row.finishPosition ?? missingPlace;
     case "buyIn":
-      return a.buyIn - b.buyIn;
+      return row.buyIn;
     case "bounty":
-      return a.bountiesWon - b.bountiesWon;
+      return row.bountiesWon;
     case "prize":
-      return a.prizeAmount - b.prizeAmount;
+      return row.prizeAmount;
     case "profit":
-      return a.profit - b.profit;
+      return row.profit;
     default:
-      return timeValue(resultTimeText(a)) - timeValue(resultTimeText(b));
+      return timeValue(resultTimeText(row));
   }
 }
 
@@ -52,13 +57,11 @@ export function sortResultRows<T extends ResultRow>(
   direction: ResultSortDirection,
 ): T[] {
   const factor = direction === "asc" ? 1 : -1;
-  if (field === "time") {
-    // Parse each time once rather than on every comparison.
-    const keyed = rows.map((row, index) => ({ row, index, time: timeValue(resultTimeText(row)) }));
-    keyed.sort((a, b) => factor * (a.time - b.time) || a.index - b.index);
-    return keyed.map((item) => item.row);
-  }
-  return [...rows].sort((a, b) => factor * compareResultRows(a, b, field));
+  if (field === "name") return [...rows].sort((a, b) => factor * collator.compare(a.name, b.name));
+  // Each key is read once rather than on every comparison (times are parsed).
+  const keyed = rows.map((row, index) => ({ row, index, key: numericKey(row, field) }));
+  keyed.sort((a, b) => factor * (a.key - b.key) || a.index - b.index);
+  return keyed.map((item) => item.row);
 }
 
 /** The sort after a click on a column header. */
@@ -102,7 +105,7 @@ export function formatResultAmount(
 ): string {
   if (mode === "buyins") {
     const ratio = entry.buyIn > 0 ? value / entry.buyIn : 0;
-    return `${signed && ratio >= 0 ? "+" : ""}${ratio.toLocaleString(undefined, { maximumFractionDigits: 2 })} BI`;
+    return `${signed && ratio >= 0 ? "+" : ""}${unitFormat.format(ratio)} BI`;
   }
   return signed ? formatSignedMoney(value, entry.currency) : formatMoney(value, entry.currency);
 }

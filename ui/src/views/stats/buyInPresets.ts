@@ -1,6 +1,8 @@
 import { defaultBuyInLevels, formatBuyInLevel, formatMoney } from "../../format";
 import type { TournamentRow } from "../../backend/types";
 
+const unitFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 2 });
+
 /** One selectable slice of entries by their own buy-in. */
 export interface BuyInPreset {
   key: string;
@@ -86,5 +88,5 @@ export function describeBuyInPreset(preset: BuyInPreset): string {
 
 /** An amount in buy-in units, always signed: +1.5 BI, -0.25 BI. */
 export function formatBuyInUnits(value: number): string {
-  return `${value >= 0 ? "+" : ""}${value.toLocaleString(undefined, { maximumFractionDigits: 2 })} BI`;
+  return `${value >= 0 ? "+" : ""}${unitFormat.format(value)} BI`;
 }

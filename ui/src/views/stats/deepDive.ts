@@ -1,7 +1,7 @@
 import { formatBaseMoney } from "../../format";
 import type { TournamentRow } from "../../backend/types";
 import type { ChartPoint } from "./dayAggregates";
-import { entryLocalDate } from "./entryDates";
+import { accountingDateValue, entryLocalDate } from "./entryDates";
 
 export const weekdayLabels = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 
@@ -29,10 +29,24 @@ export function profitHistogram(entries: readonly Pick<TournamentRow, "baseProfi
   return bins;
 }
 
+// Local-date arithmetic is slow next to a map lookup, and many entries share a day.
+const weekdayCache = new Map<string, number>();
+
 type WeekdayEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseProfit">;
 
 /** 0 for Sunday to 6 for Saturday, in the machine's zone; null when the entry has no readable day. */
 export function weekdayOf(entry: WeekdayEntry): number | null {
+  const text = entry.accountingDate && entry.accountingDate.length >= 10 ? entry.accountingDate.slice(0, 10) : null;
+  if (text) {
+    const cached = weekdayCache.get(text);
+    if (cached !== undefined) return cached;
+    const accounting = accountingDateValue(text);
+    if (accounting) {
+      if (weekdayCache.size > 20_000) weekdayCache.clear();
+      weekdayCache.set(text, accounting.getDay());
+      return accounting.getDay();
+    }
+  }
   const date = entryLocalDate(entry);
   return date ? date.getDay() : null;
 }

@@ -1,6 +1,6 @@
 import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText, timeValue } from "../../../format";
 import type { TournamentRow } from "../../../backend/types";
-import { entryLocalDate, entryTimeText, startOfLocalDay } from "../entryDates";
+import { accountingDateValue, entryLocalDate, entryTimeText, startOfLocalDay } from "../entryDates";
 
 export type QueryGrouping = "day" | "week" | "month" | "buyin";
 export type QueryMetric = "profit" | "entries" | "buyins" | "returns" | "roi";
@@ -149,21 +149,50 @@ export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[
 const dayFormat = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
 const monthFormat = new Intl.DateTimeFormat(undefined, { month: "short", year: "numeric" });
 
+// Formatting a date is the costly part of grouping and many entries share a
+// day, so each day's key is formatted once.
+const keyCache = new Map<string, { key: string; order: number }>();
+// Most entries carry an accounting date: its text alone decides the group.
+const textCache = new Map<string, { key: string; order: number }>();
+
+function dateGroup(date: Date, grouping: Exclude<QueryGrouping, "buyin">): { key: string; order: number } {
+  const cacheKey = `${grouping}|${date.getFullYear()}|${date.getMonth()}|${date.getDate()}`;
+  const cached = keyCache.get(cacheKey);
+  if (cached) return cached;
+  let group: { key: string; order: number };
+  if (grouping === "week") {
+    const sunday = new Date(date.getFullYear(), date.getMonth(), date.getDate() - date.getDay());
+    group = { key: `Week of ${dayFormat.format(sunday)}`, order: sunday.getTime() };
+  } else if (grouping === "month") {
+    const first = new Date(date.getFullYear(), date.getMonth(), 1);
+    group = { key: monthFormat.format(first), order: first.getTime() };
+  } else {
+    const midnight = startOfLocalDay(date);
+    group = { key: dayFormat.format(midnight), order: midnight.getTime() };
+  }
+  if (keyCache.size > 20_000) keyCache.clear();
+  keyCache.set(cacheKey, group);
+  return group;
+}
+
 /** The group an entry falls in under a grouping: its key (also the bar's label) and sort value. */
 export function queryGroupKey(row: TournamentRow, grouping: QueryGrouping): { key: string; order: number } | null {
   if (grouping === "buyin") return { key: formatMoney(row.buyIn, row.currency), order: row.buyIn };
+  const text = row.accountingDate && row.accountingDate.length >= 10 ? row.accountingDate.slice(0, 10) : null;
+  if (text) {
+    const textKey = `${grouping}|${text}`;
+    const cached = textCache.get(textKey);
+    if (cached) return cached;
+    const accounting = accountingDateValue(text);
+    if (accounting) {
+      const group = dateGroup(accounting, grouping);
+      if (textCache.size > 20_000) textCache.clear();
+      textCache.set(textKey, group);
+      return group;
+    }
+  }
   const date = entryLocalDate(row);
-  if (!date) return null;
-  if (grouping === "week") {
-    const sunday = new Date(date.getFullYear(), date.getMonth(), date.getDate() - date.getDay());
-    return { key: `Week of ${dayFormat.format(sunday)}`, order: sunday.getTime() };
-  }
-  if (grouping === "month") {
-    const first = new Date(date.getFullYear(), date.getMonth(), 1);
-    return { key: monthFormat.format(first), order: first.getTime() };
-  }
-  const midnight = startOfLocalDay(date);
-  return { key: dayFormat.format(midnight), order: midnight.getTime() };
+  return date ? dateGroup(date, grouping) : null;
 }
 
 export function queryMetricValue(group: QueryGroup, metric: QueryMetric): number {

@@ -1,0 +1,25 @@
+/** Lists up to this length render every row; longer ones only the rows in view. */
+export const windowThreshold = 400;
+
+export interface RowWindow {
+  start: number;
+  end: number;
+  /** Heights of the blank space that stands for the rows above and below. */
+  before: number;
+  after: number;
+}
+
+/**
+ * The slice of a long list to render for a scroll position: the rows that
+ * fall in the viewport plus `overscan` on either side, so a fast scroll does
+ * not show blank space before the next frame.
+ */
+export function rowWindow(total: number, scrollTop: number, viewport: number, rowHeight: number, overscan = 20): RowWindow {
+  if (total <= windowThreshold) return { start: 0, end: total, before: 0, after: 0 };
+  const height = rowHeight > 0 ? rowHeight : 48;
+  const first = Math.floor(Math.max(0, scrollTop) / height);
+  const visible = Math.ceil(Math.max(viewport, height) / height);
+  const start = Math.max(0, Math.min(total - 1, first) - overscan);
+  const end = Math.min(total, first + visible + overscan);
+  return { start, end, before: start * height, after: (total - end) * height };
+}
