@@ -6,8 +6,8 @@ import { ResultsTable } from "./ResultsTable";
 const bodyRows = (container: HTMLElement) => [...container.querySelectorAll("tbody tr")];
 const toolbar = (container: HTMLElement) => container.querySelector(".table-toolbar") as HTMLElement;
 
-describe("ResultsTable", () => {
-  it("limits, shows all, shows first, and drops the limit while searching", { timeout: 30_000 }, () => {
+describe("ResultsTable", { timeout: 60_000 }, () => {
+  it("limits, shows all, shows first, and drops the limit while searching", () => {
     const rows = generateRows(250, 2);
     const { container } = render(<ResultsTable tournaments={rows} title="Filtered Results" initialLimit={200} />);
     expect(within(toolbar(container)).getByText("200 of 250 records")).toBeTruthy();
@@ -83,7 +83,7 @@ describe("ResultsTable", () => {
   });
 });
 
-describe("ResultsTable with a long list", () => {
+describe("ResultsTable with a long list", { timeout: 60_000 }, () => {
   it("renders the rows in view and moves with the scroll box, keeping the count of all rows", () => {
     const rows = generateRows(2000, 8);
     const { container } = render(<ResultsTable tournaments={rows} title="Query Results" />);

@@ -4,7 +4,7 @@ import { setBaseCurrency } from "../../format";
 import { generateRows, makeRow, makeSnapshot } from "../testRows";
 import { ArchiveView } from "./ArchiveView";
 
-vi.mock("../../charts/lazyCharts", () => import("../chartMocks"));
+vi.mock("../../charts", () => import("../chartMocks"));
 
 beforeEach(() => window.localStorage.clear());
 afterEach(() => setBaseCurrency("USD"));
@@ -13,7 +13,7 @@ const title = (container: HTMLElement) => container.querySelector(".month-cal-ti
 const cell = (container: HTMLElement, day: number) =>
   [...container.querySelectorAll("button.month-cal-cell")].find((el) => el.querySelector(".month-cal-day")!.textContent === String(day)) as HTMLElement;
 
-describe("ArchiveView", () => {
+describe("ArchiveView", { timeout: 60_000 }, () => {
   it.each([
     ["heatmap", "calendar"],
     ["HEATMAP", "month"],

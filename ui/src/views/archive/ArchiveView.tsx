@@ -1,7 +1,7 @@
 import { CalendarDays, ChartColumn } from "lucide-react";
 import { useMemo, useState } from "react";
 import type { DashboardSnapshot } from "../../backend/types";
-import { SessionCalendar } from "../../charts/lazyCharts";
+import { SessionCalendar } from "../../charts";
 import { EmptyState, KpiTile } from "../../components";
 import { ResultsTable } from "../../components/ResultsTable";
 import { accountingDateOf, formatDayLabel, formatMoney, formatPercent, formatSignedMoney, getBaseCurrency } from "../../format";

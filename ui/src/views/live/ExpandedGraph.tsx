@@ -1,6 +1,6 @@
 import { X } from "lucide-react";
 import type { EvPoint } from "../../backend/types";
-import { SessionCashFlowGraph, SessionEvGraph } from "../../charts/lazyCharts";
+import { SessionCashFlowGraph, SessionEvGraph } from "../../charts";
 import type { LineSeries } from "../../charts/types";
 
 export type ExpandedGraphKind = "cash" | "ev";

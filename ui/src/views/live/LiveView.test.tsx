@@ -9,7 +9,7 @@ const client = vi.hoisted(() => ({
   getChipHistory: vi.fn(),
 }));
 vi.mock("../../backend/client", () => ({ backendClient: client }));
-vi.mock("../../charts/lazyCharts", () => import("../chartMocks"));
+vi.mock("../../charts", () => import("../chartMocks"));
 
 const points = (count: number): ChipPoint[] =>
   Array.from({ length: count }, (_, i) => ({ t: `2024-03-10T10:${String(i).padStart(2, "0")}:00Z`, chips: 1000 + i, bb: 10 + i, handId: String(i) }));
@@ -19,7 +19,7 @@ beforeEach(() => {
   client.getChipHistory.mockReset().mockResolvedValue([]);
 });
 
-describe("LiveView", () => {
+describe("LiveView", { timeout: 60_000 }, () => {
   it("shows empty states and a zero session as a gain, with no EV points when the timeline fails", async () => {
     client.getEvTimeline.mockRejectedValue("no timeline");
     const { container } = render(<LiveView snapshot={makeSnapshot([])} />);

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { backendClient } from "../../backend/client";
 import type { DashboardSnapshot, EvPoint } from "../../backend/types";
-import { SessionCashFlowGraph, SessionEvGraph } from "../../charts/lazyCharts";
+import { SessionCashFlowGraph, SessionEvGraph } from "../../charts";
 import { cashFlowSeries } from "../../charts/seriesBuilders";
 import { CardHeader, SortRow, toggleSort, type SortOption, type SortState } from "../../components";
 import { ChartCard } from "../../components/ChartCard";

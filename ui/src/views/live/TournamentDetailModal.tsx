@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { backendClient } from "../../backend/client";
 import type { ChipPoint, TournamentRow } from "../../backend/types";
-import { TournamentChipGraph } from "../../charts/lazyCharts";
+import { TournamentChipGraph } from "../../charts";
 import { EmptyState } from "../../components";
 import {
   entryLabel,

@@ -1,7 +1,7 @@
 import { CalendarDays, SlidersHorizontal } from "lucide-react";
 import { useMemo } from "react";
 import type { TournamentRow } from "../../backend/types";
-import { BarChart, DayOfWeekPerformanceChart } from "../../charts/lazyCharts";
+import { BarChart, DayOfWeekPerformanceChart } from "../../charts";
 import { CardHeader } from "../../components";
 import { formatBaseMoney, formatNumber } from "../../format";
 import { profitHistogram, weekdayPerformance } from "./deepDive";

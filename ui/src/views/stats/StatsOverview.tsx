@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import type { TournamentRow } from "../../backend/types";
-import { BarChart, MultiLineChart } from "../../charts/lazyCharts";
+import { BarChart, MultiLineChart } from "../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../components";
 import { ResultsTable } from "../../components/ResultsTable";
 import { formatBaseMoney, formatMoney, formatPercent, getBaseCurrency } from "../../format";

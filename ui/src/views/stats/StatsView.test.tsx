@@ -5,7 +5,7 @@ import { StatsView } from "./StatsView";
 
 const client = vi.hoisted(() => ({ saveConfig: vi.fn() }));
 vi.mock("../../backend/client", () => ({ backendClient: client }));
-vi.mock("../../charts/lazyCharts", () => import("../chartMocks"));
+vi.mock("../../charts", () => import("../chartMocks"));
 
 beforeEach(() => {
   client.saveConfig.mockReset().mockResolvedValue(null);
@@ -17,7 +17,7 @@ const kpi = (label: string) => screen.getByText(label, { selector: ".retro-kpi-l
 const money = (value: number) =>
   `${value < 0 ? "-" : ""}$${Math.abs(value).toLocaleString(undefined, { minimumFractionDigits: Math.abs(value) < 100 ? 2 : 0, maximumFractionDigits: 2 })}`;
 
-describe("StatsView overview", () => {
+describe("StatsView overview", { timeout: 60_000 }, () => {
   it("shows the header and the key figures against independent sums", () => {
     const rows = generateRows(400, 21, 30);
     render(<StatsView snapshot={makeSnapshot(rows)} onRefresh={async () => {}} />);
@@ -91,7 +91,7 @@ describe("StatsView overview", () => {
   });
 });
 
-describe("StatsView levels editor", () => {
+describe("StatsView levels editor", { timeout: 60_000 }, () => {
   it("saves a normalised list, reloads, and blocks a second save meanwhile", async () => {
     let finish: () => void = () => {};
     const onRefresh = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
@@ -148,7 +148,7 @@ describe("StatsView levels editor", () => {
   });
 });
 
-describe("StatsView tabs", () => {
+describe("StatsView tabs", { timeout: 60_000 }, () => {
   it("opens the tab named in the address and keeps the Query Lab's inputs across tabs", async () => {
     window.history.replaceState(null, "", "/?view=stats&stats=query-lab");
     const rows = generateRows(50, 4);

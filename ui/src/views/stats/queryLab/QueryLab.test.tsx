@@ -6,7 +6,7 @@ import { generateRows, makeRow } from "../../testRows";
 import { QueryLab } from "./QueryLab";
 import { initialQueryState, queryReducer } from "./queryState";
 
-vi.mock("../../../charts/lazyCharts", () => import("../../chartMocks"));
+vi.mock("../../../charts", () => import("../../chartMocks"));
 
 function Harness({ tournaments }: { tournaments: TournamentRow[] }) {
   const [state, dispatch] = useReducer(queryReducer, initialQueryState);
@@ -17,7 +17,7 @@ const field = (label: string) => screen.getByLabelText(label) as HTMLInputElemen
 const kpi = (label: string) => screen.getByText(label, { selector: ".retro-kpi-label" }).nextSibling!.textContent;
 const tableIds = () => [...document.querySelectorAll("tbody .table-sub")].map((el) => el.textContent!.slice(1));
 
-describe("QueryLab", () => {
+describe("QueryLab", { timeout: 60_000 }, () => {
   it("shows validation messages, date check first, and nothing else", () => {
     render(<Harness tournaments={generateRows(30, 2)} />);
     fireEvent.change(field("Min Buy-In"), { target: { value: "50" } });

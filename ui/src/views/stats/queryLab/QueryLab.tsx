@@ -1,7 +1,7 @@
 import { ChartColumn, TrendingUp } from "lucide-react";
 import { useCallback, useMemo, type Dispatch } from "react";
 import type { TournamentRow } from "../../../backend/types";
-import { BarChart, MultiLineChart } from "../../../charts/lazyCharts";
+import { BarChart, MultiLineChart } from "../../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../../components";
 import { ResultsTable } from "../../../components/ResultsTable";
 import { formatBaseMoney, formatMoney, formatNumber, formatPercent, formatSignedMoney, getBaseCurrency } from "../../../format";
