@@ -6,6 +6,7 @@ import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import { distDir, launchBrowser, serveDist } from "../tests/browser/harness.mjs";
 import { generateSnapshot } from "./snapshot.mjs";
+import { measureViews, viewFigureNames } from "./views.mjs";
 
 const runs = Number(process.env.BENCH_RUNS || 7);
 
@@ -102,6 +103,7 @@ async function timings() {
   const firstChart = [];
   const adjustRender = [];
   const importRender = [];
+  const views = {};
   try {
     for (let run = 0; run < runs; run += 1) {
       const page = await browser.context.newPage();
@@ -150,6 +152,7 @@ async function timings() {
             }),
         ),
       );
+      for (const [name, values] of Object.entries(await measureViews(livePage))) (views[name] ??= []).push(...values);
       await livePage.close();
     }
   } finally {
@@ -164,6 +167,7 @@ async function timings() {
     `first_chart_ms=${median(firstChart).toFixed(1)}`,
     `adjust_render_ms=${median(adjustRender).toFixed(1)}`,
     `import_render_ms=${median(importRender).toFixed(1)}`,
+    ...viewFigureNames.map((name) => `${name}=${median(views[name]).toFixed(1)}`),
   ];
 }
 

@@ -8,7 +8,7 @@ export type ExpandedGraphKind = "cash" | "ev";
 export interface ExpandedGraphProps {
   kind: ExpandedGraphKind;
   cashFlow: LineSeries[];
-  evPoints: readonly EvPoint[];
+  evPoints: EvPoint[];
   onClose: () => void;
 }
 

@@ -42,7 +42,7 @@ export function LiveView({ snapshot }: LiveViewProps) {
   const [liveSort, setLiveSort] = useState<SortState<LiveSortKey>>({ key: "buyin", direction: "desc" });
   const [recentSort, setRecentSort] = useState<SortState<RecentSortKey>>({ key: "time", direction: "desc" });
   const [expanded, setExpanded] = useState<ExpandedGraphKind | null>(null);
-  const [evPoints, setEvPoints] = useState<readonly EvPoint[]>([]);
+  const [evPoints, setEvPoints] = useState<EvPoint[]>([]);
 
   // Reloaded with every dashboard; an answer overtaken by a newer request or
   // by leaving the view is dropped.
@@ -50,7 +50,8 @@ export function LiveView({ snapshot }: LiveViewProps) {
     let wanted = true;
     backendClient.getEvTimeline(10000).then(
       (points) => {
-        if (wanted) setEvPoints(points);
+        // Anything but a list counts as no points.
+        if (wanted) setEvPoints(Array.isArray(points) ? points : []);
       },
       () => {
         if (wanted) setEvPoints([]);

@@ -21,7 +21,7 @@ export interface TournamentDetailModalProps {
 }
 
 export function TournamentDetailModal({ tournament, onClose }: TournamentDetailModalProps) {
-  const [chipPoints, setChipPoints] = useState<readonly ChipPoint[]>(tournament.chipHistory ?? []);
+  const [chipPoints, setChipPoints] = useState<ChipPoint[]>(tournament.chipHistory ?? []);
   const closeButton = useRef<HTMLButtonElement>(null);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -30,7 +30,7 @@ export function TournamentDetailModal({ tournament, onClose }: TournamentDetailM
     let wanted = true;
     backendClient.getChipHistory(tournament.tournamentId, 1000).then(
       (points) => {
-        if (wanted) setChipPoints(points);
+        if (wanted && Array.isArray(points)) setChipPoints(points);
       },
       () => {
         // Keep the snapshot's points.

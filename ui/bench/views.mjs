@@ -1,0 +1,77 @@
+// Render timings of the Live, Archive and Stats views and the Query Lab in
+// headless Chromium, on a page already showing the benchmark snapshot. The
+// chart script is loaded before the first timing, so the figures are the
+// views' own work: from the click to the frame painted with every chart in
+// place of its placeholder.
+
+// Page code for one timing: performs `act`, waits for `ready`, then for the
+// next painted frame, and yields the elapsed milliseconds. Evaluated as an
+// expression through the browser's developer protocol, not by the page.
+const measureScript = (act, ready) => `new Promise((resolve, reject) => {
+  const started = performance.now();
+  ${act}
+  const deadline = started + 60000;
+  const poll = () => {
+    if (${ready}) {
+      requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - started), 0));
+    } else if (performance.now() > deadline) {
+      reject(new Error(${JSON.stringify(`not ready: ${ready}`)}));
+    } else {
+      requestAnimationFrame(poll);
+    }
+  };
+  requestAnimationFrame(poll);
+})`;
+
+const clickTab = (selector, label) =>
+  `[...document.querySelectorAll(${JSON.stringify(selector)})].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
+const navTab = (label) => clickTab(".nav-tab", label);
+const statsTab = (label) => clickTab(".stats-tabs .btn-zine", label);
+const settled = (selector) => `!!document.querySelector(${JSON.stringify(selector)}) && !document.querySelector('main [aria-busy="true"]')`;
+
+// Typing one word: the input's value set as React sees a keystroke.
+const typeSearch = (word) => `
+  window.__benchCount = document.querySelector('.table-card .table-toolbar span').textContent;
+  const input = document.querySelector('.stats-lab-search input');
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  setter.call(input, ${JSON.stringify(word)});
+  // React handles a keystroke's input event at once, inside this call.
+  input.dispatchEvent(new Event("input", { bubbles: true }));`;
+const tableChanged = `document.querySelector('.table-card .table-toolbar span').textContent !== window.__benchCount`;
+
+const steps = [
+  ["warm_up", navTab("Stats"), settled(".stats-overview-kpis")],
+  ["warm_up", navTab("Import"), `!document.querySelector(".page-stats")`],
+  ["live_render_ms", navTab("Live"), settled(".page-live .live-grid")],
+  ["archive_render_ms", navTab("Archive"), settled(".page-archive .month-cal")],
+  ["stats_overview_render_ms", navTab("Stats"), settled(".stats-overview-kpis")],
+  ["stats_deep_dive_render_ms", statsTab("Deep Dive"), `${settled(".page-stats .anim-in")} && document.querySelector(".page-stats .anim-in").textContent.includes("Day of Week Performance")`],
+  ["tab_switch", statsTab("Overview"), settled(".stats-overview-kpis")],
+  ["query_lab_render_ms", statsTab("Query Lab"), settled(".stats-lab-summary-grid")],
+  ["query_lab_filter_ms", typeSearch("hot"), tableChanged],
+  ["tab_switch", statsTab("Overview"), settled(".stats-overview-kpis")],
+];
+
+/** One pass over the views; returns name -> list of milliseconds. */
+export async function measureViews(page) {
+  const figures = {};
+  for (const [name, act, ready] of steps) {
+    const ms = await page.evaluate(measureScript(act, ready));
+    (figures[name] ??= []).push(ms);
+  }
+  // A tab switch: back to the Overview from the Deep Dive and from the Query Lab.
+  figures.tab_switch_ms = figures.tab_switch;
+  delete figures.warm_up;
+  delete figures.tab_switch;
+  return figures;
+}
+
+export const viewFigureNames = [
+  "live_render_ms",
+  "archive_render_ms",
+  "stats_overview_render_ms",
+  "stats_deep_dive_render_ms",
+  "query_lab_render_ms",
+  "query_lab_filter_ms",
+  "tab_switch_ms",
+];
