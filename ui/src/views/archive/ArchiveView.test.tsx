@@ -4,7 +4,7 @@ import { setBaseCurrency } from "../../format";
 import { generateRows, makeRow, makeSnapshot } from "../testRows";
 import { ArchiveView } from "./ArchiveView";
 
-vi.mock("../../charts", () => import("../chartMocks"));
+vi.mock("../../charts", async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import("../chartMocks")) }));
 
 beforeEach(() => window.localStorage.clear());
 afterEach(() => setBaseCurrency("USD"));

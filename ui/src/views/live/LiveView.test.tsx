@@ -9,7 +9,7 @@ const client = vi.hoisted(() => ({
   getChipHistory: vi.fn(),
 }));
 vi.mock("../../backend/client", () => ({ backendClient: client }));
-vi.mock("../../charts", () => import("../chartMocks"));
+vi.mock("../../charts", async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import("../chartMocks")) }));
 
 const points = (count: number): ChipPoint[] =>
   Array.from({ length: count }, (_, i) => ({ t: `2024-03-10T10:${String(i).padStart(2, "0")}:00Z`, chips: 1000 + i, bb: 10 + i, handId: String(i) }));

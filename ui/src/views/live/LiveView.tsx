@@ -1,8 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { backendClient } from "../../backend/client";
 import type { DashboardSnapshot, EvPoint } from "../../backend/types";
-import { SessionCashFlowGraph, SessionEvGraph } from "../../charts";
-import { cashFlowSeries } from "../../charts/seriesBuilders";
+import { cashFlowSeries, SessionCashFlowGraph, SessionEvGraph } from "../../charts";
 import { CardHeader, SortRow, toggleSort, type SortOption, type SortState } from "../../components";
 import { ChartCard } from "../../components/ChartCard";
 import { EventStream } from "../../components/EventStream";

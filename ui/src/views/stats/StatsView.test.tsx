@@ -5,7 +5,7 @@ import { StatsView } from "./StatsView";
 
 const client = vi.hoisted(() => ({ saveConfig: vi.fn() }));
 vi.mock("../../backend/client", () => ({ backendClient: client }));
-vi.mock("../../charts", () => import("../chartMocks"));
+vi.mock("../../charts", async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import("../chartMocks")) }));
 
 beforeEach(() => {
   client.saveConfig.mockReset().mockResolvedValue(null);

@@ -6,7 +6,7 @@ import { generateRows, makeRow } from "../../testRows";
 import { QueryLab } from "./QueryLab";
 import { initialQueryState, queryReducer } from "./queryState";
 
-vi.mock("../../../charts", () => import("../../chartMocks"));
+vi.mock("../../../charts", async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import("../../chartMocks")) }));
 
 function Harness({ tournaments }: { tournaments: TournamentRow[] }) {
   const [state, dispatch] = useReducer(queryReducer, initialQueryState);
