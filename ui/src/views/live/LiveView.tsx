@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { backendClient } from "../../backend/client";
 import type { DashboardSnapshot, EvPoint } from "../../backend/types";
-import { cashFlowSeries, SessionCashFlowGraph, SessionEvGraph } from "../../charts";
+import { SessionCashFlowGraph, SessionEvGraph, type LineSeries } from "../../charts";
 import { CardHeader, SortRow, toggleSort, type SortOption, type SortState } from "../../components";
 import { ChartCard } from "../../components/ChartCard";
 import { EventStream } from "../../components/EventStream";
@@ -64,7 +64,8 @@ export function LiveView({ snapshot }: LiveViewProps) {
   const { liveTournaments, recentFinishes } = snapshot;
   const rows = useMemo(() => sessionRows(liveTournaments, recentFinishes), [liveTournaments, recentFinishes]);
   const totals = useMemo(() => sessionTotals(rows), [rows]);
-  const cashFlow = useMemo(() => cashFlowSeries(rows), [rows]);
+  // The cash-flow series builder comes with the chart components.
+  const cashFlow = useMemo<LineSeries[]>(() => [], []);
   const cardPoints = useMemo(() => cardEvPoints(evPoints, rows), [evPoints, rows]);
   const events = useMemo(() => finishEvents(recentFinishes, snapshot.updatedAt), [recentFinishes, snapshot.updatedAt]);
   const sortedLive = useMemo(() => sortLiveRows(liveTournaments, liveSort.key, liveSort.direction), [liveTournaments, liveSort]);
