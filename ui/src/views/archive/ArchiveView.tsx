@@ -1,6 +1,5 @@
 import { CalendarDays, ChartColumn } from "lucide-react";
 import { useMemo, useState } from "react";
-import type { DashboardSnapshot } from "../../backend/types";
 import { SessionCalendar } from "../../charts";
 import { EmptyState, KpiTile } from "../../components";
 import { ResultsTable } from "../../components/ResultsTable";
@@ -8,10 +7,7 @@ import { accountingDateOf, formatDayLabel, formatMoney, formatPercent, formatSig
 import { calendarLayoutKey, dayFigures, layoutFromStorage, type CalendarLayout } from "./calendarModel";
 import { LineKpiCard } from "./LineKpiCard";
 import { MonthCalendar } from "./MonthCalendar";
-
-export interface ArchiveViewProps {
-  snapshot: DashboardSnapshot;
-}
+import type { SnapshotViewProps } from "../types";
 
 // Storage may be unavailable (private mode, a locked-down web view): the
 // layout then starts as the month calendar and is not remembered.
@@ -31,7 +27,7 @@ function storeLayout(layout: CalendarLayout) {
   }
 }
 
-export function ArchiveView({ snapshot }: ArchiveViewProps) {
+export function ArchiveView({ snapshot }: SnapshotViewProps) {
   const [layout, setLayout] = useState<CalendarLayout>(readLayout);
   const [selectedDate, setSelectedDate] = useState<string | null>(null);
   const { sessions, tournaments } = snapshot;

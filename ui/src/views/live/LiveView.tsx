@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { backendClient } from "../../backend/client";
-import type { DashboardSnapshot, EvPoint } from "../../backend/types";
+import type { EvPoint } from "../../backend/types";
 import { SessionCashFlowGraph, SessionEvGraph, type LineSeries } from "../../charts";
 import { CardHeader, SortRow, toggleSort, type SortOption, type SortState } from "../../components";
 import { ChartCard } from "../../components/ChartCard";
@@ -21,10 +21,7 @@ import {
 import { MiniStat } from "./MiniStat";
 import { SectionBadge } from "./SectionBadge";
 import { TournamentList } from "./TournamentList";
-
-export interface LiveViewProps {
-  snapshot: DashboardSnapshot;
-}
+import type { SnapshotViewProps } from "../types";
 
 const liveSortOptions: ReadonlyArray<SortOption<LiveSortKey>> = [
   { key: "buyin", label: "Buy-in" },
@@ -37,7 +34,7 @@ const recentSortOptions: ReadonlyArray<SortOption<RecentSortKey>> = [
   { key: "profit", label: "Profit" },
 ];
 
-export function LiveView({ snapshot }: LiveViewProps) {
+export function LiveView({ snapshot }: SnapshotViewProps) {
   const [liveSort, setLiveSort] = useState<SortState<LiveSortKey>>({ key: "buyin", direction: "desc" });
   const [recentSort, setRecentSort] = useState<SortState<RecentSortKey>>({ key: "time", direction: "desc" });
   const [expanded, setExpanded] = useState<ExpandedGraphKind | null>(null);

@@ -1,7 +1,6 @@
 import { ChartColumn, Search, SlidersHorizontal } from "lucide-react";
 import { useEffect, useMemo, useReducer, useRef, useState, useTransition } from "react";
 import { backendClient } from "../../backend/client";
-import type { DashboardSnapshot } from "../../backend/types";
 import { TabButton } from "../../components";
 import { defaultBuyInLevels, formatNumber } from "../../format";
 import { initialStatsTab, type StatsTab } from "../../shell/query";
@@ -11,11 +10,7 @@ import { QueryLab } from "./queryLab/QueryLab";
 import { initialQueryState, queryReducer } from "./queryLab/queryState";
 import { StatsDeepDive } from "./StatsDeepDive";
 import { StatsOverview, type CumulativeMode } from "./StatsOverview";
-
-export interface StatsViewProps {
-  snapshot: DashboardSnapshot;
-  onRefresh: () => Promise<void>;
-}
+import type { StatsViewProps } from "../types";
 
 const tabs: ReadonlyArray<{ id: StatsTab; label: string; icon: typeof ChartColumn }> = [
   { id: "overview", label: "Overview", icon: ChartColumn },
