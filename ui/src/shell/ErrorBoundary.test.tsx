@@ -37,6 +37,19 @@ describe("ErrorBoundary", () => {
     expect(String(reports[0].args?.details)).toMatch(/^Error: <b>render<\/b> failed[\s\S]*\n[\s\S]*Broken/);
   });
 
+  it("reports once when several parts fail in the same render", () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const bridge = installFakeBridge();
+    render(
+      <ErrorBoundary>
+        <Broken />
+        <Broken />
+      </ErrorBoundary>,
+    );
+    expect(screen.getByText("Unexpected App Error")).toBeTruthy();
+    expect(bridge.calls.filter((c) => c.command === "log_client_error")).toHaveLength(1);
+  });
+
   it("copies the redacted diagnostics and says whether it worked", async () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     const writeText = vi.fn(() => Promise.resolve());

@@ -18,7 +18,13 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
     return { error: error ?? new Error(""), copyNote: null };
   }
 
+  // Several parts can fail in one render (every chart when the chart script
+  // cannot load); the page shows one error screen and reports it once.
+  private reported = false;
+
   componentDidCatch(error: unknown, info: ErrorInfo) {
+    if (this.reported) return;
+    this.reported = true;
     const stack = error instanceof Error && error.stack ? error.stack : "";
     reportClientError(
       "react-error-boundary",
