@@ -135,4 +135,34 @@ describe("the Live, Archive and Stats views", () => {
     await page.getByText("Select a date in the calendar to view full session details.").waitFor(wait);
     assert.deepEqual(problems, []);
   });
+
+  it("marks a Query Lab bar's entries in the table", async () => {
+    await openPage("?view=stats&stats=query-lab");
+    await settled(".stats-lab-summary-grid");
+    const chart = page.locator('[aria-label="Grouped query chart"]').first();
+    await chart.scrollIntoViewIfNeeded();
+    const box = await chart.boundingBox();
+    assert.ok(box, "the grouped chart is drawn");
+    const table = page.locator(".table-card .table-toolbar strong");
+    assert.equal(await table.textContent(), "Query Results");
+    // The bars' places depend on the chart's layout: try points across the
+    // plot until a bar takes the click.
+    let hit = false;
+    for (const share of [0.45, 0.6, 0.75, 0.3]) {
+      for (let x = box.x + 40; x < box.x + box.width - 20 && !hit; x += 12) {
+        await page.mouse.click(x, box.y + box.height * share);
+        hit = (await table.textContent()) !== "Query Results";
+      }
+      if (hit) break;
+    }
+    assert.ok(hit, "a bar took a click");
+    assert.match(await table.textContent(), /^Query Results \/\/ \S/);
+    const marked = page.locator("tbody tr.table-row-highlight");
+    assert.ok((await marked.count()) >= 1);
+    await page.screenshot({ path: join(screenshotDir, "view-query-lab-marked.png"), fullPage: true });
+    await page.getByRole("button", { name: "Entries" }).click();
+    assert.equal(await table.textContent(), "Query Results");
+    assert.equal(await marked.count(), 0);
+    assert.deepEqual(problems, []);
+  });
 });

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { backendClient } from "../../backend/client";
 import type { EvPoint } from "../../backend/types";
-import { SessionCashFlowGraph, SessionEvGraph, type LineSeries } from "../../charts";
+import { cashFlowSeries, SessionCashFlowGraph, SessionEvGraph } from "../../charts";
 import { CardHeader, SortRow, toggleSort, type SortOption, type SortState } from "../../components";
 import { ChartCard } from "../../components/ChartCard";
 import { EventStream } from "../../components/EventStream";
@@ -61,8 +61,7 @@ export function LiveView({ snapshot }: SnapshotViewProps) {
   const { liveTournaments, recentFinishes } = snapshot;
   const rows = useMemo(() => sessionRows(liveTournaments, recentFinishes), [liveTournaments, recentFinishes]);
   const totals = useMemo(() => sessionTotals(rows), [rows]);
-  // The cash-flow series builder comes with the chart components.
-  const cashFlow = useMemo<LineSeries[]>(() => [], []);
+  const cashFlow = useMemo(() => cashFlowSeries(rows), [rows]);
   const cardPoints = useMemo(() => cardEvPoints(evPoints, rows), [evPoints, rows]);
   const events = useMemo(() => finishEvents(recentFinishes, snapshot.updatedAt), [recentFinishes, snapshot.updatedAt]);
   const sortedLive = useMemo(() => sortLiveRows(liveTournaments, liveSort.key, liveSort.direction), [liveTournaments, liveSort]);
