@@ -41,5 +41,8 @@ export default defineConfig({
     environment: "happy-dom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
+    // The shell's tests render the real views, charts included; a busy
+    // two-core machine needs more than the default five seconds for some.
+    testTimeout: 30_000,
   },
 });
