@@ -30,6 +30,7 @@
 #include "app/app_state.hpp"
 #include "app/dispatcher.hpp"
 #include "app/worker_pool.hpp"
+#include "chiplore/large_buffers.hpp"
 #include "db/accounting.hpp"
 #include "db/config_store.hpp"
 #include "db/dashboard.hpp"
@@ -106,6 +107,7 @@ double elapsed_ms(F&& body) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  chiplore::keep_large_buffers_for_reuse();  // as the program does at start
   namespace app = chiplore::app;
   const Options o = parse_options(argc, argv);
   const fs::path dir = fs::temp_directory_path() / fmt::format("command-bench-{}", ::getpid());

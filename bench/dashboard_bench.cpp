@@ -28,6 +28,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "chiplore/large_buffers.hpp"
 #include "db/accounting.hpp"
 #include "db/backup.hpp"
 #include "db/config_store.hpp"
@@ -127,6 +128,7 @@ Timing time_ms(int runs, F&& body) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  chiplore::keep_large_buffers_for_reuse();  // as the program does at start
   const Options o = parse_options(argc, argv);
   const bool own_dir = o.dir.empty();
   fs::path dir = o.dir;

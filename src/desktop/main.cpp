@@ -6,6 +6,7 @@
 #include "app/application.hpp"
 #include "app/crash_log.hpp"
 #include "app/identity.hpp"
+#include "chiplore/large_buffers.hpp"
 #include "context.hpp"
 #include "ingest/event_sink.hpp"
 #include "webview/host.hpp"
@@ -31,6 +32,8 @@ class WindowEvents final : public ingest::EventSink {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Reloads of the dashboard build multi-megabyte answers again and again.
+  chiplore::keep_large_buffers_for_reuse();
   const desktop::ParsedOptions parsed = desktop::parse_options(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "chiplore: %s\n%s", parsed.error.c_str(), desktop::usage().c_str());

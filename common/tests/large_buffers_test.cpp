@@ -1,0 +1,27 @@
+#include "chiplore/large_buffers.hpp"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A freed answer-sized buffer stays in the process, so the next answer of
+// that size writes into pages that are already there.
+TEST(LargeBuffers, AFreedAnswerSizedBufferIsKeptForTheNext) {
+  ASSERT_TRUE(chiplore::keep_large_buffers_for_reuse());
+  constexpr std::size_t kAnswer = 12 * 1024 * 1024;
+  for (int round = 0; round < 2; ++round) {
+    char* buffer = static_cast<char*>(std::malloc(kAnswer));
+    ASSERT_NE(buffer, nullptr);
+    std::memset(buffer, 'x', kAnswer);
+    EXPECT_EQ(mallinfo2().hblkhd, 0u) << "an answer-sized buffer was mapped on its own";
+    std::free(buffer);
+    EXPECT_GE(mallinfo2().fordblks, kAnswer) << "the freed buffer went back to the system";
+  }
+}
+
+}  // namespace
