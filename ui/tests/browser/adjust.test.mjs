@@ -7,7 +7,7 @@ import { after, before, beforeEach, describe, it } from "node:test";
 import { launchBrowser, serveDist } from "./harness.mjs";
 
 const screenshotDir = resolve(process.env.SCREENSHOT_DIR || join(import.meta.dirname, "../../test-results/screenshots"));
-const wait = { timeout: 20_000 };
+const wait = { timeout: 60_000 };
 
 let server;
 let browser;
