@@ -5,9 +5,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { waitFor } from "../webdriver/webdriver.mjs";
-
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+import { ELEMENT, waitFor } from "../webdriver/webdriver.mjs";
 
 export const hero = "Kestrel Quill";
 

@@ -6,7 +6,8 @@ import { once } from "node:events";
 import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 
-const ELEMENT = "element-6066-11e4-a52f-4f735466cecf";
+// The key under which WebDriver names an element in a JSON value.
+export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 export class WebDriverError extends Error {
   constructor(method, path, status, value) {
