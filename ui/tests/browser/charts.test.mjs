@@ -1,27 +1,17 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { after, before, describe, it } from "node:test";
-import { launchBrowser, serveDist } from "./harness.mjs";
+import { describe, it } from "node:test";
+import { useServedPage } from "./harness.mjs";
 
 const wait = { timeout: 20_000 };
 
-let server;
-let browser;
 
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = useServedPage();
 
 // The archive heatmap of the preview's sample sessions, or null while the Archive view
 // offers no heatmap layout.
 async function openHeatmap(page) {
-  await page.goto(`${server.origin}/?view=archive`);
+  await page.goto(`${served.server.origin}/?view=archive`);
   await page.locator(".nav-tab.active", { hasText: "Archive" }).waitFor(wait);
   await page.locator(".page-archive").waitFor(wait);
   const toggle = page.locator(".calendar-layout-toggle button", { hasText: "Heatmap" });
@@ -36,7 +26,7 @@ async function openHeatmap(page) {
 
 describe("charts in the browser", () => {
   it("export the chart's table as a CSV download", async (t) => {
-    const page = await browser.context.newPage();
+    const page = await served.browser.context.newPage();
     const surface = await openHeatmap(page);
     if (!surface) {
       await page.close();
@@ -66,7 +56,7 @@ describe("charts in the browser", () => {
   });
 
   it("redraw in the new theme's colours when the theme changes", async (t) => {
-    const page = await browser.context.newPage();
+    const page = await served.browser.context.newPage();
     const surface = await openHeatmap(page);
     if (!surface) {
       await page.close();

@@ -1,9 +1,10 @@
 // Serves the built page on a loopback port and drives Debian's Chromium
 // through playwright-core (no downloaded browser).
-import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const contentTypes = {
@@ -94,4 +95,23 @@ export async function launchBrowser() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// Where the browser tests keep their screenshots.
+export const screenshotDir = resolve(process.env.SCREENSHOT_DIR || join(import.meta.dirname, "../../test-results/screenshots"));
+
+// One server of dist/ and one browser for the tests of a file: started
+// before the first test, closed after the last.
+export function useServedPage() {
+  const served = { server: undefined, browser: undefined };
+  before(async () => {
+    mkdirSync(screenshotDir, { recursive: true });
+    served.server = await serveDist();
+    served.browser = await launchBrowser();
+  });
+  after(async () => {
+    await served.browser?.close();
+    await served.server?.close();
+  });
+  return served;
 }

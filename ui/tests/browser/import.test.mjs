@@ -1,38 +1,25 @@
 // The Import view in browser preview, in Chromium: the sample
 // back end answers, so the view's whole sequences run as a user drives them.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { after, before, beforeEach, describe, it } from "node:test";
-import { launchBrowser, serveDist } from "./harness.mjs";
+import { join } from "node:path";
+import { before, beforeEach, describe, it } from "node:test";
+import { screenshotDir, useServedPage } from "./harness.mjs";
 
-const screenshotDir = resolve(process.env.SCREENSHOT_DIR || join(import.meta.dirname, "../../test-results/screenshots"));
 const wait = { timeout: 60_000 };
 
-let server;
-let browser;
 let page;
 let pageErrors;
 
-before(async () => {
-  mkdirSync(screenshotDir, { recursive: true });
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = useServedPage();
 
 beforeEach(async () => {
   pageErrors = [];
-  page = await browser.context.newPage();
+  page = await served.browser.context.newPage();
   page.on("pageerror", (error) => pageErrors.push(error.message));
 });
 
 async function openView(view) {
-  await page.goto(`${server.origin}/?view=${view}`);
+  await page.goto(`${served.server.origin}/?view=${view}`);
   await page.locator(view === "import" ? ".page-import" : ".page-adjustments").waitFor(wait);
 }
 

@@ -1,33 +1,22 @@
 import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
+import { join } from "node:path";
+import { afterEach, beforeEach, describe, it } from "node:test";
 import { generateSnapshot } from "../../bench/snapshot.mjs";
-import { distDir, launchBrowser, serveDist } from "./harness.mjs";
+import { distDir, screenshotDir, useServedPage } from "./harness.mjs";
 
-const screenshotDir = resolve(process.env.SCREENSHOT_DIR || join(import.meta.dirname, "../../test-results/screenshots"));
 const wait = { timeout: 60_000 };
 
-let server;
-let browser;
 let page;
 let offOrigin;
 let pageErrors;
 
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = useServedPage();
 
 beforeEach(async () => {
   offOrigin = [];
   pageErrors = [];
-  page = await browser.context.newPage();
+  page = await served.browser.context.newPage();
   page.on("pageerror", (error) => pageErrors.push(error.message));
   // Anything the host's policy would refuse is a failure of the page.
   await page.addInitScript(() => {
@@ -39,13 +28,13 @@ beforeEach(async () => {
   // Anything not served from the page's own origin is refused and recorded.
   await page.route("**/*", (route) => {
     const url = route.request().url();
-    if (url.startsWith(`${server.origin}/`) || url.startsWith("data:") || url.startsWith("blob:")) {
+    if (url.startsWith(`${served.server.origin}/`) || url.startsWith("data:") || url.startsWith("blob:")) {
       return route.continue();
     }
     offOrigin.push(url);
     return route.abort();
   });
-  server.requests.length = 0;
+  served.server.requests.length = 0;
 });
 
 afterEach(async () => {
@@ -55,12 +44,12 @@ afterEach(async () => {
 });
 
 async function openPage(query = "") {
-  await page.goto(`${server.origin}/${query}`);
+  await page.goto(`${served.server.origin}/${query}`);
   await page.locator(".nav-tabs").waitFor(wait);
   await page.locator(".layout-main").getByText("Loading local database...").waitFor({ state: "detached", ...wait });
 }
 
-const chartRequests = () => server.requests.filter((path) => /^\/assets\/components-[\w-]+\.js$/.test(path));
+const chartRequests = () => served.server.requests.filter((path) => /^\/assets\/components-[\w-]+\.js$/.test(path));
 
 describe("the built page", () => {
   it("is exactly the five embedded files, named by index.html", () => {
@@ -148,7 +137,7 @@ describe("the page in browser preview", () => {
     await page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'), null, wait);
     assert.equal(chartRequests().length, 1);
     // The React chunk was preloaded by the page: neither linked nor asked for again.
-    assert.equal(server.requests.filter((path) => path.startsWith("/assets/react-")).length, 1);
+    assert.equal(served.server.requests.filter((path) => path.startsWith("/assets/react-")).length, 1);
     assert.equal(await page.locator('head link[rel="modulepreload"]').count(), 1);
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(offOrigin, []);
@@ -202,7 +191,7 @@ describe("the page in the desktop window", () => {
     await page.addInitScript(fakeBridge(generateSnapshot({ entries: 40 })));
     await page.route(/\/assets\/components-[\w-]+\.js$/, (route) => route.abort());
     // The failure can replace the page before the navigation is ever seen.
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${served.server.origin}/`);
     await page.getByText("Unexpected App Error").waitFor(wait);
     const message = await page.locator("pre.diagnostics-preview").textContent();
     assert.match(message, /dynamically imported module|Importing a module script failed/i);
@@ -262,7 +251,7 @@ describe("the page in the desktop window", () => {
       assert.equal(await page.locator('img[src="x"]').count(), 0, `markup parsed on ${label}`);
     }
     assert.deepEqual(dialogs, []);
-    assert.ok(!server.requests.includes("/x"), "the markup's image was requested");
+    assert.ok(!served.server.requests.includes("/x"), "the markup's image was requested");
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -1,32 +1,19 @@
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
-import { launchBrowser, serveDist } from "./harness.mjs";
+import { join } from "node:path";
+import { afterEach, beforeEach, describe, it } from "node:test";
+import { screenshotDir, useServedPage } from "./harness.mjs";
 
 // The Live, Archive and Stats views in browser preview (the sample back end).
-const screenshotDir = resolve(process.env.SCREENSHOT_DIR || join(import.meta.dirname, "../../test-results/screenshots"));
 const wait = { timeout: 20_000 };
 
-let server;
-let browser;
 let page;
 let problems;
 
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-  mkdirSync(screenshotDir, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = useServedPage();
 
 beforeEach(async () => {
   problems = [];
-  page = await browser.context.newPage();
+  page = await served.browser.context.newPage();
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   page.on("console", (message) => {
     // The static test server has no icon; the browser's own request for one is not the page's.
@@ -41,7 +28,7 @@ afterEach(async () => {
 });
 
 async function openPage(query = "") {
-  await page.goto(`${server.origin}/${query}`);
+  await page.goto(`${served.server.origin}/${query}`);
   await page.locator(".nav-tabs").waitFor(wait);
   await page.locator(".layout-main").getByText("Loading local database...").waitFor({ state: "detached", ...wait });
 }
@@ -65,7 +52,7 @@ describe("the Live, Archive and Stats views", () => {
   it("render in every theme without errors", async () => {
     for (const theme of ["light", "dark", "vaporwave"]) {
       for (const [name, query, ready] of views) {
-        await page.goto(`${server.origin}/`);
+        await page.goto(`${served.server.origin}/`);
         await page.evaluate(
           ([mode, layout]) => {
             localStorage.setItem("theme-mode", mode);
@@ -106,7 +93,7 @@ describe("the Live, Archive and Stats views", () => {
   });
 
   it("steps the month calendar and shows a chosen day", async () => {
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${served.server.origin}/`);
     await page.evaluate(() => localStorage.removeItem("archive-cal-layout"));
     await openPage("?view=archive");
     const title = page.locator(".month-cal-title > div").first();
