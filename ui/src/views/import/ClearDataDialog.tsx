@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
-import { RefreshCw, Trash2, X } from "lucide-react";
+import { RefreshCw, Trash2 } from "lucide-react";
 import { isClearConfirmed } from "./importRules";
+import { ModalFrame } from "../../components/ModalFrame";
 
 interface Props {
   busy: boolean;
@@ -16,58 +17,44 @@ export function ClearDataDialog({ busy, onCancel, onConfirm }: Props) {
   const confirmed = !busy && isClearConfirmed(typed);
 
   return (
-    <div className="modal-backdrop" onClick={onCancel}>
-      <div
-        className="modal-card retro-card clear-confirm-modal"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="clear-data-title"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <div className="retro-card-header danger-header">
-          <span id="clear-data-title">Clear Imported Data?</span>
-          <button
-            type="button"
-            className="btn-zine icon-only compact"
-            title="Cancel clear imported data"
-            onClick={onCancel}
-            disabled={busy}
-          >
-            <X size={16} />
-          </button>
-        </div>
-        <div className="clear-confirm-body">
-          <span className="clear-confirm-icon">
-            <Trash2 size={22} />
-          </span>
-          <div>
-            <strong>This cannot be undone.</strong>
-            <p>
-              The app creates a database backup first, then permanently deletes imported hands, tournament summaries,
-              sessions, and import events from the local database. Your configured folders and PokerStars player name are
-              kept.
-            </p>
-            <label>
-              <span>Type CLEAR DATA to confirm</span>
-              <input
-                ref={inputRef}
-                value={typed}
-                placeholder="CLEAR DATA"
-                onChange={(event) => setTyped(event.target.value)}
-              />
-            </label>
-          </div>
-        </div>
-        <div className="clear-confirm-actions">
-          <button type="button" className="btn-zine" onClick={onCancel} disabled={busy}>
-            Keep Data
-          </button>
-          <button type="button" className="btn-zine danger active" onClick={onConfirm} disabled={!confirmed}>
-            {busy ? <RefreshCw size={15} className="spin" /> : <Trash2 size={15} />}
-            {busy ? "Deleting" : "Delete Imported Data"}
-          </button>
+    <ModalFrame
+      titleId="clear-data-title"
+      title="Clear Imported Data?"
+      tone="danger-header"
+      onBackdrop={onCancel}
+      close={{ title: "Cancel clear imported data", onClick: onCancel, disabled: busy }}
+    >
+      <div className="clear-confirm-body">
+        <span className="clear-confirm-icon">
+          <Trash2 size={22} />
+        </span>
+        <div>
+          <strong>This cannot be undone.</strong>
+          <p>
+            The app creates a database backup first, then permanently deletes imported hands, tournament summaries,
+            sessions, and import events from the local database. Your configured folders and PokerStars player name are
+            kept.
+          </p>
+          <label>
+            <span>Type CLEAR DATA to confirm</span>
+            <input
+              ref={inputRef}
+              value={typed}
+              placeholder="CLEAR DATA"
+              onChange={(event) => setTyped(event.target.value)}
+            />
+          </label>
         </div>
       </div>
-    </div>
+      <div className="clear-confirm-actions">
+        <button type="button" className="btn-zine" onClick={onCancel} disabled={busy}>
+          Keep Data
+        </button>
+        <button type="button" className="btn-zine danger active" onClick={onConfirm} disabled={!confirmed}>
+          {busy ? <RefreshCw size={15} className="spin" /> : <Trash2 size={15} />}
+          {busy ? "Deleting" : "Delete Imported Data"}
+        </button>
+      </div>
+    </ModalFrame>
   );
 }

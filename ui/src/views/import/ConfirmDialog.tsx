@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
-import { RefreshCw, TriangleAlert, X } from "lucide-react";
+import { RefreshCw, TriangleAlert } from "lucide-react";
 import { confirmTitleId } from "./importRules";
+import { ModalFrame } from "../../components/ModalFrame";
 
 interface Props {
   title: string;
@@ -28,41 +29,31 @@ export function ConfirmDialog({ title, body, confirmLabel, busy, onCancel, onCon
   }, []);
 
   return (
-    <div
-      className="modal-backdrop"
-      onClick={() => {
+    <ModalFrame
+      titleId={titleId}
+      title={title}
+      role="alertdialog"
+      tone="warning-header"
+      onBackdrop={() => {
         if (!busy) onCancel();
       }}
+      close={{ title: "Cancel", onClick: onCancel, disabled: busy }}
     >
-      <div
-        className="modal-card retro-card clear-confirm-modal"
-        role="alertdialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        onClick={(event) => event.stopPropagation()}
-      >
-        <div className="retro-card-header warning-header">
-          <span id={titleId}>{title}</span>
-          <button type="button" className="btn-zine icon-only compact" title="Cancel" onClick={onCancel} disabled={busy}>
-            <X size={16} />
-          </button>
-        </div>
-        <div className="clear-confirm-body action-confirm-body">
-          <span className="action-confirm-icon">
-            <TriangleAlert size={22} />
-          </span>
-          <p>{body}</p>
-        </div>
-        <div className="clear-confirm-actions">
-          <button ref={cancelRef} type="button" className="btn-zine" onClick={onCancel} disabled={busy}>
-            Cancel
-          </button>
-          <button type="button" className="btn-zine active" onClick={onConfirm} disabled={busy}>
-            {busy ? <RefreshCw size={15} className="spin" /> : null}
-            {confirmLabel}
-          </button>
-        </div>
+      <div className="clear-confirm-body action-confirm-body">
+        <span className="action-confirm-icon">
+          <TriangleAlert size={22} />
+        </span>
+        <p>{body}</p>
       </div>
-    </div>
+      <div className="clear-confirm-actions">
+        <button ref={cancelRef} type="button" className="btn-zine" onClick={onCancel} disabled={busy}>
+          Cancel
+        </button>
+        <button type="button" className="btn-zine active" onClick={onConfirm} disabled={busy}>
+          {busy ? <RefreshCw size={15} className="spin" /> : null}
+          {confirmLabel}
+        </button>
+      </div>
+    </ModalFrame>
   );
 }
