@@ -43,37 +43,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Options {
-  std::int64_t entries = 10'000;
-  int hands_per_entry = 20;
-  int runs = 21;
-};
-
 [[noreturn]] void die(const std::string& message) {
   std::fprintf(stderr, "command_bench: %s\n", message.c_str());
   std::exit(2);
-}
-
-Options parse_options(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) die(std::string(arg) + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--entries") {
-      o.entries = std::stoll(next());
-    } else if (arg == "--hands-per-entry") {
-      o.hands_per_entry = std::stoi(next());
-    } else if (arg == "--runs") {
-      o.runs = std::max(1, std::stoi(next()));
-    } else {
-      die("unknown option " + std::string(arg));
-    }
-  }
-  if (o.entries < 1 || o.hands_per_entry < 0) die("counts must be positive");
-  return o;
 }
 
 template <class T>
@@ -109,7 +81,7 @@ double elapsed_ms(F&& body) {
 int main(int argc, char** argv) {
   chiplore::keep_large_buffers_for_reuse();  // as the program does at start
   namespace app = chiplore::app;
-  const Options o = parse_options(argc, argv);
+  const chiplore::bench::FillOptions o = chiplore::bench::parse_fill_options(argc, argv, "command_bench", 21, false);
   const fs::path dir = fs::temp_directory_path() / fmt::format("command-bench-{}", ::getpid());
   fs::create_directories(dir);
   {

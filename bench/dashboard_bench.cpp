@@ -48,42 +48,6 @@ using Clock = std::chrono::steady_clock;
 
 using chiplore::bench::kLongTournament;
 
-struct Options {
-  std::int64_t entries = 10'000;
-  int hands_per_entry = 20;
-  int runs = 7;
-  fs::path dir;
-};
-
-[[noreturn]] void usage_error(const std::string& message) {
-  std::fprintf(stderr, "dashboard_bench: %s\n", message.c_str());
-  std::exit(2);
-}
-
-Options parse_options(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) usage_error(std::string(arg) + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--entries") {
-      o.entries = std::stoll(next());
-    } else if (arg == "--hands-per-entry") {
-      o.hands_per_entry = std::stoi(next());
-    } else if (arg == "--runs") {
-      o.runs = std::max(1, std::stoi(next()));
-    } else if (arg == "--dir") {
-      o.dir = next();
-    } else {
-      usage_error("unknown option " + std::string(arg));
-    }
-  }
-  if (o.entries < 1 || o.hands_per_entry < 0) usage_error("counts must be positive");
-  return o;
-}
-
 template <class T>
 T must(chiplore::Result<T> r, const char* what) {
   if (!r) {
@@ -129,7 +93,7 @@ Timing time_ms(int runs, F&& body) {
 
 int main(int argc, char** argv) {
   chiplore::keep_large_buffers_for_reuse();  // as the program does at start
-  const Options o = parse_options(argc, argv);
+  const chiplore::bench::FillOptions o = chiplore::bench::parse_fill_options(argc, argv, "dashboard_bench", 7, true);
   const bool own_dir = o.dir.empty();
   fs::path dir = o.dir;
   if (own_dir) dir = fs::temp_directory_path() / fmt::format("dashboard-bench-{}", ::getpid());

@@ -1,5 +1,6 @@
 #include "support/dashboard_fill.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -103,6 +104,35 @@ void fill_dashboard_database(const db::Database& db, std::int64_t entries, int h
   // One huge transaction leaves the whole file in the write-ahead log; a
   // file in use is checkpointed every thousand pages, so fold it in.
   if (!conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);")) std::exit(1);
+}
+
+FillOptions parse_fill_options(int argc, char** argv, std::string_view program, int default_runs, bool allow_dir) {
+  auto fail = [&](const std::string& why) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), why.c_str());
+    std::exit(2);
+  };
+  FillOptions o;
+  o.runs = default_runs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) fail(std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--entries") {
+      o.entries = std::stoll(next());
+    } else if (arg == "--hands-per-entry") {
+      o.hands_per_entry = std::stoi(next());
+    } else if (arg == "--runs") {
+      o.runs = std::max(1, std::stoi(next()));
+    } else if (allow_dir && arg == "--dir") {
+      o.dir = next();
+    } else {
+      fail("unknown option " + std::string(arg));
+    }
+  }
+  if (o.entries < 1 || o.hands_per_entry < 0) fail("counts must be positive");
+  return o;
 }
 
 }  // namespace chiplore::bench

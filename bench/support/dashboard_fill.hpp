@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 #include "db/database.hpp"
@@ -15,5 +16,17 @@ inline constexpr int kLongTournamentHands = 1000;
 
 // Fills an open, empty database in one transaction; exits on a failure.
 void fill_dashboard_database(const db::Database& db, std::int64_t entries, int hands_per_entry);
+
+// The options of the benchmarks over this database.
+struct FillOptions {
+  std::int64_t entries = 10'000;
+  int hands_per_entry = 20;
+  int runs = 1;
+  std::filesystem::path dir;  // empty: a temporary folder of the program's own
+};
+
+// Reads --entries, --hands-per-entry, --runs and, where allow_dir is set,
+// --dir; on a bad option prints "PROGRAM: why" and exits with 2.
+FillOptions parse_fill_options(int argc, char** argv, std::string_view program, int default_runs, bool allow_dir);
 
 }  // namespace chiplore::bench
