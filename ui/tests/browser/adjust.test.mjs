@@ -1,0 +1,79 @@
+// The Adjust view in browser preview, in Chromium: the sample
+// back end answers, so the view's whole sequences run as a user drives them.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { beforeEach, describe, it } from "node:test";
+import { screenshotDir, useServedPage } from "./harness.mjs";
+
+const wait = { timeout: 60_000 };
+
+let page;
+let pageErrors;
+
+const served = useServedPage();
+
+beforeEach(async () => {
+  pageErrors = [];
+  page = await served.browser.context.newPage();
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+});
+
+async function openView(view) {
+  await page.goto(`${served.server.origin}/?view=${view}`);
+  await page.locator(view === "import" ? ".page-import" : ".page-adjustments").waitFor(wait);
+}
+
+const shot = (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+
+describe("the Adjust view in browser preview", () => {
+  it("finds nothing to fix, shows all records, corrects one, undoes it and removes one", async () => {
+    await openView("adjustments");
+    await page.getByText("Nothing needs info.").waitFor(wait);
+    await page.getByRole("button", { name: "Show all records" }).click();
+    await page.getByText("1-6 shown // 6 matching // 6 records").waitFor(wait);
+    await page.locator("tr", { hasText: "Hot $22" }).click();
+    await page.locator(".adjustment-editor-card .retro-card-header").getByText("Hot $22").waitFor(wait);
+
+    const buyIn = page.locator(".adjustment-field", { hasText: "Buy-In" }).first().locator("input");
+    await buyIn.fill("30");
+    await page.locator(".dirty-dot").waitFor({ state: "attached", ...wait });
+    await shot("preview-adjust-editing");
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    await page.locator(".adjustment-undo-toast").getByText("Saved").waitFor(wait);
+    await page.locator("tr", { hasText: "Hot $22" }).getByText("$30.00").waitFor(wait);
+    await page.getByRole("button", { name: "Undo" }).click();
+    await page.getByText("Undid saved").waitFor(wait);
+    await page.locator("tr", { hasText: "Hot $22" }).getByText("$22.00").waitFor(wait);
+
+    // Arrow keys move along the list from a focused row.
+    await page.locator("tr", { hasText: "Hot $22" }).click();
+    await page.keyboard.press("ArrowDown");
+    await page.locator("tr.active", { hasText: "Mini Sunday Million" }).waitFor(wait);
+
+    await page.getByRole("button", { name: "Remove" }).click();
+    const dialog = page.getByRole("dialog");
+    const del = dialog.getByRole("button", { name: "Delete Tournament" });
+    await dialog.locator("input").fill("3918200702 ");
+    await shot("preview-adjust-remove");
+    await del.click();
+    await dialog.waitFor({ state: "detached", ...wait });
+    await page.getByText("1-5 shown // 5 matching // 5 records").waitFor(wait);
+    assert.deepEqual(pageErrors, []);
+    await page.close();
+  });
+
+  it("marks selected rows complete in bulk and undoes them together", async () => {
+    await openView("adjustments");
+    await page.getByRole("button", { name: "Show all records" }).click();
+    await page.getByLabel("Select all visible rows").check();
+    await page.getByText("6 selected").waitFor(wait);
+    await page.locator(".adjustment-bulk-bar").getByRole("button", { name: "Mark Completed" }).click();
+    await page.locator(".adjustment-undo-toast").getByText("Marked complete (6)").waitFor(wait);
+    assert.equal(await page.locator(".status-pill", { hasText: "Live" }).count(), 0);
+    await page.getByRole("button", { name: "Undo" }).click();
+    await page.getByText("Undid marked complete (6)").waitFor(wait);
+    assert.equal(await page.locator("td .status-pill.good").count(), 2);
+    assert.deepEqual(pageErrors, []);
+    await page.close();
+  });
+});
