@@ -112,9 +112,13 @@ describe("the page in browser preview", () => {
       assert.equal(await page.evaluate(() => localStorage.getItem("theme-mode")), theme);
       await page.screenshot({ path: join(screenshotDir, `theme-${theme}.png`) });
     }
+    // Colours are compared once the sheet's transitions have ended, not midway.
+    const settled = () => page.addStyleTag({ content: "*, *::before, *::after { transition: none !important; }" });
+    await settled();
     const background = await root.evaluate(() => getComputedStyle(document.body).backgroundColor);
     await page.reload();
     await page.waitForFunction(() => document.documentElement.dataset.theme === "vaporwave", null, wait);
+    await settled();
     assert.equal(await root.evaluate(() => getComputedStyle(document.body).backgroundColor), background);
     await page.locator(".theme-cycle-button").click();
     await page.waitForFunction(() => document.documentElement.dataset.theme === "light", null, wait);
