@@ -162,6 +162,24 @@ describe("AppShell", () => {
     expect(document.querySelector(".frame.layout-main > .error-strip + *")).not.toBeNull();
   });
 
+  it("keeps an error reported while an earlier reload was still on its way", async () => {
+    let answer: () => unknown = () => sampleSnapshot();
+    const bridge = installFakeBridge({ get_dashboard: () => answer() });
+    await renderShell();
+
+    let finishSlow!: (snapshot: unknown) => void;
+    answer = () => new Promise((resolve) => (finishSlow = resolve));
+    await act(async () => bridge.emit("data-updated", null));
+    answer = () => {
+      throw "disk I/O error";
+    };
+    await act(async () => bridge.emit("data-updated", null));
+    await waitFor(() => expect(document.querySelector(".error-strip")?.textContent).toBe("disk I/O error"));
+
+    await act(async () => finishSlow(sampleSnapshot()));
+    expect(document.querySelector(".error-strip")?.textContent).toBe("disk I/O error");
+  });
+
   it("applies the snapshot's zone before the views format with it", async () => {
     const { getDisplayZone, getBaseCurrency } = await import("../format/settings");
     installFakeBridge({ get_dashboard: () => sampleSnapshot({ timezone: "Asia/Tokyo", baseCurrency: "EUR" }) });

@@ -33,7 +33,14 @@ export function AppShell() {
   const [view, setView] = useState<ViewId>(initialView);
   const [snapshot, setSnapshot] = useState<DashboardSnapshot | null>(null);
   const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setErrorState] = useState<string | null>(null);
+  // Each report of an error (or of its end) bumps this, so a dashboard reload
+  // that finishes late clears only the error it started under.
+  const errorReports = useRef(0);
+  const setError = useCallback((next: string | null) => {
+    errorReports.current += 1;
+    setErrorState(next);
+  }, []);
   const [theme, setTheme] = useState<Theme>(readStoredTheme);
   const [progress, setProgress] = useState<ImportProgress | null>(null);
   const switchedToSetup = useRef(false);
@@ -41,20 +48,19 @@ export function AppShell() {
 
   useLayoutEffect(() => applyTheme(theme), [theme]);
 
-  const reloadDashboard = useCallback(
-    (): Promise<void> =>
-      backendClient
-        .getDashboard()
-        .then(
-          (next) => {
-            setSnapshot(next);
-            setError(null);
-          },
-          (reason: unknown) => setError(errorText(reason)),
-        )
-        .finally(() => setLoading(false)),
-    [],
-  );
+  const reloadDashboard = useCallback((): Promise<void> => {
+    const reportsAtStart = errorReports.current;
+    return backendClient
+      .getDashboard()
+      .then(
+        (next) => {
+          setSnapshot(next);
+          if (errorReports.current === reportsAtStart) setError(null);
+        },
+        (reason: unknown) => setError(errorText(reason)),
+      )
+      .finally(() => setLoading(false));
+  }, [setError]);
 
   useEffect(() => {
     let mounted = true;
