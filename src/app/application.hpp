@@ -36,7 +36,8 @@ class Application {
   // program with app::fatal(error.message()), which writes it to the crash
   // log once that is installed, else to standard error. A watcher that
   // cannot start does not fail the start: it is recorded as an import event
-  // and the program runs without it. Call once, before invoke.
+  // and the program runs without it. Call once, before invoke, on any
+  // thread (the desktop program runs it beside its event loop).
   Result<void> setup();
 
   // Answers one command exactly once, inline or later from another thread

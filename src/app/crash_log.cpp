@@ -39,6 +39,8 @@ thread_local int t_live_panics = 0;
 
 backtrace_state* g_backtrace = nullptr;
 std::once_flag g_backtrace_once;
+// Set once the symbols and line tables of every loaded module are read.
+std::atomic<bool> g_symbols_loaded{false};
 
 void ignore_backtrace_error(void*, const char*, int) {}
 
@@ -177,6 +179,10 @@ int add_frame_raw(void* data, std::uintptr_t pc, const char* file, int line, con
   return 0;
 }
 
+int add_address_raw(void* data, std::uintptr_t pc) {
+  return add_frame_raw(data, pc, nullptr, 0, nullptr);
+}
+
 std::string_view signal_name(int sig) noexcept {
   switch (sig) {
     case SIGSEGV: return "SIGSEGV (invalid memory reference)";
@@ -217,7 +223,15 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
     }
     out.append("\nbacktrace:\n");
     const std::size_t trace_start = out.size;
-    if (g_backtrace != nullptr) backtrace_full(g_backtrace, 0, add_frame_raw, ignore_backtrace_error, &out);
+    if (g_backtrace != nullptr) {
+      // Reading the symbols takes the loader's lock, which the failing
+      // thread may hold: without them, the frames' addresses only.
+      if (g_symbols_loaded.load()) {
+        backtrace_full(g_backtrace, 0, add_frame_raw, ignore_backtrace_error, &out);
+      } else {
+        backtrace_simple(g_backtrace, 0, add_address_raw, ignore_backtrace_error, &out);
+      }
+    }
     if (out.size == trace_start) out.append("<no backtrace>");
     if (out.size == out.capacity) out.size = out.capacity - 1;  // room for the final line feed
     out.append("\n");
@@ -263,15 +277,7 @@ void on_terminate() {
   std::abort();
 }
 
-// A stack for the signal handlers of the installing thread, so that a
-// stack overflow there can still be reported.
-void install_alternate_stack() {
-  static std::array<char, 256 * 1024> stack_memory;
-  stack_t stack{};
-  stack.ss_sp = stack_memory.data();
-  stack.ss_size = stack_memory.size();
-  ::sigaltstack(&stack, nullptr);
-}
+constexpr std::size_t kSignalStackBytes = 256 * 1024;
 
 }  // namespace
 
@@ -335,19 +341,38 @@ void install_crash_hook(const std::filesystem::path& crash_log) {
   auto* path = new std::string(crash_log.string());
   g_log_path.store(path->c_str());
 
-  if (backtrace_state* state = backtrace_state_once()) {
-    // Read the debug information now, so the signal path finds it loaded.
-    TraceText warm;
-    backtrace_full(state, 0, add_frame, ignore_backtrace_error, &warm);
-  }
+  // The state is made now, so the signal path never has to allocate it. The
+  // symbols are read later (load_backtrace_symbols): that takes about half a
+  // second, which start-up should not wait for.
+  (void)backtrace_state_once();
   set_failure_reporter(report_current_exception);
   std::set_terminate(on_terminate);
-  install_alternate_stack();
+  install_signal_stack();
   struct sigaction action {};
   action.sa_sigaction = on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int sig : kFatalSignals) ::sigaction(sig, &action, nullptr);
+}
+
+void install_signal_stack() {
+  // Once per thread; each thread has its own, kept until the process ends.
+  static thread_local bool installed = false;
+  if (installed) return;
+  stack_t stack{};
+  stack.ss_sp = new char[kSignalStackBytes];
+  stack.ss_size = kSignalStackBytes;
+  installed = ::sigaltstack(&stack, nullptr) == 0;
+}
+
+int ignore_frame(void*, std::uintptr_t, const char*, int, const char*) { return 0; }
+
+void load_backtrace_symbols() noexcept {
+  backtrace_state* state = backtrace_state_once();
+  if (state == nullptr || g_symbols_loaded.load()) return;
+  // The first full backtrace reads them for every module loaded by now.
+  backtrace_full(state, 0, ignore_frame, ignore_backtrace_error, nullptr);
+  g_symbols_loaded.store(true);
 }
 
 bool crash_hook_installed() noexcept { return g_log_path.load() != nullptr; }

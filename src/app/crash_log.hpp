@@ -49,6 +49,19 @@ class PanicError : public std::runtime_error {
 // May be called again with another path.
 void install_crash_hook(const std::filesystem::path& crash_log);
 bool crash_hook_installed() noexcept;
+// Reads the symbols and line tables that backtraces name their frames with
+// (about half a second with the window's libraries loaded), so that the
+// report of a fatal signal can name its frames too. Until then a signal's
+// report gives the frames' addresses only, as reading them inside a signal
+// handler is not safe; other reports read them when first needed. For a
+// moment after start-up, on any thread.
+void load_backtrace_symbols() noexcept;
+// Gives the calling thread a stack of its own for the fatal-signal handlers,
+// so that a stack overflow on it can still be reported. install_crash_hook
+// does this for the thread that calls it; a thread that must be covered
+// while another one installs the hook (the event loop's, when setup runs
+// beside it) calls this itself.
+void install_signal_stack();
 // Reports go to standard error again; the handlers stay (for tests).
 void remove_crash_log() noexcept;
 

@@ -2,10 +2,13 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "app/data_dir.hpp"
 #include "app/identity.hpp"
@@ -155,6 +158,13 @@ webview::HostOptions build_context_on_own_thread(const Options& options) {
     std::exit(101);
   }
   return std::move(job.result);
+}
+
+void test_setup_delay() {
+  const char* text = std::getenv("CHIPLORE_TEST_SETUP_DELAY_MS");
+  if (text == nullptr || *text == '\0') return;
+  const long ms = std::strtol(text, nullptr, 10);
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 60'000L)));
 }
 
 }  // namespace chiplore::desktop

@@ -33,4 +33,8 @@ webview::HostOptions build_context(const Options& options);
 // process the way start-up documents it.
 webview::HostOptions build_context_on_own_thread(const Options& options);
 
+// The window tests' seam for a slow setup (a large database on a slow disk):
+// with CHIPLORE_TEST_SETUP_DELAY_MS set, waits that long before setup starts.
+void test_setup_delay();
+
 }  // namespace chiplore::desktop

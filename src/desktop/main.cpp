@@ -2,6 +2,7 @@
 // shell behind the page's bridge.
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/application.hpp"
 #include "app/crash_log.hpp"
@@ -63,18 +64,35 @@ int main(int argc, char** argv) {
     });
   });
 
-  // The window exists and its page is loading; setup runs once the loop
-  // turns, and the page's commands wait until it has returned.
-  host->post([&] {
-    if (auto ok = backend.setup(); !ok) {
-      const std::string text = ok.error().message();
-      host->show_error(std::string(app::kProductName), text);
-      app::fatal(text);
-    }
-    host->open_commands();
+  // The window exists and its page is loading. Setup (the data folder, the
+  // crash log, the database, the watcher) runs beside the main loop, so the
+  // window is drawn and the page's files are served meanwhile; the page's
+  // commands wait in the bridge until setup has returned, then are answered
+  // in the order they came.
+  app::install_signal_stack();  // the main thread's, before the hook exists
+  bool setup_failure_shown = false;  // main thread only
+  std::string setup_failure;
+  std::thread setup_thread([&] {
+    desktop::test_setup_delay();
+    auto ok = backend.setup();
+    if (!ok) setup_failure = ok.error().message();
+    host->post([&, failed = !ok] {
+      if (failed) {
+        setup_failure_shown = true;
+        host->show_error(std::string(app::kProductName), setup_failure);
+        app::fatal(setup_failure);
+      }
+      host->open_commands();
+    });
+    // Off the main thread and after the page's first answers are on their
+    // way: what a crash report names its frames with.
+    if (ok) app::load_backtrace_symbols();
   });
 
   const int code = host->run();
+  setup_thread.join();
+  // The window was closed before a failed setup could show why.
+  if (!setup_failure.empty() && !setup_failure_shown) app::fatal(setup_failure);
   backend.shutdown();
   return code;
 }

@@ -1,10 +1,12 @@
 #include "webview/bridge.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "chiplore/json_value.hpp"
 #include "chiplore/json_writer.hpp"
+#include "chiplore/utf8.hpp"
 
 namespace chiplore::webview {
 namespace {
@@ -199,6 +201,37 @@ std::string event_script(std::string_view event, const std::vector<std::uint64_t
   s += payload_json.empty() ? std::string_view("null") : payload_json;
   s += ");";
   return s;
+}
+
+bool is_nul_free_utf8(std::string_view text) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    // Eight ASCII bytes, none of them zero, in one step.
+    if (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      if (((w | ((w - kOnes) & ~w)) & kHighs) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte == 0) return false;
+    if (byte < 0x80) {
+      ++p;
+      continue;
+    }
+    // A run of non-ASCII bytes ends where an ASCII byte starts, and no
+    // sequence spans an ASCII byte: each run can be checked on its own.
+    const char* run_end = p + 1;
+    while (run_end < end && static_cast<unsigned char>(*run_end) >= 0x80) ++run_end;
+    if (!utf8::is_valid(std::string_view(p, static_cast<std::size_t>(run_end - p)))) return false;
+    p = run_end;
+  }
+  return true;
 }
 
 std::string origin_of(std::string_view uri) {

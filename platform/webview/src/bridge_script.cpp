@@ -18,7 +18,6 @@ constexpr std::string_view kScript = R"JS((() => {
   const post = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
-  const decoder = new TextDecoder();
   let nextRequest = 1;
   let nextCallback = 1;
   const pending = new Map();
@@ -92,18 +91,6 @@ constexpr std::string_view kScript = R"JS((() => {
     _r: { value: (id, ok, value) => settle(id, ok, value) },
     _t: { value: (id, ok, text) => settle(id, ok, ok ? parse(text) : text) },
     _e: { value: deliverEvent },
-    _b: {
-      value: (id, buffer) => {
-        let value;
-        try {
-          value = parse(decoder.decode(buffer));
-        } catch (e) {
-          settle(id, false, "unreadable answer: " + errorText(e));
-          return;
-        }
-        settle(id, true, value);
-      },
-    },
   });
   Object.freeze(bridge);
   Object.defineProperty(window, "__CHIPLORE_BRIDGE__", { value: bridge, enumerable: false, configurable: false, writable: false });

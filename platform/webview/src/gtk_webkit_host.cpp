@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -317,7 +318,7 @@ void GtkHost::run_script(std::string script) {
 
 void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body) {
   if (view_ == nullptr) return;
-  if (!ok || body.size() <= kInlineReplyLimit || !g_utf8_validate(body.data(), static_cast<gssize>(body.size()), nullptr)) {
+  if (!ok || body.size() <= kInlineReplyLimit || !is_nul_free_utf8(body)) {
     run_script(reply_script(id, ok, body));
     return;
   }
@@ -340,13 +341,17 @@ gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gp
 }
 
 // The bytes go into a sealed memory file that the page's process maps; only
-// the descriptor travels with the message.
+// the descriptor travels with the message. A NUL byte after the text lets the
+// page's process parse the mapping in place.
 bool GtkHost::send_through_extension(std::uint64_t id, const std::string& body) {
   const int fd = memfd_create("chiplore-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return false;
+  const char* data = body.c_str();
+  const std::size_t total = body.size() + 1;
   std::size_t done = 0;
-  while (done < body.size()) {
-    const ssize_t n = write(fd, body.data() + done, body.size() - done);
+  while (done < total) {
+    const ssize_t n = write(fd, data + done, total - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       close(fd);
       return false;

@@ -292,3 +292,32 @@ TEST(Origin, IsSchemeAndHost) {
   EXPECT_EQ(origin_of("http://127.0.0.1:1420"), "http://127.0.0.1:1420");
   EXPECT_EQ(origin_of("about:blank"), "");
 }
+
+TEST(LargeReplyText, AcceptsWellFormedUtf8WithoutNulOnly) {
+  const std::string ascii(4096, 'a');
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"", true},
+      {ascii, true},
+      {ascii + "caf\xC3\xA9 \xE2\x82\xAC" + ascii + "\xF0\x9F\x82\xA1", true},  // é, €, a playing card
+      {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", true},             // non-ASCII only, across words
+      {ascii + std::string(1, '\0') + ascii, false},
+      {std::string("abc\0", 4), false},                                      // in the short tail
+      {ascii + "\xC3", false},                                               // cut sequence at the end
+      {ascii + "\xC3(" + ascii, false},                                      // cut by an ASCII byte
+      {ascii + "\xC0\xAF", false},                                           // overlong
+      {ascii + "\xED\xA0\x80", false},                                       // a surrogate
+      {ascii + "\xF4\x90\x80\x80", false},                                   // above U+10FFFF
+      {ascii + "\xFF", false},
+  };
+  for (const Case& c : cases) {
+    // At every alignment, so both the word steps and the byte steps see each case.
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+      const std::string text = std::string(shift, ' ') + c.text;
+      EXPECT_EQ(is_nul_free_utf8(text), c.ok) << shift << ": " << c.text.substr(c.text.size() > 8 ? 4090 : 0);
+    }
+  }
+}

@@ -131,6 +131,32 @@ TEST_F(CrashLogTest, AFatalSignalIsReportedAndEndsTheProcessAsTheSignalWould) {
   }
 }
 
+[[gnu::noinline]] void segfault_in_named_frame() {
+  std::raise(SIGSEGV);
+  asm volatile("");  // keeps this frame out of a tail call
+}
+
+TEST_F(CrashLogTest, ASignalReportNamesItsFramesOnceTheSymbolsAreLoaded) {
+  for (bool loaded : {false, true}) {
+    fs::remove(log_path());
+    EXPECT_EXIT(
+        {
+          install_crash_hook(log_path());
+          if (loaded) load_backtrace_symbols();
+          segfault_in_named_frame();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "^$");
+    const std::string text = log();
+    EXPECT_EQ(count_reports(text), 1u) << text;
+    // Before, the handler reads nothing: the frames' addresses only.
+    EXPECT_EQ(text.find("segfault_in_named_frame") != std::string::npos, loaded) << text;
+    EXPECT_EQ(text.find("crash_log_test.cpp:") != std::string::npos, loaded) << text;
+    if (!loaded) {
+      EXPECT_NE(text.find("             at 0x"), std::string::npos) << text;
+    }
+  }
+}
+
 TEST_F(CrashLogTest, AMissingFolderIsCreatedAndAnUnwritableLogLosesOnlyTheReport) {
   EXPECT_EXIT(
       {

@@ -257,6 +257,44 @@ describe("a reload", () => {
   });
 });
 
+describe("a slow setup, and a large answer", () => {
+  // A text of about 90 KB with escapes and characters of every UTF-8 length:
+  // more than the host sends as script, so it travels through the page's process.
+  const large = Array.from({ length: 2600 }, (_, i) => `${i} caf\u00e9 \u20ac "q" \\ \n\u2028 \u{1F0A1};`).join("");
+  let slow;
+
+  before(async () => {
+    slow = await launchChiplore({ dialogPath: large, env: { CHIPLORE_TEST_SETUP_DELAY_MS: "8000" } });
+  });
+  after(async () => {
+    if (slow) await slow.stop();
+  });
+
+  it("serves the page meanwhile and answers the commands sent before it, in order", async () => {
+    const db = join(slow.dataHome, "com.chiplore.app", "chiplore.sqlite3");
+    // The page is there, and setup has not opened the database yet.
+    assert.equal(existsSync(db), false, "setup had already opened the database");
+    await slow.session.execute(`
+      const b = window.__CHIPLORE_BRIDGE__;
+      window.__order = [];
+      for (const [cmd, a] of [["get_import_progress", {}], ["plugin:event|emit", { event: "early" }], ["get_config", {}], ["no_such_command", {}]]) {
+        b.invoke(cmd, a).then(() => window.__order.push(cmd), () => window.__order.push(cmd + " refused"));
+      }
+      return true;`);
+    const order = await waitFor(
+      () => slow.session.execute("return window.__order.length === 4 ? window.__order : null"),
+      { timeoutMs: 60000, what: "the answers of the commands sent during setup" },
+    );
+    assert.deepEqual(order, ["get_import_progress", "plugin:event|emit", "get_config", "no_such_command refused"]);
+    assert.equal(existsSync(db), true);
+  });
+
+  it("carries a large answer to the page unchanged", async () => {
+    assert.ok(Buffer.byteLength(JSON.stringify(large)) > 64 * 1024);
+    assert.equal(await slow.invoke("plugin:dialog|open", {}), large);
+  });
+});
+
 describe("a failed setup", () => {
   it("reports the step's text and ends the program with an error", async () => {
     // A data home that is a file: the data folder cannot be created.
