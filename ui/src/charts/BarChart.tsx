@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { EChartSurface, type ChartEventHandler } from "./EChartSurface";
 import { csvFileName } from "./csv";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, zoomControls } from "./options";
+import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, entryAnimation, zoomControls } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipRows } from "./tooltip";
 import type { BarChartProps, ChartPoint, ValueFormatter } from "./types";
@@ -15,6 +15,7 @@ export function buildBarOption(
 ) {
   const wide = points.length > 18;
   return {
+    ...entryAnimation(points.length),
     aria: { enabled: true, decal: { show: true } },
     backgroundColor: "transparent",
     color: [tone === "bounty" ? theme.bounty : theme.profit, theme.ink],

@@ -20,6 +20,7 @@ describe("EChartSurface", () => {
     cleanup();
     setUrl("http://localhost:3000/");
     vi.unstubAllGlobals();
+    vi.restoreAllMocks();
   });
 
   it("renders one labelled surface and animates only its first option", () => {
@@ -59,7 +60,7 @@ describe("EChartSurface", () => {
     expect(fakeCharts[0].disposed).toBe(true);
   });
 
-  it("coalesces resize notifications into one frame and stops watching on unmount", () => {
+  it("coalesces resize notifications into one frame, resizes only a changed box and stops watching on unmount", () => {
     const observers: { callback: () => void; disconnect: ReturnType<typeof vi.fn> }[] = [];
     vi.stubGlobal(
       "ResizeObserver",
@@ -79,17 +80,40 @@ describe("EChartSurface", () => {
     });
     vi.stubGlobal("cancelAnimationFrame", (id: number) => frames.delete(id));
 
+    // The box's size as the chart sees it.
+    const size = { width: 600, height: 280 };
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(() => size.width);
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(() => size.height);
     const { unmount } = render(<EChartSurface ariaLabel="x" option={{}} />);
     const [chart] = fakeCharts;
+    const notify = (width: number, height: number) => {
+      size.width = width;
+      size.height = height;
+      observers[0].callback();
+      for (const [id, cb] of [...frames]) {
+        frames.delete(id);
+        cb();
+      }
+    };
+    // The first notification reports the size the chart was made at: nothing to redraw.
+    notify(600, 280);
+    expect(chart.resize).not.toHaveBeenCalled();
+
+    size.width = 640;
     observers[0].callback();
     observers[0].callback();
     observers[0].callback();
     expect(frames.size).toBe(1);
-    for (const [id, cb] of [...frames]) {
-      frames.delete(id);
-      cb();
-    }
+    notify(640, 280);
     expect(chart.resize).toHaveBeenCalledTimes(1);
+
+    // Hidden (no size) and shown again at the same size: the drawing is kept as it was.
+    notify(0, 0);
+    notify(640, 280);
+    expect(chart.resize).toHaveBeenCalledTimes(1);
+    notify(0, 0);
+    notify(700, 280);
+    expect(chart.resize).toHaveBeenCalledTimes(2);
 
     observers[0].callback();
     unmount();

@@ -67,6 +67,10 @@ export function EChartSurface({
     onReadyRef.current?.(instance);
     setChart(instance);
 
+    // The observer also reports the size the chart was created at; a resize
+    // redraws the whole chart, so it runs only when the box really changed. A
+    // hidden box (no size) keeps its drawing for when it is shown again.
+    let drawnSize = [element.clientWidth, element.clientHeight];
     let frame = 0;
     const observer =
       typeof ResizeObserver === "undefined"
@@ -75,7 +79,11 @@ export function EChartSurface({
             if (frame) cancelAnimationFrame(frame);
             frame = requestAnimationFrame(() => {
               frame = 0;
-              if (!instance.isDisposed()) instance.resize();
+              const size = [element.clientWidth, element.clientHeight];
+              if (instance.isDisposed() || size[0] === 0 || size[1] === 0) return;
+              if (size[0] === drawnSize[0] && size[1] === drawnSize[1]) return;
+              drawnSize = size;
+              instance.resize();
             });
           });
     observer?.observe(element);

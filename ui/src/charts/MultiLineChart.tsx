@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { EChartSurface } from "./EChartSurface";
 import { csvFileName } from "./csv";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, scrollLegend, zoomControls } from "./options";
+import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, entryAnimation, scrollLegend, zoomControls } from "./options";
 import { seriesLabels } from "./seriesBuilders";
 import { resolveColour, useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipRows } from "./tooltip";
@@ -44,6 +44,7 @@ export function buildMultiLineOption(
   const values = drawn.map((s) => lineValues(s, categories));
   const count = categories.length;
   return {
+    ...entryAnimation(count),
     aria: { enabled: true, decal: { show: true } },
     backgroundColor: "transparent",
     color: drawn.map((s) => resolveColour(s.color, theme)),

@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, scrollLegend, timeSpan, zoneTimeLabel, zoomControls } from "./options";
+import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, entryAnimation, scrollLegend, timeSpan, zoneTimeLabel, zoomControls } from "./options";
 import { evSeriesRows } from "./seriesBuilders";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
@@ -16,6 +16,7 @@ export function buildEvOption(theme: Readonly<ChartTheme>, rows: readonly EvRow[
   const many = rows.length > 80;
   const showSymbol = rows.length <= 120;
   return {
+    ...entryAnimation(rows.length),
     aria: { enabled: true },
     color: [theme.profit, theme.bounty],
     dataset: {

@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, chartGrid, chartToolbox, timeSpan, zoneTimeLabel, zoomControls } from "./options";
+import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, timeSpan, zoneTimeLabel, zoomControls } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
 import type { ChipPoint, TournamentChipGraphProps } from "./types";
@@ -30,6 +30,7 @@ function finite(value: unknown): number {
 export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly ChipRow[]) {
   const many = rows.length > 60;
   return {
+    ...entryAnimation(rows.length),
     aria: { enabled: true },
     color: [theme.profit],
     dataZoom: zoomControls(theme, many),

@@ -7,6 +7,17 @@ import type { CsvDescription } from "./types";
 type Theme = Readonly<ChartTheme>;
 type Formatter = (params: unknown) => string;
 
+/**
+ * Charts with more points than this appear without the entry animation: animating
+ * hundreds of bars (each with its decal) repaints the whole chart on every frame
+ * for a second, and the page stalls meanwhile.
+ */
+export const animatedPointLimit = 120;
+
+export function entryAnimation(points: number): { animation?: false } {
+  return points > animatedPointLimit ? { animation: false } : {};
+}
+
 export function chartGrid(theme: Theme, bottom: number) {
   return { left: 58, right: 22, top: 52, bottom, containLabel: true, borderColor: theme.border };
 }

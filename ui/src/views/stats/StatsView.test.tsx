@@ -164,6 +164,30 @@ describe("StatsView tabs", { timeout: 60_000 }, () => {
     expect((screen.getByPlaceholderText("Tournament name or ID") as HTMLInputElement).value).toBe("turbo");
   });
 
+  it("keeps the Overview hidden behind the other tabs and shows it again as it was, then with a newer snapshot", async () => {
+    const rows = generateRows(40, 4);
+    const { rerender } = render(<StatsView snapshot={makeSnapshot(rows)} onRefresh={async () => {}} />);
+    const overview = screen.getByText("Cumulative Performance").closest(".stack-sm") as HTMLElement;
+    expect(overview.className).toBe("stack-sm anim-in");
+    fireEvent.change(screen.getByLabelText("Search Filtered Results"), { target: { value: "turbo" } });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Deep Dive" })));
+    // The shown tab is the one block marked for the entry animation.
+    expect(document.querySelectorAll(".page-stats .anim-in")).toHaveLength(1);
+    expect(document.querySelector(".page-stats .anim-in")!.textContent).toContain("Day of Week Performance");
+    expect(overview.style.display).toBe("none");
+    expect(overview.className).toBe("stack-sm");
+
+    rerender(<StatsView snapshot={makeSnapshot(rows.slice(0, 30))} onRefresh={async () => {}} />);
+    expect(within(overview).getByText("40 entries in this slice")).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Overview" })));
+    expect(screen.getByText("Cumulative Performance").closest(".stack-sm")).toBe(overview);
+    expect(overview.style.display).toBe("");
+    expect(overview.className).toBe("stack-sm anim-in");
+    expect((screen.getByLabelText("Search Filtered Results") as HTMLInputElement).value).toBe("turbo");
+    expect(within(overview).getByText("30 entries in this slice")).toBeTruthy();
+    expect(screen.queryByText("Day of Week Performance")).toBeNull();
+  });
+
   it.each([
     ["?stats=deep-dive", "Profit/Loss Distribution"],
     ["?stats=bogus", "Cumulative Performance"],

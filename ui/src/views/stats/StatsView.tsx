@@ -1,5 +1,5 @@
 import { ChartColumn, Search, SlidersHorizontal } from "lucide-react";
-import { useEffect, useMemo, useReducer, useRef, useState, useTransition } from "react";
+import { memo, useEffect, useMemo, useReducer, useRef, useState, useTransition, type ReactNode } from "react";
 import { backendClient } from "../../backend/client";
 import { TabButton } from "../../components";
 import { defaultBuyInLevels, formatNumber } from "../../format";
@@ -18,8 +18,22 @@ const tabs: ReadonlyArray<{ id: StatsTab; label: string; icon: typeof ChartColum
   { id: "query-lab", label: "Query Lab", icon: Search },
 ];
 
+// While its tab is hidden the Overview keeps what it last drew and does no work;
+// it catches up with the newest inputs when it is shown again.
+const KeptTab = memo(
+  function KeptTab({ children }: { active: boolean; children: ReactNode }) {
+    return <>{children}</>;
+  },
+  (_, next) => !next.active,
+);
+
 export function StatsView({ snapshot, onRefresh }: StatsViewProps) {
   const [tab, setTab] = useState<StatsTab>(initialStatsTab);
+  // The Overview, with its large charts and table, stays mounted once shown, so
+  // coming back to it shows it at once instead of building it anew. It comes
+  // after the shown tab, so the page's first table or card is always a visible one.
+  const [overviewKept, setOverviewKept] = useState(tab === "overview");
+  if (tab === "overview" && !overviewKept) setOverviewKept(true);
   const [, startTransition] = useTransition();
   const [presetKey, setPresetKey] = useState("all");
   const [mode, setMode] = useState<CumulativeMode>("single");
@@ -80,31 +94,41 @@ export function StatsView({ snapshot, onRefresh }: StatsViewProps) {
           ))}
         </div>
       </section>
-      <div key={tab} className="stack-sm anim-in">
-        {tab === "overview" ? (
-          <StatsOverview
-            tournaments={tournaments}
-            levels={levels}
-            presets={presets}
-            preset={preset}
-            slice={slice}
-            days={days}
-            kpis={kpis}
-            mode={mode}
-            allDays={allDays}
-            levelText={levelText}
-            saving={saving}
-            onSelectPreset={setPresetKey}
-            onModeChange={setMode}
-            onAllDaysChange={setAllDays}
-            onLevelTextChange={setLevelText}
-            onSaveLevels={saveLevels}
-            onResetLevels={() => saveLevels(defaultBuyInLevels)}
-          />
-        ) : null}
-        {tab === "deep-dive" ? <StatsDeepDive tournaments={tournaments} /> : null}
-        {tab === "query-lab" ? <QueryLab tournaments={tournaments} state={query} dispatch={dispatchQuery} /> : null}
-      </div>
+      {tab === "overview" ? null : (
+        <div key={tab} className="stack-sm anim-in">
+          {tab === "deep-dive" ? <StatsDeepDive tournaments={tournaments} /> : null}
+          {tab === "query-lab" ? <QueryLab tournaments={tournaments} state={query} dispatch={dispatchQuery} /> : null}
+        </div>
+      )}
+      {overviewKept ? (
+        <div
+          key="overview"
+          className={tab === "overview" ? "stack-sm anim-in" : "stack-sm"}
+          style={tab === "overview" ? undefined : { display: "none" }}
+        >
+          <KeptTab active={tab === "overview"}>
+            <StatsOverview
+              tournaments={tournaments}
+              levels={levels}
+              presets={presets}
+              preset={preset}
+              slice={slice}
+              days={days}
+              kpis={kpis}
+              mode={mode}
+              allDays={allDays}
+              levelText={levelText}
+              saving={saving}
+              onSelectPreset={setPresetKey}
+              onModeChange={setMode}
+              onAllDaysChange={setAllDays}
+              onLevelTextChange={setLevelText}
+              onSaveLevels={saveLevels}
+              onResetLevels={() => saveLevels(defaultBuyInLevels)}
+            />
+          </KeptTab>
+        </div>
+      ) : null}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { ChartColumn, TrendingUp } from "lucide-react";
-import { useCallback, useMemo, type Dispatch } from "react";
+import { useCallback, useDeferredValue, useMemo, type Dispatch } from "react";
 import type { TournamentRow } from "../../../backend/types";
 import { BarChart, MultiLineChart } from "../../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../../components";
@@ -37,13 +37,19 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
     [message, tournaments, startDate, endDate, minBuyIn, maxBuyIn, search, searchMode],
   );
   const summary = useMemo(() => querySummary(results), [results]);
-  const timeline = useMemo(() => [{ label: "Cumulative Net", color: "var(--c-ink)", points: queryTimelinePoints(results) }], [results]);
-  const groups = useMemo(() => groupQueryRows(results, grouping, metric), [results, grouping, metric]);
+  // The figures and the table follow each keystroke at once; the two charts, which
+  // take far longer to redraw, follow in a deferred render that a newer input replaces.
+  const charted = useDeferredValue(useMemo(() => ({ results, grouping, metric }), [results, grouping, metric]));
+  const timeline = useMemo(
+    () => [{ label: "Cumulative Net", color: "var(--c-ink)", points: queryTimelinePoints(charted.results) }],
+    [charted.results],
+  );
+  const groups = useMemo(() => groupQueryRows(charted.results, charted.grouping, charted.metric), [charted]);
   const highlightRow = useMemo(
     () => (selectedGroup == null ? undefined : (row: TournamentRow) => queryGroupKey(row, grouping)?.key === selectedGroup),
     [selectedGroup, grouping],
   );
-  const metricFormatter = useMemo(() => formatQueryMetric(metric), [metric]);
+  const metricFormatter = useMemo(() => formatQueryMetric(charted.metric), [charted.metric]);
   const selectGroup = useCallback((label: string) => dispatch({ type: "select", group: label }), [dispatch]);
   const base = getBaseCurrency();
   const metricLabel = labelOf(queryMetricLabels, metric);
