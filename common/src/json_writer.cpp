@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -36,64 +38,108 @@ void append_escaped(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// Bytes that go out as they are: printable ASCII other than " and \.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+bool is_plain(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (!kPlain[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
-  if (utf8::is_valid(text)) {
+  if (is_plain(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+  } else if (utf8::is_valid(text)) {
     append_escaped(out, text);
   } else {
     append_escaped(out, utf8::to_valid(text));
   }
 }
 
-void append_number(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
+char* write_string(char* out, std::string_view text) {
+  // Copied while checked, in one pass over the usual short plain text.
+  char* at = out;
+  *at++ = '"';
+  bool plain = true;
+  for (const char c : text) {
+    *at++ = c;
+    plain &= kPlain[static_cast<unsigned char>(c)];
   }
-  if (std::signbit(value)) out += '-';
-  if (value == 0) {
-    out += "0.0";
-    return;
+  if (plain) {
+    *at++ = '"';
+    return at;
+  }
+  std::string escaped;
+  append_string(escaped, text);
+  return std::copy(escaped.begin(), escaped.end(), out);
+}
+
+char* write_number(char* out, double value) noexcept {
+  if (!std::isfinite(value)) return std::copy_n("null", 4, out);
+  if (std::signbit(value)) *out++ = '-';
+  if (value == 0) return std::copy_n("0.0", 3, out);
+  const double magnitude = std::fabs(value);
+  // A whole number below 2^53 has no shorter round-trip form than its own
+  // digits, and its exponent is at most 15: it is written as they are.
+  if (magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude)) {
+    out = std::to_chars(out, out + 20, static_cast<std::uint64_t>(magnitude)).ptr;
+    return std::copy_n(".0", 2, out);
   }
   // Shortest round-trip digits in scientific form, "d.ddde-07", laid out again.
-  char buf[64];
-  const auto result = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-  const std::string_view sci(buf, static_cast<std::size_t>(result.ptr - buf));
-  const std::size_t e_at = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_at)) {
-    if (c != '.') digits += c;
+  char sci[32];
+  const char* const sci_end = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific).ptr;
+  const char* const e_at = std::find(static_cast<const char*>(sci), sci_end, 'e');
+  char digits[24];
+  std::size_t count = 0;
+  for (const char* p = sci; p != e_at; ++p) {
+    if (*p != '.') digits[count++] = *p;
   }
-  const int exponent = std::atoi(std::string(sci.substr(e_at + 1)).c_str());
+  int exponent = 0;
+  const char* p = e_at + 1;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  std::from_chars(p, sci_end, exponent);
+  if (negative) exponent = -exponent;
 
   if (exponent >= -5 && exponent <= 15) {
     if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
-    } else {
-      const auto whole = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= whole) {
-        out += digits;
-        out.append(whole - digits.size(), '0');
-        out += ".0";
-      } else {
-        out.append(digits, 0, whole);
-        out += '.';
-        out.append(digits, whole);
-      }
+      out = std::copy_n("0.", 2, out);
+      out = std::fill_n(out, -exponent - 1, '0');
+      return std::copy_n(digits, count, out);
     }
-    return;
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (count <= whole) {
+      out = std::copy_n(digits, count, out);
+      out = std::fill_n(out, whole - count, '0');
+      return std::copy_n(".0", 2, out);
+    }
+    out = std::copy_n(digits, whole, out);
+    *out++ = '.';
+    return std::copy_n(digits + whole, count - whole, out);
   }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += '.';
-    out.append(digits, 1);
+  *out++ = digits[0];
+  if (count > 1) {
+    *out++ = '.';
+    out = std::copy_n(digits + 1, count - 1, out);
   }
-  out += 'e';
-  out += exponent < 0 ? '-' : '+';
-  out += std::to_string(std::abs(exponent));
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  return std::to_chars(out, out + 8, exponent < 0 ? -exponent : exponent).ptr;
+}
+
+void append_number(std::string& out, double value) {
+  char text[kMaxNumberChars];
+  out.append(text, write_number(text, value));
 }
 
 void Writer::separate() {
@@ -123,13 +169,15 @@ Writer& Writer::boolean(bool value) {
 
 Writer& Writer::integer(std::int64_t value) {
   separate();
-  out_ += std::to_string(value);
+  char digits[24];
+  out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   return *this;
 }
 
 Writer& Writer::unsigned_integer(std::uint64_t value) {
   separate();
-  out_ += std::to_string(value);
+  char digits[24];
+  out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
   return *this;
 }
 

@@ -1,9 +1,12 @@
 #include "chiplore/json.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +30,32 @@ std::string number(double d) {
   std::string out;
   json::append_number(out, d);
   return out;
+}
+
+// The layout rule spelt out the slow way: the shortest round-trip digits
+// from the scientific form, placed by their exponent.
+std::string reference_number(double value) {
+  if (!std::isfinite(value)) return "null";
+  std::string out = std::signbit(value) ? "-" : "";
+  if (value == 0) return out + "0.0";
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific).ptr;
+  const std::string sci(buf, end);
+  const std::size_t e_at = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_at)) {
+    if (c != '.') digits += c;
+  }
+  const int exponent = std::stoi(sci.substr(e_at + 1));
+  if (exponent < -5 || exponent > 15) {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out.append(".").append(digits, 1);
+    return out + (exponent < 0 ? "e-" : "e+") + std::to_string(std::abs(exponent));
+  }
+  if (exponent < 0) return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0') + ".0";
+  return out + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 }  // namespace
@@ -58,6 +87,36 @@ TEST(JsonWriter, NumbersAreShortestWithFixedLayout) {
   for (const auto& [value, text] : cases) EXPECT_EQ(number(value), text) << text;
 }
 
+// The fast paths (whole numbers, the raw-buffer writer) must give the very
+// text of the rule for any double: the dashboard's answer is compared byte
+// for byte by its readers' caches.
+TEST(JsonWriter, NumbersMatchTheLayoutRuleEverywhere) {
+  std::mt19937_64 rng(7);
+  std::vector<double> values;
+  for (int i = 0; i < 100'000; ++i) {
+    const std::uint64_t bits = rng();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(any);                                                             // every exponent
+    values.push_back(static_cast<double>(rng() % 100'000'000) / 100.0);                // cents
+    values.push_back(static_cast<double>(rng() % 10'000) / 100.0 / 0.92 * 0.77);       // a converted amount
+    values.push_back(static_cast<double>(rng() >> (rng() % 64)));                      // whole numbers of any size
+  }
+  for (double edge : {9007199254740992.0, 9007199254740991.0, 9007199254740993.0, 4503599627370497.0, 1e15, 1e16,
+                      9999999999999998.0, 1e-5, 9.99999e-6, 0.5, 1e21, 18446744073709551616.0}) {
+    for (double v : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300)}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (double v : values) {
+    const std::string expected = reference_number(v);
+    ASSERT_EQ(number(v), expected);
+    char buf[json::kMaxNumberChars];
+    ASSERT_EQ(std::string(buf, json::write_number(buf, v)), expected);
+  }
+}
+
 TEST(JsonWriter, StringsEscapeOnlyWhatJsonNeeds) {
   EXPECT_EQ(json::to_text(std::string("a\"b\\c\td\x01/\x7f")), R"("a\"b\\c\td\u0001/)" "\x7f\"");
   EXPECT_EQ(json::to_text(std::string("\b\f\n\r\x1f")), R"("\b\f\n\r\u001f")");
@@ -65,6 +124,14 @@ TEST(JsonWriter, StringsEscapeOnlyWhatJsonNeeds) {
             "\"Jos\xC3\xA9 \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\"");
   // Ill-formed bytes never reach the text: it must read back.
   EXPECT_EQ(json::to_text(std::string("caf\xE9")), "\"caf\xEF\xBF\xBD\"");
+
+  // The raw-buffer writer gives the same text within the room it asks for.
+  for (const std::string text : {"plain", "", "a\"b\\c\td\x01/\x7f", "\x01\x02\x03", "caf\xE9", "\xFF\xFE",
+                                 "Jos\xC3\xA9"}) {
+    std::string buf(json::max_string_chars(text.size()), '?');
+    char* end = json::write_string(buf.data(), text);
+    EXPECT_EQ(std::string(buf.data(), end), json::to_text(text)) << text;
+  }
 }
 
 TEST(JsonWriter, CompactRecordsListsAndAbsentValues) {

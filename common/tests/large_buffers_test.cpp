@@ -24,4 +24,20 @@ TEST(LargeBuffers, AFreedAnswerSizedBufferIsKeptForTheNext) {
   }
 }
 
+// Making a buffer's pages present leaves what it holds as it was, whatever
+// its alignment, and small or empty buffers are fine too.
+TEST(LargeBuffers, PrefaultingKeepsTheContent) {
+  constexpr std::size_t kBytes = 3 * 1024 * 1024 + 123;
+  char* buffer = static_cast<char*>(std::malloc(kBytes));
+  ASSERT_NE(buffer, nullptr);
+  for (std::size_t i = 0; i < kBytes; i += 4096) buffer[i] = static_cast<char>('a' + i % 26);
+  chiplore::prefault_for_writing(buffer + 1, kBytes - 1);
+  for (std::size_t i = 0; i < kBytes; i += 4096) ASSERT_EQ(buffer[i], static_cast<char>('a' + i % 26)) << i;
+  std::memset(buffer, 'y', kBytes);
+  chiplore::prefault_for_writing(buffer, 10);
+  chiplore::prefault_for_writing(nullptr, kBytes);
+  EXPECT_EQ(buffer[kBytes - 1], 'y');
+  std::free(buffer);
+}
+
 }  // namespace

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include <sqlite3.h>
+
+#include "chiplore/large_buffers.hpp"
 #include "chiplore/utf8.hpp"
 #include "db/clock.hpp"
 #include "db/config_store.hpp"
@@ -49,26 +55,141 @@ Result<void> read_tournament_row(const Statement& stmt, models::TournamentRow& t
   return {};
 }
 
+// The same row through SQLite's value handles: one call into the statement
+// per column instead of three or four, which over 27 columns of ten
+// thousand rows is most of the read. These handles are "unprotected" in
+// SQLite's terms, which matters only to a connection shared between threads
+// without a lock; ours is used under the connection guard alone. Gives
+// false at the first column of another storage class, for read_tournament_row
+// to name in its error.
+class ValueReader {
+ public:
+  explicit ValueReader(sqlite3_stmt* stmt) noexcept : stmt_(stmt) {}
+
+  bool ok() const noexcept { return ok_; }
+
+  ValueReader& operator()(int index, std::string& out) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, index);
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return failed();
+    out.assign(text_of(v));
+    return *this;
+  }
+  ValueReader& operator()(int index, std::optional<std::string>& out) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, index);
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+      out.reset();
+    } else if (type == SQLITE_TEXT) {
+      out.emplace(text_of(v));
+    } else {
+      return failed();
+    }
+    return *this;
+  }
+  ValueReader& operator()(int index, double& out) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, index);
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_FLOAT) {
+      out = sqlite3_value_double(v);
+    } else if (type == SQLITE_INTEGER) {
+      out = static_cast<double>(sqlite3_value_int64(v));
+    } else {
+      return failed();
+    }
+    return *this;
+  }
+  ValueReader& operator()(int index, std::optional<double>& out) {
+    if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) {
+      out.reset();
+      return *this;
+    }
+    return (*this)(index, out.emplace());
+  }
+  ValueReader& operator()(int index, std::int64_t& out) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, index);
+    if (sqlite3_value_type(v) != SQLITE_INTEGER) return failed();
+    out = sqlite3_value_int64(v);
+    return *this;
+  }
+  ValueReader& operator()(int index, std::optional<std::int64_t>& out) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, index);
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+      out.reset();
+    } else if (type == SQLITE_INTEGER) {
+      out = sqlite3_value_int64(v);
+    } else {
+      return failed();
+    }
+    return *this;
+  }
+
+ private:
+  static std::string_view text_of(sqlite3_value* v) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return {text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
+  }
+  ValueReader& failed() noexcept {
+    ok_ = false;
+    return *this;
+  }
+
+  sqlite3_stmt* stmt_;
+  bool ok_ = true;
+};
+
+bool read_tournament_row_fast(sqlite3_stmt* stmt, models::TournamentRow& t) {
+  double prizepool = 0.0, bounty = 0.0, total = 0.0;
+  std::optional<double> re_entry_cost;  // read for its type only
+  std::int64_t adjusted = 0;
+  ValueReader r(stmt);
+  r(0, t.tournament_id)(1, t.entry_number)(2, t.name)(3, t.game_type)(4, t.tournament_type)(5, t.status)(
+      6, prizepool)(7, bounty)(8, t.fee)(9, total)(10, t.currency)(11, t.total_players)(12, t.finish_position)(
+      13, t.prize_amount)(14, t.bounties_won)(15, t.bounty_count)(16, t.start_time)(17, t.end_time)(
+      18, t.last_played_at)(19, t.stack_chips)(20, t.stack_bb)(21, t.hands_count)(22, t.source_path)(
+      23, t.accounting_date)(24, re_entry_cost)(25, t.re_entries)(26, adjusted);
+  if (!r.ok()) return false;
+  t.bounty_buy_in = bounty;
+  t.buy_in = total > 0.0 ? total : (prizepool + bounty) + t.fee;
+  t.profit = (t.prize_amount + t.bounties_won) - t.buy_in;
+  t.adjusted = adjusted != 0;
+  return true;
+}
+
 // The list order: "Live" entries first, then by COALESCE(end_time,
 // last_played_at, start_time, '') descending, compared byte for byte as
 // SQLite compares text. Sorting here rather than in SQL spares SQLite's
 // sorter from carrying every column of every row, which costs several times
 // the whole read.
 void sort_in_list_order(std::vector<models::TournamentRow>& rows) {
+  // The first 16 bytes of the time (a date and the hour and minute), zero
+  // padded, as two numbers that compare as the bytes do: most comparisons
+  // end there, and only equal heads compare the whole texts.
   struct Key {
-    bool not_live;
+    std::uint64_t head[2];
     std::string_view time;
     std::size_t index;
+    bool not_live;
+  };
+  auto big_endian = [](std::string_view text, std::size_t from) {
+    unsigned char bytes[8] = {};
+    if (text.size() > from) std::memcpy(bytes, text.data() + from, std::min<std::size_t>(8, text.size() - from));
+    std::uint64_t value = 0;
+    for (const unsigned char b : bytes) value = (value << 8) | b;
+    return value;
   };
   std::vector<Key> keys;
   keys.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const models::TournamentRow& r = rows[i];
     const std::optional<std::string>& time = r.end_time ? r.end_time : r.last_played_at ? r.last_played_at : r.start_time;
-    keys.push_back({r.status != models::kStatusLive, time ? std::string_view(*time) : std::string_view(), i});
+    const std::string_view text = time ? std::string_view(*time) : std::string_view();
+    keys.push_back({{big_endian(text, 0), big_endian(text, 8)}, text, i, r.status != models::kStatusLive});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.not_live != b.not_live) return b.not_live;
+    if (a.head[0] != b.head[0]) return a.head[0] > b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] > b.head[1];
     return a.time > b.time;
   });
   // Apply the order in place, one cycle of the permutation at a time, so the
@@ -163,7 +284,7 @@ class BaseConverter {
     if (!quarter) return lookup(currency, key);
     scratch_.assign(currency);
     scratch_.push_back('\0');
-    scratch_.append(std::to_string(*quarter));
+    scratch_.append(reinterpret_cast<const char*>(&*quarter), sizeof(int));
     if (auto it = cache_.find(scratch_); it != cache_.end()) return it->second;
     Rates rates = lookup(currency, key);
     cache_.emplace(scratch_, rates);
@@ -231,6 +352,51 @@ bool is_recent(std::chrono::sys_days today, const models::TournamentRow& row, st
   return std::abs((*date - today).count()) < kRecentDays;
 }
 
+// The recent window of one build. Most reference times begin with a date
+// written "YYYY-MM-DD"; such a date is in the window exactly when its text
+// is that of one of the five days, so those rows compare ten bytes instead
+// of reading a date. Other texts are read as is_recent reads them.
+class RecentWindow {
+ public:
+  explicit RecentWindow(std::chrono::sys_days today) : today_(today) {
+    for (int offset = -(kRecentDays - 1); offset < kRecentDays; ++offset) {
+      const std::chrono::year_month_day ymd{today + std::chrono::days(offset)};
+      const int y = static_cast<int>(ymd.year());
+      if (y < 0 || y > 9999) {
+        dates_.clear();  // out of the four-digit years: every row is read in full
+        return;
+      }
+      char text[11];
+      std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, static_cast<unsigned>(ymd.month()),
+                    static_cast<unsigned>(ymd.day()));
+      dates_.emplace_back(text, 10);
+    }
+  }
+
+  bool contains(const models::TournamentRow& row, std::string_view status) const {
+    if (row.status != status) return false;
+    const std::optional<std::string>& reference =
+        row.last_played_at ? row.last_played_at : row.end_time ? row.end_time : row.start_time;
+    if (!reference) return false;
+    const auto prefix = ten_byte_prefix(*reference);
+    if (!prefix) return false;
+    if (dates_.empty() || !plain_date(*prefix)) return is_recent(today_, row, status);
+    return std::find(dates_.begin(), dates_.end(), *prefix) != dates_.end();
+  }
+
+ private:
+  static bool plain_date(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < 10; ++i) {
+      const bool dash = i == 4 || i == 7;
+      if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
+    }
+    return true;
+  }
+
+  std::chrono::sys_days today_;
+  std::vector<std::string> dates_;
+};
+
 // The day a row counts on, or none when no key can be formed.
 std::optional<std::string_view> day_key(const models::TournamentRow& row) noexcept {
   if (row.accounting_date && !row.accounting_date->empty()) return *row.accounting_date;
@@ -272,11 +438,16 @@ Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) 
   auto count = guard->query_value<std::int64_t>("SELECT COUNT(*) FROM tournaments");
   if (!count) return fail(std::move(count.error()));
   rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count->value_or(0), 0)));
+  prefault_for_writing(rows.data(), rows.capacity() * sizeof(models::TournamentRow));
   while (true) {
     auto more = (*stmt)->step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
-    if (auto read = read_tournament_row(stmt->get(), rows.emplace_back()); !read) return fail(std::move(read.error()));
+    if (!read_tournament_row_fast(stmt->get().handle(), rows.emplace_back())) {
+      // Read again the slow way for the error that names the column.
+      auto read = read_tournament_row(stmt->get(), rows.back() = {});
+      if (!read) return fail(std::move(read.error()));
+    }
   }
   sort_in_list_order(rows);
   for (models::TournamentRow& row : rows) converter.convert(row);
@@ -293,15 +464,20 @@ bool is_recent_finish(std::chrono::sys_days today, const models::TournamentRow& 
 
 std::vector<models::SessionDay> group_sessions(const std::vector<models::TournamentRow>& rows) {
   std::map<std::string, models::SessionDay, std::less<>> days;
+  // Rows in list order come day by day, so most find the day of the row before.
+  models::SessionDay* last = nullptr;
   for (const models::TournamentRow& row : rows) {
     const auto key = day_key(row);
     if (!key) continue;
-    auto it = days.find(*key);
-    if (it == days.end()) {
-      it = days.emplace(std::string(*key), models::SessionDay{}).first;
-      it->second.date = it->first;
+    if (last == nullptr || last->date != *key) {
+      auto it = days.find(*key);
+      if (it == days.end()) {
+        it = days.emplace(std::string(*key), models::SessionDay{}).first;
+        it->second.date = it->first;
+      }
+      last = &it->second;
     }
-    models::SessionDay& day = it->second;
+    models::SessionDay& day = *last;
     day.tournaments += 1;
     day.buy_ins += row.base_buy_in;
     day.cashes += row.base_prize_amount;
@@ -336,13 +512,13 @@ Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chron
   if (!lifetime) return fail(std::move(lifetime.error()));
   snapshot.lifetime = *lifetime;
 
-  const auto today = std::chrono::floor<std::chrono::days>(now);
+  const RecentWindow window(std::chrono::floor<std::chrono::days>(now));
   for (const models::TournamentRow& row : snapshot.tournaments) {
-    if (is_recent_live(today, row)) snapshot.live_tournaments.push_back(row);
+    if (window.contains(row, models::kStatusLive)) snapshot.live_tournaments.push_back(row);
   }
   for (const models::TournamentRow& row : snapshot.tournaments) {
     if (snapshot.recent_finishes.size() >= kRecentFinishesMax) break;
-    if (is_recent_finish(today, row)) snapshot.recent_finishes.push_back(row);
+    if (window.contains(row, models::kStatusFinished)) snapshot.recent_finishes.push_back(row);
   }
   snapshot.db_path = utf8::to_valid(db.path().string());
   snapshot.updated_at = format_rfc3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(now));

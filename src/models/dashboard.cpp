@@ -1,18 +1,68 @@
 #include "models/dashboard.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <utility>
 
+#include "chiplore/large_buffers.hpp"
+
 namespace chiplore::models {
+namespace {
+
+template <std::size_t N>
+char* put(char* out, const char (&text)[N]) noexcept {
+  return std::copy_n(text, N - 1, out);
+}
+
+constexpr std::size_t kSessionFrame = sizeof(R"(,{"date":,"tournaments":,"buyIns":,"cashes":,"bounties":,"profit":})");
+
+std::size_t max_session_day_chars(const SessionDay& day) noexcept {
+  return kSessionFrame + json::max_string_chars(day.date.size()) + 20 + 4 * json::kMaxNumberChars;
+}
+
+char* write_session_day_text(char* out, const SessionDay& day) {
+  out = put(out, R"({"date":)");
+  out = json::write_string(out, day.date);
+  out = put(out, R"(,"tournaments":)");
+  out = std::to_chars(out, out + 20, day.tournaments).ptr;
+  out = put(out, R"(,"buyIns":)");
+  out = json::write_number(out, day.buy_ins);
+  out = put(out, R"(,"cashes":)");
+  out = json::write_number(out, day.cashes);
+  out = put(out, R"(,"bounties":)");
+  out = json::write_number(out, day.bounties);
+  out = put(out, R"(,"profit":)");
+  out = json::write_number(out, day.profit);
+  return put(out, "}");
+}
+
+// Appends `items` as a JSON array, each element written in place at the end
+// of `out`; the room an element asks for is there before it is written.
+template <class T, class Room, class Write>
+void append_array(std::string& out, const std::vector<T>& items, Room room, Write write) {
+  out += '[';
+  bool first = true;
+  for (const T& item : items) {
+    const std::size_t at = out.size();
+    out.resize_and_overwrite(at + 1 + room(item), [&](char* buf, std::size_t) {
+      char* end = buf + at;
+      if (!first) *end++ = ',';
+      end = write(end, item);
+      return static_cast<std::size_t>(end - buf);
+    });
+    first = false;
+  }
+  out += ']';
+}
+
+}  // namespace
 
 void write_session_day(json::Writer& w, const SessionDay& day) {
-  w.object([&] {
-    w.field("date", day.date)
-        .field("tournaments", day.tournaments)
-        .field("buyIns", day.buy_ins)
-        .field("cashes", day.cashes)
-        .field("bounties", day.bounties)
-        .field("profit", day.profit);
+  std::string text;
+  text.resize_and_overwrite(max_session_day_chars(day), [&](char* buf, std::size_t) {
+    return static_cast<std::size_t>(write_session_day_text(buf, day) - buf);
   });
+  w.raw(text);
 }
 
 void write_lifetime_stats(json::Writer& w, const LifetimeStats& stats) {
@@ -22,23 +72,46 @@ void write_lifetime_stats(json::Writer& w, const LifetimeStats& stats) {
 }
 
 std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
-  // A row's text is well under a kilobyte: room for all of them up front.
-  const std::size_t rows =
-      snapshot.tournaments.size() + snapshot.live_tournaments.size() + snapshot.recent_finishes.size();
-  json::Writer w;
-  w.reserve(4096 + rows * 1024 + snapshot.sessions.size() * 160 + snapshot.import_events.size() * 512);
-  w.object([&] {
-    w.field("config", snapshot.config)
-        .field("dbPath", snapshot.db_path)
-        .field("updatedAt", snapshot.updated_at)
-        .field("lifetime", snapshot.lifetime)
-        .field("liveTournaments", snapshot.live_tournaments)
-        .field("recentFinishes", snapshot.recent_finishes)
-        .field("tournaments", snapshot.tournaments)
-        .field("sessions", snapshot.sessions)
-        .field("importEvents", snapshot.import_events);
-  });
-  return std::move(w).take();
+  // The whole answer goes into one buffer reserved up front, so a text of
+  // several megabytes is not copied to larger ones on the way: room for
+  // every number at its longest and every text as it is. Only texts that
+  // need many escapes can outgrow it, which costs one copy, never a wrong
+  // text: each row still gets all the room it can need before it is written.
+  // The request is the same size for the same data, so the buffer freed
+  // after the last answer fits the next one again and no fresh memory is
+  // touched.
+  const std::string config = json::to_text(snapshot.config);
+  const std::string events = json::to_text(snapshot.import_events);
+  std::size_t room = 1024 + config.size() + events.size() + json::max_string_chars(snapshot.db_path.size()) +
+                     json::max_string_chars(snapshot.updated_at.size());
+  for (const auto* rows : {&snapshot.live_tournaments, &snapshot.recent_finishes, &snapshot.tournaments}) {
+    for (const TournamentRow& row : *rows) room += 1 + tournament_row_chars_unescaped(row);
+  }
+  for (const SessionDay& day : snapshot.sessions) room += 1 + max_session_day_chars(day);
+
+  std::string out;
+  out.reserve(room);
+  prefault_for_writing(out.data(), room);
+  out += R"({"config":)";
+  out += config;
+  out += R"(,"dbPath":)";
+  json::append_string(out, snapshot.db_path);
+  out += R"(,"updatedAt":)";
+  json::append_string(out, snapshot.updated_at);
+  out += R"(,"lifetime":)";
+  out += json::to_text(snapshot.lifetime);
+  for (const auto& [key, rows] : {std::pair{R"(,"liveTournaments":)", &snapshot.live_tournaments},
+                                  std::pair{R"(,"recentFinishes":)", &snapshot.recent_finishes},
+                                  std::pair{R"(,"tournaments":)", &snapshot.tournaments}}) {
+    out += key;
+    append_array(out, *rows, max_tournament_row_chars, write_tournament_row_text);
+  }
+  out += R"(,"sessions":)";
+  append_array(out, snapshot.sessions, max_session_day_chars, write_session_day_text);
+  out += R"(,"importEvents":)";
+  out += events;
+  out += '}';
+  return out;
 }
 
 }  // namespace chiplore::models

@@ -55,4 +55,13 @@ struct TournamentRow {
 void write_tournament_row(json::Writer& w, const TournamentRow& row);
 inline void write_json(json::Writer& w, const TournamentRow& row) { write_tournament_row(w, row); }
 
+// The same text written at `out`, which has room for
+// max_tournament_row_chars(row); gives the end of what was written. For
+// writers that put thousands of rows into one buffer sized up front.
+std::size_t max_tournament_row_chars(const TournamentRow& row) noexcept;
+// The same room for texts that need no escapes: what a buffer of many rows
+// reserves.
+std::size_t tournament_row_chars_unescaped(const TournamentRow& row) noexcept;
+char* write_tournament_row_text(char* out, const TournamentRow& row);
+
 }  // namespace chiplore::models

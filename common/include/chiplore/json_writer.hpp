@@ -25,6 +25,16 @@ void append_string(std::string& out, std::string_view text);
 // exponent notation (1e+16, 2.5e-7).
 void append_number(std::string& out, double value);
 
+// The same texts written at `out`, for writers that size their buffer once
+// for a whole record. Each gives the end of what it wrote.
+// Room that write_string needs for a text of `bytes` bytes, quotes included
+// (an escaped byte takes at most six).
+constexpr std::size_t max_string_chars(std::size_t bytes) noexcept { return 6 * bytes + 2; }
+char* write_string(char* out, std::string_view text);
+// Room that write_number needs.
+inline constexpr std::size_t kMaxNumberChars = 32;
+char* write_number(char* out, double value) noexcept;
+
 class Writer;
 
 template <class T>

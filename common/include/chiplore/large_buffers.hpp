@@ -5,11 +5,22 @@
 // pages, and on a busy machine that costs more than writing the text.
 #pragma once
 
+#include <cstddef>
+
 namespace chiplore {
 
 // Keeps freed buffers of up to 32 MiB in the process for the next answer
 // instead of returning them to the system. Call once at program start,
 // before other threads exist. Returns false when the C library refuses.
 bool keep_large_buffers_for_reuse() noexcept;
+
+// Makes the pages of a large buffer that is about to be written present in
+// one call. A page touched for the first time costs a fault, and on a
+// virtual machine that handles faults through its host (as the machines
+// this program is measured on do) each one takes tens of microseconds:
+// several times more than asking for all of them at once. Pages that are
+// there already are left as they are, and so is the content. Does nothing
+// for small buffers or where the system cannot.
+void prefault_for_writing(void* data, std::size_t bytes) noexcept;
 
 }  // namespace chiplore

@@ -68,9 +68,58 @@ TEST(ListTournamentsTest, TotalsProfitOrderAndTypes) {
     EXPECT_EQ(r.base_buy_in, r.buy_in);  // USD into USD
   }
 
-  // A value of the wrong storage class fails the whole list.
+  // A value of the wrong storage class fails the whole list, naming the column.
   q.exec("UPDATE tournaments SET hands_count = 'twelve' WHERE tournament_id = 'parts'");
-  EXPECT_FALSE(list_tournaments(q.db()));
+  auto broken = list_tournaments(q.db());
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().message(), "invalid column type Text at index: 21, name: hands_count (expected Integer)");
+  q.exec("UPDATE tournaments SET hands_count = 3, name = X'41' WHERE tournament_id = 'parts'");
+  broken = list_tournaments(q.db());
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().message(), "invalid column type Blob at index: 2, name: name (expected Text)");
+}
+
+// The order is SQLite's own for the list's ORDER BY, entries of equal keys in
+// the order they were stored: times that differ only after their first 16
+// bytes, times that are prefixes of others, bytes above 0x7F, empty and
+// absent times.
+TEST(ListTournamentsTest, OrderIsThatOfTheQuery) {
+  QueryDb q;
+  const std::vector<EntryFields> entries = {
+      {.tournament_id = "a", .end_time = "2025-05-01T20:00:05Z"},
+      {.tournament_id = "b", .end_time = "2025-05-01T20:00:30Z"},
+      {.tournament_id = "c", .end_time = "2025-05-01T20:00"},
+      {.tournament_id = "d", .end_time = "2025-05-01T20:00\x01"},
+      {.tournament_id = "e", .status = "Live", .start_time = "2025-05-01T20:00:05Z"},
+      {.tournament_id = "f", .end_time = "2025"},
+      {.tournament_id = "g", .last_played_at = "2025-05-01T20:00:05Z"},
+      {.tournament_id = "h", .end_time = "\xc3\xa9t\xc3\xa9"},
+      {.tournament_id = "i", .end_time = "z"},
+      {.tournament_id = "j", .end_time = ""},
+      {.tournament_id = "k"},
+      {.tournament_id = "l", .end_time = "2025-05-01T20:00:05Z"},
+      {.tournament_id = "m", .status = "Live"},
+      {.tournament_id = "n", .start_time = "2025-05-01T20:00:05.123456789+00:00"},
+      {.tournament_id = "o", .end_time = "2025-05-01T20:00:05Z"},
+  };
+  for (const EntryFields& e : entries) q.entry(e);
+  std::vector<std::string> expected;
+  {
+    auto guard = lock_connection(q.db());
+    ASSERT_TRUE(guard);
+    auto stmt = guard->connection().prepare(
+        "SELECT tournament_id FROM v_tournaments ORDER BY CASE WHEN status = 'Live' THEN 0 ELSE 1 END, "
+        "COALESCE(end_time, last_played_at, start_time, '') DESC, rowid");
+    ASSERT_TRUE(stmt);
+    while (auto more = stmt->step()) {
+      if (!*more) break;
+      expected.push_back(*stmt->column<std::string>(0));
+    }
+  }
+  auto rows = list_tournaments(q.db());
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(ids_of(*rows), expected);
+  EXPECT_EQ(expected.size(), entries.size());
 }
 
 TEST(ListTournamentsTest, BaseAmountsInTwoBaseCurrencies) {
@@ -236,6 +285,38 @@ TEST(BuildDashboardTest, DayKeyFallsBackToTheTimesWhenThereIsNoAccountingDay) {
   EXPECT_EQ(sessions[1].date, "2025-05-01");
   EXPECT_EQ(sessions[2].date, "2025-04-30");
   EXPECT_EQ(sessions[2].tournaments, 1);
+}
+
+// The recent lists of a build are the rows that is_recent_live and
+// is_recent_finish accept, for dates written in every form that reads as a
+// date and around month, leap-day and year ends.
+TEST(BuildDashboardTest, RecentListsAreTheRowsTheRecentRuleAccepts) {
+  QueryDb q;
+  const std::vector<std::string> times = {
+      "2024-12-29T10:00:00Z", "2024-12-30", "2024-12-31T23:59:59-05:00", "2025-01-01", "2025-01-02T00:00:00Z",
+      "2025-01-03T00:00:00Z", "2024-02-27", "2024-02-28T12:00:00Z", "2024-02-29", "2024-03-01", "2024-03-02",
+      "2024-03-03", "+2024-3-01", "02024-3-01", "2024-3-1T10", "2024-03-1 ", "2024-02-30", "2024-3-01Z0",
+      "2025-01-0\xc3\xa9", "2025-01",
+  };
+  int n = 0;
+  for (const std::string& t : times) {
+    for (const char* status : {"Live", "Finished"}) {
+      q.entry({.tournament_id = std::to_string(n++), .status = status, .last_played_at = t});
+    }
+  }
+  for (const sys_days today : {day_of(2024, 12, 31), day_of(2025, 1, 1), day_of(2024, 2, 29), day_of(2024, 3, 1)}) {
+    SCOPED_TRACE(static_cast<int>(today.time_since_epoch().count()));
+    auto snapshot = build_dashboard(q.db(), today + hours(12));
+    ASSERT_TRUE(snapshot);
+    std::vector<std::string> live, finished;
+    for (const auto& row : snapshot->tournaments) {
+      if (is_recent_live(today, row)) live.push_back(row.tournament_id);
+      if (is_recent_finish(today, row)) finished.push_back(row.tournament_id);
+    }
+    EXPECT_FALSE(live.empty());
+    EXPECT_EQ(ids_of(snapshot->live_tournaments), live);
+    EXPECT_EQ(ids_of(snapshot->recent_finishes), finished);
+  }
 }
 
 TEST(BuildDashboardTest, EmptyDatabaseAndTheNewestHundredEvents) {
