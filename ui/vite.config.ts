@@ -24,7 +24,13 @@ export default defineConfig({
       resolveDependencies: (filename, deps) => deps.filter((dep) => dep !== filename),
     },
     reportCompressedSize: false,
+    // Terser packs the chart library a few kilobytes tighter than the default
+    // minifier, which keeps the embedded page files within their budget.
+    minify: "terser",
+    terserOptions: { module: true, ecma: 2020, compress: { passes: 2 }, format: { comments: false } },
     rolldownOptions: {
+      // Terser is the slow step by design; no report on how long it took.
+      checks: { pluginTimings: false },
       output: {
         // One style sheet, named after the application script it belongs to.
         assetFileNames: (asset) =>
