@@ -108,8 +108,10 @@ int measure(const fs::path& file, int runs) {
   chiplore::models::DashboardSnapshot snapshot;
   std::string json;
   for (int i = 0; i < runs; ++i) {
+    // Both freed, as the program frees them once the answer is sent (an
+    // assignment of an empty text would keep the old buffer).
     snapshot = {};
-    json = {};
+    std::string().swap(json);
     const long faults = minor_faults();
     const auto t0 = Clock::now();
     snapshot = must(chiplore::db::build_dashboard(db), "build_dashboard");

@@ -2,7 +2,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "chiplore/json_writer.hpp"
@@ -52,10 +54,37 @@ bool is_plain(std::string_view text) noexcept {
   return true;
 }
 
+// True when no byte of the word is below 0x20, above 0x7F, " or \: the
+// usual bit tricks for "has a zero byte" and "has a byte below n", which can
+// only err towards false (and then the bytes are looked at one by one).
+bool plain_word(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHigh;
+  return ((word & kHigh) | below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) == 0;
+}
+
+bool plain_text(std::string_view text) noexcept {
+  std::uint64_t word = 0x6161616161616161ull;  // "aaaaaaaa": a short text is padded with plain bytes
+  if (text.size() < 8) {
+    if (!text.empty()) std::memcpy(&word, text.data(), text.size());
+    return plain_word(word);
+  }
+  // Whole words, the last one overlapping the one before where the length
+  // is not a multiple of eight.
+  for (std::size_t i = 0;; i += 8) {
+    const std::size_t at = std::min(i, text.size() - 8);
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if (!plain_word(word)) return is_plain(text.substr(at));
+    if (at == text.size() - 8) return true;
+  }
+}
+
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
-  if (is_plain(text)) {
+  if (plain_text(text)) {
     out += '"';
     out += text;
     out += '"';
@@ -67,17 +96,12 @@ void append_string(std::string& out, std::string_view text) {
 }
 
 char* write_string(char* out, std::string_view text) {
-  // Copied while checked, in one pass over the usual short plain text.
-  char* at = out;
-  *at++ = '"';
-  bool plain = true;
-  for (const char c : text) {
-    *at++ = c;
-    plain &= kPlain[static_cast<unsigned char>(c)];
-  }
-  if (plain) {
-    *at++ = '"';
-    return at;
+  if (plain_text(text)) {
+    *out++ = '"';
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    *out++ = '"';
+    return out;
   }
   std::string escaped;
   append_string(escaped, text);
@@ -94,6 +118,26 @@ char* write_number(char* out, double value) noexcept {
   if (magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude)) {
     out = std::to_chars(out, out + 20, static_cast<std::uint64_t>(magnitude)).ptr;
     return std::copy_n(".0", 2, out);
+  }
+  // Amounts of money mostly have one to four decimals. Below 1e10 a double's
+  // spacing is far finer than 1e-4, so at most one decimal of d places reads
+  // back as the value, it is the one the value rounds to, and the fewest
+  // places that read back give the shortest form: the same digits as the
+  // general path below, found without it.
+  if (magnitude < 1e10) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    for (int places = 1; places <= 4; ++places) {
+      const double scaled = std::nearbyint(magnitude * kScale[places]);
+      if (scaled / kScale[places] != magnitude) continue;
+      const auto digits = static_cast<std::uint64_t>(scaled);
+      const auto unit = static_cast<std::uint64_t>(kScale[places]);
+      out = std::to_chars(out, out + 20, digits / unit).ptr;
+      *out++ = '.';
+      char fraction[8];
+      const char* end = std::to_chars(fraction, fraction + sizeof fraction, digits % unit).ptr;
+      out = std::fill_n(out, places - (end - fraction), '0');
+      return std::copy(static_cast<const char*>(fraction), end, out);
+    }
   }
   // Shortest round-trip digits in scientific form, "d.ddde-07", laid out again.
   char sci[32];

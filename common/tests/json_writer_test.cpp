@@ -101,6 +101,13 @@ TEST(JsonWriter, NumbersMatchTheLayoutRuleEverywhere) {
     values.push_back(static_cast<double>(rng() % 100'000'000) / 100.0);                // cents
     values.push_back(static_cast<double>(rng() % 10'000) / 100.0 / 0.92 * 0.77);       // a converted amount
     values.push_back(static_cast<double>(rng() >> (rng() % 64)));                      // whole numbers of any size
+    const double tenths[] = {10, 1000, 10000, 100000};
+    values.push_back(static_cast<double>(rng() % 100'000'000'000'000ull) / tenths[rng() % 4]);  // few decimals
+    values.push_back(std::nextafter(static_cast<double>(rng() % 1'000'000) / 100.0, 0.0));    // one step off
+  }
+  for (double v = 9'999'999'999.0; v < 10'000'000'001.0; v += 0.0625) values.push_back(v);  // the edge at 1e10
+  for (double v : {0.1 + 0.2, 1e-4, 1.0001, 0.0001, 0.00015, 99999.9999, 9999999999.9999, 0.95, 1.005}) {
+    values.push_back(v);
   }
   for (double edge : {9007199254740992.0, 9007199254740991.0, 9007199254740993.0, 4503599627370497.0, 1e15, 1e16,
                       9999999999999998.0, 1e-5, 9.99999e-6, 0.5, 1e21, 18446744073709551616.0}) {
@@ -131,6 +138,27 @@ TEST(JsonWriter, StringsEscapeOnlyWhatJsonNeeds) {
     std::string buf(json::max_string_chars(text.size()), '?');
     char* end = json::write_string(buf.data(), text);
     EXPECT_EQ(std::string(buf.data(), end), json::to_text(text)) << text;
+  }
+}
+
+// Texts are checked eight bytes at a time: a byte that needs escaping is
+// found wherever it stands in a word or in the tail.
+TEST(JsonWriter, EveryByteThatNeedsEscapingIsFoundAtAnyPosition) {
+  const std::pair<std::string, std::string> specials[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"\x01", "\\u0001"}, {"\x1f", "\\u001f"}, {"\n", "\\n"},
+      {std::string(1, '\0'), "\\u0000"}, {"\x7f", "\x7f"}, {" ", " "}, {"\xc3\xa9", "\xc3\xa9"},
+      {"\xff", "\xef\xbf\xbd"},
+  };
+  for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 23u}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& [raw, escaped] : specials) {
+        const std::string text = std::string(at, 'a') + raw + std::string(length - at - 1, 'b');
+        const std::string expected = "\"" + std::string(at, 'a') + escaped + std::string(length - at - 1, 'b') + "\"";
+        ASSERT_EQ(json::to_text(text), expected) << at << " of " << length;
+        std::string buf(json::max_string_chars(text.size()), '?');
+        ASSERT_EQ(std::string(buf.data(), json::write_string(buf.data(), text)), expected) << at << " of " << length;
+      }
+    }
   }
 }
 

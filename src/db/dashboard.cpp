@@ -1,6 +1,7 @@
 #include "db/dashboard.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +203,13 @@ void sort_in_list_order(std::vector<models::TournamentRow>& rows) {
     std::size_t at = start;
     while (source[at] != start) {
       const std::size_t from = source[at];
+      // The rows of a cycle lie anywhere in several megabytes, so each would
+      // wait for memory: the one two steps ahead is asked for now.
+      const std::size_t ahead = source[source[from]];
+      const auto* bytes = reinterpret_cast<const char*>(&rows[ahead]);
+      for (std::size_t offset = 0; offset < sizeof(models::TournamentRow); offset += 64) {
+        __builtin_prefetch(bytes + offset, 1);
+      }
       rows[at] = std::move(rows[from]);
       source[at] = at;
       at = from;
@@ -282,18 +290,26 @@ class BaseConverter {
   Rates rates_for(const std::string& currency, std::string_view key) {
     const auto quarter = quarter_of(key);
     if (!quarter) return lookup(currency, key);
+    // Rows in list order come quarter by quarter: most need the rates of
+    // the row before.
+    if (last_ != nullptr && *quarter == last_quarter_ && currency == last_currency_) return *last_;
     scratch_.assign(currency);
     scratch_.push_back('\0');
     scratch_.append(reinterpret_cast<const char*>(&*quarter), sizeof(int));
-    if (auto it = cache_.find(scratch_); it != cache_.end()) return it->second;
-    Rates rates = lookup(currency, key);
-    cache_.emplace(scratch_, rates);
-    return rates;
+    auto it = cache_.find(scratch_);
+    if (it == cache_.end()) it = cache_.emplace(scratch_, lookup(currency, key)).first;
+    last_ = &it->second;  // elements of an unordered_map stay where they are
+    last_quarter_ = *quarter;
+    last_currency_.assign(currency);
+    return *last_;
   }
 
   std::string base_;
   std::string scratch_;
   std::unordered_map<std::string, Rates> cache_;
+  const Rates* last_ = nullptr;
+  int last_quarter_ = 0;
+  std::string last_currency_;
 };
 
 // The first ten bytes of a time text, when that cut ends on a character boundary.
@@ -369,7 +385,8 @@ class RecentWindow {
       char text[11];
       std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, static_cast<unsigned>(ymd.month()),
                     static_cast<unsigned>(ymd.day()));
-      dates_.emplace_back(text, 10);
+      std::array<char, 10>& date = dates_.emplace_back();
+      std::memcpy(date.data(), text, date.size());
     }
   }
 
@@ -381,7 +398,8 @@ class RecentWindow {
     const auto prefix = ten_byte_prefix(*reference);
     if (!prefix) return false;
     if (dates_.empty() || !plain_date(*prefix)) return is_recent(today_, row, status);
-    return std::find(dates_.begin(), dates_.end(), *prefix) != dates_.end();
+    return std::any_of(dates_.begin(), dates_.end(),
+                       [&](const std::array<char, 10>& date) { return std::memcmp(date.data(), prefix->data(), 10) == 0; });
   }
 
  private:
@@ -394,7 +412,7 @@ class RecentWindow {
   }
 
   std::chrono::sys_days today_;
-  std::vector<std::string> dates_;
+  std::vector<std::array<char, 10>> dates_;
 };
 
 // The day a row counts on, or none when no key can be formed.

@@ -1,6 +1,7 @@
 #include "models/dashboard.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <utility>
 
@@ -8,6 +9,9 @@
 
 namespace chiplore::models {
 namespace {
+
+// The size of the last answer, a hint for the next one.
+std::atomic<std::size_t> last_answer_chars{0};
 
 template <std::size_t N>
 char* put(char* out, const char (&text)[N]) noexcept {
@@ -91,7 +95,10 @@ std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
 
   std::string out;
   out.reserve(room);
-  prefault_for_writing(out.data(), room);
+  // The pages the text will fill, judged by the last answer (the reserve
+  // leaves room for every number at its longest, which few are).
+  const std::size_t last = last_answer_chars.load(std::memory_order_relaxed);
+  prefault_for_writing(out.data(), last == 0 ? room : std::min(room, last + last / 32 + 65536));
   out += R"({"config":)";
   out += config;
   out += R"(,"dbPath":)";
@@ -111,6 +118,7 @@ std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
   out += R"(,"importEvents":)";
   out += events;
   out += '}';
+  last_answer_chars.store(out.size(), std::memory_order_relaxed);
   return out;
 }
 
