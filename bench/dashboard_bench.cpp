@@ -10,9 +10,11 @@
 // --runs: timed builds and serialisations in each process after its first
 // (default 7).
 // --processes: fresh processes that each open the file, build once and then
-// time --runs builds (default 5). One process can be slower than the next
-// for reasons outside the code (where its memory lies, what else the
-// machine runs), so "reliably" is judged over all of them.
+// time --runs builds (default: one per processor, at least 5), each bound
+// to the next processor in turn. One process can be slower than the next
+// for reasons outside the code: on a virtual machine some processors run at
+// half the speed of the others for a while, and a process stays on the one
+// it started on; so "reliably" is judged over all of them.
 // --dir: folder for the database file (default: a fresh temporary folder,
 // removed afterwards).
 // --measure-db PATH: used by the benchmark itself: time the builds of an
@@ -21,9 +23,10 @@
 // Prints name=value lines: build_dashboard_ms, serialize_ms and
 // dashboard_build_serialise_ms_median and _max over the timed runs of every
 // process, the median and the worst of each process, the page faults of a
-// run, the first build of a process on its own
-// (dashboard_first_build_serialise_ms_*), dashboard_json_bytes,
+// run, the processor each process ran on, the first build of a process on
+// its own (dashboard_first_build_serialise_ms_*), dashboard_json_bytes,
 // chip_history_ms, backup_ms_per_100mb, with the file's size.
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -123,15 +126,38 @@ int measure(const fs::path& file, int runs) {
   }
   std::printf("sizes %zu %zu %zu %zu %zu\n", snapshot.tournaments.size(), snapshot.live_tournaments.size(),
               snapshot.recent_finishes.size(), snapshot.sessions.size(), json.size());
+  std::printf("cpu %d\n", sched_getcpu());
   return 0;
 }
 
 struct Sizes {
   std::size_t tournaments = 0, live = 0, recent = 0, sessions = 0, json_bytes = 0;
+  int cpu = -1;  // the processor the last measuring process ended on
 };
 
-// Starts this program again in measuring mode and reads its runs.
-std::vector<Run> measure_in_new_process(const fs::path& file, int runs, Sizes& sizes) {
+// The processors this program may run on.
+std::vector<int> allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    }
+  }
+  return cpus;
+}
+
+// Starts this program again in measuring mode on the given processor (the
+// child keeps the affinity it starts with) and reads its runs.
+std::vector<Run> measure_in_new_process(const fs::path& file, int runs, int cpu, Sizes& sizes) {
+  cpu_set_t all, one;
+  CPU_ZERO(&one);
+  const bool pinned = cpu >= 0 && sched_getaffinity(0, sizeof all, &all) == 0;
+  if (pinned) {
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
   int out[2];
   if (pipe(out) != 0) die("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -144,7 +170,9 @@ std::vector<Run> measure_in_new_process(const fs::path& file, int runs, Sizes& s
   std::string measure_flag = "--measure-db", runs_flag = "--runs";
   std::vector<char*> args{self.data(), measure_flag.data(), file_arg.data(), runs_flag.data(), runs_arg.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), environ) != 0) die("cannot start " + self);
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), environ);
+  if (pinned) sched_setaffinity(0, sizeof all, &all);
+  if (spawned != 0) die("cannot start " + self);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   std::string text;
@@ -164,7 +192,7 @@ std::vector<Run> measure_in_new_process(const fs::path& file, int runs, Sizes& s
     Run r;
     if (std::sscanf(line.c_str(), "run %lf %lf %ld", &r.build_ms, &r.serialize_ms, &r.faults) == 3) {
       result.push_back(r);
-    } else {
+    } else if (std::sscanf(line.c_str(), "cpu %d", &sizes.cpu) != 1) {
       std::sscanf(line.c_str(), "sizes %zu %zu %zu %zu %zu", &sizes.tournaments, &sizes.live, &sizes.recent,
                   &sizes.sessions, &sizes.json_bytes);
     }
@@ -180,7 +208,8 @@ int main(int argc, char** argv) {
   chiplore::keep_large_buffers_for_reuse();  // as the program does at start
   // The options of this benchmark alone; the rest are the shared ones.
   std::vector<char*> shared{argv[0]};
-  int processes = 5;
+  const std::vector<int> cpus = allowed_cpus();
+  int processes = std::max<int>(5, static_cast<int>(cpus.size()));
   fs::path measure_db;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -222,9 +251,10 @@ int main(int argc, char** argv) {
   // figures are those of the later builds, as a user sees them after start.
   Sizes sizes;
   std::vector<double> builds, serializes, totals, firsts, faults, first_faults;
-  std::vector<double> process_medians, process_maxima;
+  std::vector<double> process_medians, process_maxima, process_cpus;
   for (int p = 0; p < processes; ++p) {
-    const std::vector<Run> runs = measure_in_new_process(file, o.runs + 1, sizes);
+    const int cpu = cpus.empty() ? -1 : cpus[static_cast<std::size_t>(p) % cpus.size()];
+    const std::vector<Run> runs = measure_in_new_process(file, o.runs + 1, cpu, sizes);
     firsts.push_back(runs.front().build_ms + runs.front().serialize_ms);
     first_faults.push_back(static_cast<double>(runs.front().faults));
     std::vector<double> mine;
@@ -237,6 +267,7 @@ int main(int argc, char** argv) {
     }
     process_medians.push_back(median(mine));
     process_maxima.push_back(*std::max_element(mine.begin(), mine.end()));
+    process_cpus.push_back(sizes.cpu);
   }
 
   std::size_t points = 0;
@@ -291,6 +322,9 @@ int main(int argc, char** argv) {
   std::printf("dashboard_build_serialise_ms_max=%.2f\n", max_of(totals));
   std::printf("dashboard_build_serialise_ms_process_medians=%s\n", joined(process_medians).c_str());
   std::printf("dashboard_build_serialise_ms_process_maxima=%s\n", joined(process_maxima).c_str());
+  std::string cpu_list;
+  for (double c : process_cpus) cpu_list += fmt::format("{}{}", cpu_list.empty() ? "" : ",", static_cast<int>(c));
+  std::printf("dashboard_process_cpus=%s\n", cpu_list.c_str());
   std::printf("dashboard_minor_faults_per_run=%.0f\n", median(faults));
   std::printf("dashboard_minor_faults_max=%.0f\n", max_of(faults));
   std::printf("dashboard_first_build_serialise_ms_median=%.2f\n", median(firsts));
