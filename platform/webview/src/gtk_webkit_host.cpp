@@ -180,6 +180,10 @@ GtkHost::GtkHost(HostOptions options)
     }, this);
   }
 
+  // Starting the page's process is the longest part of opening the window:
+  // it goes first, and the window is built while it starts.
+  webkit_web_view_load_uri(view_, options_.dev_url ? options_.dev_url->c_str() : std::string(kAppStartUrl).c_str());
+
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window_, options_.window.label.c_str());
   gtk_window_set_title(GTK_WINDOW(window_), options_.window.title.c_str());
@@ -206,8 +210,6 @@ GtkHost::GtkHost(HostOptions options)
   }, this);
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-
-  webkit_web_view_load_uri(view_, options_.dev_url ? options_.dev_url->c_str() : std::string(kAppStartUrl).c_str());
 }
 
 GtkHost::~GtkHost() {
