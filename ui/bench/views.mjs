@@ -2,7 +2,7 @@
 // headless Chromium, on a page already showing the benchmark snapshot. The
 // chart script is loaded before the first timing, so the figures are the
 // views' own work: from the click to the frame painted with every chart in
-// place of its placeholder.
+// place of its placeholder and drawn.
 
 // Page code for one timing: performs `act`, waits for `ready`, then for the
 // next painted frame, and yields the elapsed milliseconds. Evaluated as an
@@ -27,7 +27,24 @@ const clickTab = (selector, label) =>
   `[...document.querySelectorAll(${JSON.stringify(selector)})].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
 const navTab = (label) => clickTab(".nav-tab", label);
 const statsTab = (label) => clickTab(".stats-tabs .btn-zine", label);
-const settled = (selector) => `!!document.querySelector(${JSON.stringify(selector)}) && !document.querySelector('main [aria-busy="true"]')`;
+// Every chart shown has drawn on its canvas: a chart is created after its
+// element is in place and draws in a later frame, so an empty surface is not
+// yet the view the user sees. A canvas counts as drawn once any sampled pixel
+// is painted; hidden charts (another Stats tab's) do not count.
+const chartsDrawn = `[...document.querySelectorAll("main [data-echart]")].every((surface) => {
+  const drawn = (window.__benchDrawn ??= new WeakSet());
+  if (drawn.has(surface) || surface.getClientRects().length === 0) return true;
+  const painted = [...surface.querySelectorAll("canvas")].some((canvas) => {
+    if (!canvas.width || !canvas.height) return false;
+    const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 3; i < pixels.length; i += 28) if (pixels[i] !== 0) return true;
+    return false;
+  });
+  if (painted) drawn.add(surface);
+  return painted;
+})`;
+const settled = (selector) =>
+  `!!document.querySelector(${JSON.stringify(selector)}) && !document.querySelector('main [aria-busy="true"]') && ${chartsDrawn}`;
 
 // Typing one word: the input's value set as React sees a keystroke.
 const typeSearch = (word) => `

@@ -152,8 +152,12 @@ const monthFormat = new Intl.DateTimeFormat(undefined, { month: "short", year: "
 // Formatting a date is the costly part of grouping and many entries share a
 // day, so each day's key is formatted once.
 const keyCache = new Map<string, { key: string; order: number }>();
-// Most entries carry an accounting date: its text alone decides the group.
-const textCache = new Map<string, { key: string; order: number }>();
+// Most entries carry an accounting date: its text alone decides the group (one
+// table per grouping, so a lookup needs no key built from the two).
+const textCaches = { day: new Map(), week: new Map(), month: new Map() } as Record<
+  Exclude<QueryGrouping, "buyin">,
+  Map<string, { key: string; order: number }>
+>;
 
 function dateGroup(date: Date, grouping: Exclude<QueryGrouping, "buyin">): { key: string; order: number } {
   const cacheKey = `${grouping}|${date.getFullYear()}|${date.getMonth()}|${date.getDate()}`;
@@ -180,14 +184,14 @@ export function queryGroupKey(row: TournamentRow, grouping: QueryGrouping): { ke
   if (grouping === "buyin") return { key: formatMoney(row.buyIn, row.currency), order: row.buyIn };
   const text = row.accountingDate && row.accountingDate.length >= 10 ? row.accountingDate.slice(0, 10) : null;
   if (text) {
-    const textKey = `${grouping}|${text}`;
-    const cached = textCache.get(textKey);
+    const cache = textCaches[grouping];
+    const cached = cache.get(text);
     if (cached) return cached;
     const accounting = accountingDateValue(text);
     if (accounting) {
       const group = dateGroup(accounting, grouping);
-      if (textCache.size > 20_000) textCache.clear();
-      textCache.set(textKey, group);
+      if (cache.size > 20_000) cache.clear();
+      cache.set(text, group);
       return group;
     }
   }
