@@ -16,11 +16,10 @@ bool keep_large_buffers_for_reuse() noexcept;
 
 // Makes the pages of a large buffer that is about to be written present in
 // one call. A page touched for the first time costs a fault, and on a
-// virtual machine that handles faults through its host (as the machines
-// this program is measured on do) each one takes tens of microseconds:
-// several times more than asking for all of them at once. Pages that are
-// there already are left as they are, and so is the content. Does nothing
-// for small buffers or where the system cannot.
+// virtual machine whose host takes part in every fault each one can take
+// tens of microseconds: several times more than asking for all of them at
+// once. Pages that are there already are left as they are, and so is the
+// content. Does nothing for small buffers or where the system cannot.
 void prefault_for_writing(void* data, std::size_t bytes) noexcept;
 
 }  // namespace chiplore
