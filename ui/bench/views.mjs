@@ -5,15 +5,17 @@
 // place of its placeholder and drawn.
 
 // Page code for one timing: performs `act`, waits for `ready`, then for the
-// next painted frame, and yields the elapsed milliseconds. Evaluated as an
-// expression through the browser's developer protocol, not by the page.
+// frame that shows it to be painted, and yields the elapsed milliseconds.
+// `ready` is checked in each frame before it is drawn, so the timer set there
+// runs once that very frame is painted. Evaluated as an expression through
+// the browser's developer protocol, not by the page.
 const measureScript = (act, ready) => `new Promise((resolve, reject) => {
   const started = performance.now();
   ${act}
   const deadline = started + 60000;
   const poll = () => {
     if (${ready}) {
-      requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - started), 0));
+      setTimeout(() => resolve(performance.now() - started), 0);
     } else if (performance.now() > deadline) {
       reject(new Error(${JSON.stringify(`not ready: ${ready}`)}));
     } else {
