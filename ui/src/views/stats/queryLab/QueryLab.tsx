@@ -39,7 +39,10 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
   const summary = useMemo(() => querySummary(results), [results]);
   // The figures and the table follow each keystroke at once; the two charts, which
   // take far longer to redraw, follow in a deferred render that a newer input replaces.
-  const charted = useDeferredValue(useMemo(() => ({ results, grouping, metric }), [results, grouping, metric]));
+  // Charts that come back after a message or an empty result start with the new input.
+  const current = useMemo(() => ({ results, grouping, metric }), [results, grouping, metric]);
+  const deferred = useDeferredValue(current);
+  const charted = deferred.results.length > 0 ? deferred : current;
   const timeline = useMemo(
     () => [{ label: "Cumulative Net", color: "var(--c-ink)", points: queryTimelinePoints(charted.results) }],
     [charted.results],
