@@ -13,11 +13,18 @@ type ChartScript = typeof import("./components");
 
 let chartScript: Promise<ChartScript> | undefined;
 
+// The load starts once the frame that asked for it is painted: taking in the
+// chart script would otherwise hold back the first paint of the view around it.
+function afterPaint(): Promise<void> {
+  if (typeof requestAnimationFrame !== "function") return Promise.resolve();
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
 // One load for every chart. The build wraps this import so that the chart
 // script's dependencies (the React chunk) get a module-preload link first,
 // unless the page already requested or linked them.
 export function loadChartScript(): Promise<ChartScript> {
-  chartScript ??= import("./components");
+  chartScript ??= afterPaint().then(() => import("./components"));
   return chartScript;
 }
 
