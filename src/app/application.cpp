@@ -8,7 +8,9 @@
 #include "app/app_state.hpp"
 #include "app/event_gate.hpp"
 #include "db/config_store.hpp"
+#include "db/dashboard.hpp"
 #include "db/import_log.hpp"
+#include "models/dashboard.hpp"
 
 namespace chiplore::app {
 
@@ -62,6 +64,16 @@ Result<void> Application::setup() {
     return fail("Failed to setup app: error encountered during setup hook: {}", done.error().message());
   }
   return {};
+}
+
+void Application::warm_up() noexcept {
+  if (!impl_->dispatcher || impl_->shut_down) return;
+  try {
+    auto snapshot = db::build_dashboard(impl_->state->db);
+    if (snapshot) (void)models::serialize_dashboard(*snapshot);
+  } catch (...) {
+    // Only a head start: the page's own request reports what went wrong.
+  }
 }
 
 void Application::invoke(std::string_view command, std::string_view args_json,

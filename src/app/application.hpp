@@ -40,6 +40,11 @@ class Application {
   // thread (the desktop program runs it beside its event loop).
   Result<void> setup();
 
+  // Builds and drops one dashboard, so that the page's first one does not
+  // wait on the database file being read in and mapped. Changes nothing;
+  // does nothing before setup has succeeded. Any thread, after setup.
+  void warm_up() noexcept;
+
   // Answers one command exactly once, inline or later from another thread
   // (the task commands answer from the worker pool). Unknown names answer
   // "Command X not found". Before setup has succeeded every call is refused.

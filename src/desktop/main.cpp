@@ -84,9 +84,11 @@ int main(int argc, char** argv) {
       }
       host->open_commands();
     });
-    // Off the main thread and after the page's first answers are on their
-    // way: what a crash report names its frames with.
-    if (ok) app::load_backtrace_symbols();
+    if (!ok) return;
+    // While the page is still loading: a first dashboard read ahead of its
+    // request, then what a crash report names its frames with.
+    backend.warm_up();
+    app::load_backtrace_symbols();
   });
 
   const int code = host->run();

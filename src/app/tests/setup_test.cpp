@@ -76,6 +76,7 @@ TEST(AppDataDir, FromTheEnvironment) {
 TEST_F(SetupTest, FirstStartCreatesTheFolderAndTheDatabase) {
   Application app(sink);
   EXPECT_EQ(call(app, "get_config").body, "the application is not running");
+  app.warm_up();  // nothing to read yet
   ASSERT_TRUE(app.setup());
   EXPECT_TRUE(fs::is_regular_file(data_dir() / "chiplore.sqlite3"));
   EXPECT_FALSE(fs::exists(data_dir() / "chiplore-crash.log"));
@@ -115,6 +116,7 @@ TEST_F(SetupTest, AWatcherThatCannotStartDoesNotStopTheProgram) {
   }
   Application app(sink);
   ASSERT_TRUE(app.setup());
+  app.warm_up();  // reads ahead, changes nothing the page is answered
   const CommandReply dashboard = call(app, "get_dashboard");
   ASSERT_TRUE(dashboard.ok);
   EXPECT_NE(dashboard.body.find(R"("kind":"watcher","path":"<watcher>","status":"error","message":"watcher not started: )"),

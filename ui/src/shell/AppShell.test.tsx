@@ -180,6 +180,17 @@ describe("AppShell", () => {
     expect(document.querySelector(".error-strip")?.textContent).toBe("disk I/O error");
   });
 
+  it("takes the dashboard asked for before it mounted for its first load, once", async () => {
+    const bridge = installFakeBridge();
+    const { requestFirstDashboard } = await import("../backend/firstDashboard");
+    requestFirstDashboard();
+    expect(dashboardCalls(bridge)).toBe(1);
+    await renderShell();
+    expect(dashboardCalls(bridge)).toBe(1);
+    act(() => bridge.emit("data-updated", null));
+    expect(dashboardCalls(bridge)).toBe(2);
+  });
+
   it("applies the snapshot's zone before the views format with it", async () => {
     const { getDisplayZone, getBaseCurrency } = await import("../format/settings");
     installFakeBridge({ get_dashboard: () => sampleSnapshot({ timezone: "Asia/Tokyo", baseCurrency: "EUR" }) });

@@ -2,6 +2,7 @@ import { Settings } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useTransition } from "react";
 import { isDesktopShell } from "../backend/bridge";
 import { backendClient } from "../backend/client";
+import { takeFirstDashboard } from "../backend/firstDashboard";
 import { subscribe, type Unsubscribe } from "../backend/invoke";
 import type { DashboardSnapshot, ImportProgress } from "../backend/types";
 import { EmptyState } from "../components/EmptyState";
@@ -50,8 +51,7 @@ export function AppShell() {
 
   const reloadDashboard = useCallback((): Promise<void> => {
     const reportsAtStart = errorReports.current;
-    return backendClient
-      .getDashboard()
+    return (takeFirstDashboard() ?? backendClient.getDashboard())
       .then(
         (next) => {
           setSnapshot(next);
