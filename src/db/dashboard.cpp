@@ -37,22 +37,30 @@ constexpr std::string_view kListQuery =
     "start_time, end_time, last_played_at, stack_chips, stack_bb, hands_count, source_path, accounting_date, "
     "re_entry_cost, re_entries, adjusted FROM v_tournaments";
 
-// Reads one result row into `t` (a fresh row).
-Result<void> read_tournament_row(const Statement& stmt, models::TournamentRow& t) {
+// The row's columns through either reader into `t` (a fresh row), then
+// what is derived from them; false when a column has the wrong type.
+template <class Reader>
+bool fill_tournament_row(Reader& r, models::TournamentRow& t) {
   double prizepool = 0.0, bounty = 0.0, total = 0.0;
   std::optional<double> re_entry_cost;  // read for its type only
   std::int64_t adjusted = 0;
-  RowReader r(stmt);
   r(0, t.tournament_id)(1, t.entry_number)(2, t.name)(3, t.game_type)(4, t.tournament_type)(5, t.status)(
       6, prizepool)(7, bounty)(8, t.fee)(9, total)(10, t.currency)(11, t.total_players)(12, t.finish_position)(
       13, t.prize_amount)(14, t.bounties_won)(15, t.bounty_count)(16, t.start_time)(17, t.end_time)(
       18, t.last_played_at)(19, t.stack_chips)(20, t.stack_bb)(21, t.hands_count)(22, t.source_path)(
       23, t.accounting_date)(24, re_entry_cost)(25, t.re_entries)(26, adjusted);
-  if (!r.ok()) return fail(r.take_error());
+  if (!r.ok()) return false;
   t.bounty_buy_in = bounty;
   t.buy_in = total > 0.0 ? total : (prizepool + bounty) + t.fee;
   t.profit = (t.prize_amount + t.bounties_won) - t.buy_in;
   t.adjusted = adjusted != 0;
+  return true;
+}
+
+// Reads one result row into `t` (a fresh row).
+Result<void> read_tournament_row(const Statement& stmt, models::TournamentRow& t) {
+  RowReader r(stmt);
+  if (!fill_tournament_row(r, t)) return fail(r.take_error());
   return {};
 }
 
@@ -140,21 +148,8 @@ class ValueReader {
 };
 
 bool read_tournament_row_fast(sqlite3_stmt* stmt, models::TournamentRow& t) {
-  double prizepool = 0.0, bounty = 0.0, total = 0.0;
-  std::optional<double> re_entry_cost;  // read for its type only
-  std::int64_t adjusted = 0;
   ValueReader r(stmt);
-  r(0, t.tournament_id)(1, t.entry_number)(2, t.name)(3, t.game_type)(4, t.tournament_type)(5, t.status)(
-      6, prizepool)(7, bounty)(8, t.fee)(9, total)(10, t.currency)(11, t.total_players)(12, t.finish_position)(
-      13, t.prize_amount)(14, t.bounties_won)(15, t.bounty_count)(16, t.start_time)(17, t.end_time)(
-      18, t.last_played_at)(19, t.stack_chips)(20, t.stack_bb)(21, t.hands_count)(22, t.source_path)(
-      23, t.accounting_date)(24, re_entry_cost)(25, t.re_entries)(26, adjusted);
-  if (!r.ok()) return false;
-  t.bounty_buy_in = bounty;
-  t.buy_in = total > 0.0 ? total : (prizepool + bounty) + t.fee;
-  t.profit = (t.prize_amount + t.bounties_won) - t.buy_in;
-  t.adjusted = adjusted != 0;
-  return true;
+  return fill_tournament_row(r, t);
 }
 
 // The list order: "Live" entries first, then by COALESCE(end_time,
