@@ -1,7 +1,16 @@
 import { useMemo } from "react";
 import { EChartSurface, type ChartEventHandler } from "./EChartSurface";
 import { csvFileName } from "./csv";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, entryAnimation, zoomControls } from "./options";
+import {
+  axisStyle,
+  axisTooltip,
+  breakEvenLine,
+  chartGrid,
+  chartToolbox,
+  entryAnimation,
+  lossProfitColours,
+  zoomControls,
+} from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipRows } from "./tooltip";
 import type { BarChartProps, ChartPoint, ValueFormatter } from "./types";
@@ -34,15 +43,7 @@ export function buildBarOption(
     ...(tone === "bounty"
       ? {}
       : {
-          visualMap: {
-            type: "piecewise",
-            show: false,
-            seriesIndex: 0,
-            pieces: [
-              { lt: 0, color: theme.loss },
-              { gte: 0, color: theme.profit },
-            ],
-          },
+          visualMap: lossProfitColours(theme),
         }),
     xAxis: { type: "category", data: points.map((p) => p.label), ...axisStyle(theme) },
     yAxis: { type: "value", ...axisStyle(theme) },

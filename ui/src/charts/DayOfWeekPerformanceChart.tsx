@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, scrollLegend } from "./options";
+import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, lossProfitColours, scrollLegend } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipRows } from "./tooltip";
 import type { ChartPoint, DayOfWeekPerformanceChartProps, ValueFormatter } from "./types";
@@ -43,15 +43,7 @@ export function buildDayOfWeekOption(
       const title = `${label} // ${formatNumber(row?.count ?? 0)} entries`;
       return tooltipRows(list, title, valueFormatter);
     }),
-    visualMap: {
-      type: "piecewise",
-      show: false,
-      seriesIndex: 0,
-      pieces: [
-        { lt: 0, color: theme.loss },
-        { gte: 0, color: theme.profit },
-      ],
-    },
+    visualMap: lossProfitColours(theme),
     xAxis: { type: "category", data: rows.map((r) => r.label), ...axisStyle(theme) },
     yAxis: [
       { type: "value", scale: true, ...axisStyle(theme) },

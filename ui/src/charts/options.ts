@@ -22,6 +22,19 @@ export function chartGrid(theme: Theme, bottom: number) {
   return { left: 58, right: 22, top: 52, bottom, containLabel: true, borderColor: theme.border };
 }
 
+// Bars below zero in the loss colour, the rest in the profit colour.
+export function lossProfitColours(theme: Theme) {
+  return {
+    type: "piecewise",
+    show: false,
+    seriesIndex: 0,
+    pieces: [
+      { lt: 0, color: theme.loss },
+      { gte: 0, color: theme.profit },
+    ],
+  };
+}
+
 export function axisStyle(theme: Theme) {
   return {
     axisLine: { lineStyle: { color: theme.border } },

@@ -1,21 +1,13 @@
 import { accountingDateOf, localDateText } from "../../format";
 import type { TournamentRow } from "../../backend/types";
+import type { ChartPoint, LineSeries } from "../../charts/types";
 import { buyInBucketPresets, matchesBuyInPreset } from "./buyInPresets";
+
+export type { ChartPoint, LineSeries };
 
 export interface DayAggregate {
   date: string;
   profit: number;
-}
-
-export interface ChartPoint {
-  label: string;
-  value: number;
-}
-
-export interface LineSeries {
-  label: string;
-  color: string;
-  points: ChartPoint[];
 }
 
 export interface DayKpis {
