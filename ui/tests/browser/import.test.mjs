@@ -71,8 +71,17 @@ describe("the Import view in browser preview", () => {
     await page.close();
   });
 
-  it("clears behind the typed words and copies the support info", async () => {
+  it("fails an export visibly, clears behind the typed words and copies the support info", async () => {
     await openView("import");
+    // No native dialogs outside the desktop window: the export fails visibly.
+    // Its error stays until the next successful estimate, so the first one
+    // must have landed before.
+    await page.locator(".estimate-grid").getByText("388").waitFor(wait);
+    await page.locator('.import-estimate-slot[aria-busy="false"]').waitFor(wait);
+    await page.getByRole("button", { name: "Export Database" }).click();
+    await page.getByText("Export failed").waitFor(wait);
+    await page.locator(".error-strip").waitFor(wait);
+
     await page.getByRole("button", { name: "Clear Imported Data" }).click();
     const dialog = page.getByRole("dialog");
     const confirm = dialog.getByRole("button", { name: "Delete Imported Data" });
@@ -97,10 +106,6 @@ describe("the Import view in browser preview", () => {
     assert.match(copied, /Database: \[redacted browser preview path\]/);
     assert.match(copied, /Client Context: Import view/);
 
-    // No native dialogs outside the desktop window: the export fails visibly.
-    await page.getByRole("button", { name: "Export Database" }).click();
-    await page.getByText("Export failed").waitFor(wait);
-    await page.locator(".error-strip").waitFor(wait);
     assert.deepEqual(pageErrors, []);
     await page.close();
   });
