@@ -2,7 +2,7 @@
 // headless Chromium, on a page already showing the benchmark snapshot. The
 // chart script is loaded before the first timing, so the figures are the
 // views' own work: from the click to the frame painted with every chart in
-// place of its placeholder and drawn.
+// place of its placeholder and every chart in sight drawn.
 
 // Page code for one timing: performs `act`, waits for `ready`, then for the
 // frame that shows it to be painted, and yields the elapsed milliseconds.
@@ -29,13 +29,16 @@ const clickTab = (selector, label) =>
   `[...document.querySelectorAll(${JSON.stringify(selector)})].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
 const navTab = (label) => clickTab(".nav-tab", label);
 const statsTab = (label) => clickTab(".stats-tabs .btn-zine", label);
-// Every chart shown has drawn on its canvas: a chart is created after its
+// Every chart in sight has drawn on its canvas: a chart is created after its
 // element is in place and draws in a later frame, so an empty surface is not
 // yet the view the user sees. A canvas counts as drawn once any sampled pixel
-// is painted; hidden charts (another Stats tab's) do not count.
+// is painted. Hidden charts (another Stats tab's) and charts outside the
+// viewport (drawn once scrolled near) do not count.
 const chartsDrawn = `[...document.querySelectorAll("main [data-echart]")].every((surface) => {
   const drawn = (window.__benchDrawn ??= new WeakSet());
   if (drawn.has(surface) || surface.getClientRects().length === 0) return true;
+  const box = surface.getBoundingClientRect();
+  if (box.top >= innerHeight || box.bottom <= 0) return true;
   const painted = [...surface.querySelectorAll("canvas")].some((canvas) => {
     if (!canvas.width || !canvas.height) return false;
     const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;

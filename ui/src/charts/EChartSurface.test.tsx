@@ -121,6 +121,59 @@ describe("EChartSurface", () => {
     expect(observers[0].disconnect).toHaveBeenCalled();
   });
 
+  it.each([
+    ["far below the viewport", 768 + 201, true],
+    ["far above it", -281 - 201, true],
+    ["just within the margin below", 768 + 199, false],
+    ["in sight", 100, false],
+  ])("a chart %s waits to be created until it scrolls near: %s", (_where, top, waits) => {
+    const watchers: { callback: (entries: { isIntersecting: boolean }[]) => void; margin: string; disconnect: ReturnType<typeof vi.fn> }[] = [];
+    vi.stubGlobal(
+      "IntersectionObserver",
+      class {
+        disconnect = vi.fn();
+        margin: string;
+        constructor(
+          public callback: (entries: { isIntersecting: boolean }[]) => void,
+          options: { rootMargin: string },
+        ) {
+          this.margin = options.rootMargin;
+          watchers.push(this);
+        }
+        observe() {}
+      },
+    );
+    vi.stubGlobal("innerHeight", 768);
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(
+      () => ({ top, bottom: top + 280, left: 0, right: 600, width: 600, height: 280, x: 0, y: top, toJSON() {} }) as DOMRect,
+    );
+    const option = { series: [2] };
+    const { unmount } = render(<EChartSurface ariaLabel="x" option={option} />);
+    if (!waits) {
+      expect(fakeCharts).toHaveLength(1);
+      expect(watchers).toHaveLength(0);
+      unmount();
+      return;
+    }
+    expect(fakeCharts).toHaveLength(0);
+    expect(watchers).toHaveLength(1);
+    expect(watchers[0].margin).toBe("200px 0px");
+    act(() => watchers[0].callback([{ isIntersecting: false }]));
+    expect(fakeCharts).toHaveLength(0);
+    act(() => watchers[0].callback([{ isIntersecting: true }]));
+    expect(fakeCharts).toHaveLength(1);
+    expect(fakeCharts[0].options[0].option).toEqual(option);
+    expect(watchers[0].disconnect).toHaveBeenCalled();
+    unmount();
+    expect(fakeCharts[0].disposed).toBe(true);
+  });
+
+  it("a hidden chart (no box) is created at once", () => {
+    vi.stubGlobal("IntersectionObserver", class { observe() {} disconnect() {} });
+    render(<EChartSurface ariaLabel="x" option={{}} />);
+    expect(fakeCharts).toHaveLength(1);
+  });
+
   it("binds event handlers and rebinds them when they change", () => {
     const onReady = vi.fn();
     const a = vi.fn();

@@ -34,6 +34,18 @@ function keepAriaLabel(option: EChartsCoreOption, ariaLabel: string): EChartsCor
   return { ...option, aria: { ...aria, label: { ...aria.label, description: ariaLabel } } };
 }
 
+/** How far outside the viewport a chart is still created at once. */
+export const nearMargin = 200;
+
+// Only a box that has a place on the page can be far from the viewport; one
+// without size (hidden, or not laid out) is created as before.
+function farFromViewport(element: HTMLElement): boolean {
+  const box = element.getBoundingClientRect();
+  if (box.width === 0 && box.height === 0) return false;
+  const viewport = window.innerHeight || document.documentElement.clientHeight;
+  return box.top > viewport + nearMargin || box.bottom < -nearMargin;
+}
+
 function newSurfaceId(): string {
   return `chart-${Math.random().toString(36).slice(2)}`;
 }
@@ -54,9 +66,24 @@ export function EChartSurface({
   const onReadyRef = useRef(onReady);
   onReadyRef.current = onReady;
 
+  // A chart well below or above the visible part of the page is created once
+  // it scrolls near: drawing a long chart costs tens of milliseconds, and the
+  // view around it should not wait for charts nobody can see yet.
+  const [near, setNear] = useState(false);
+
   useEffect(() => {
     const element = divRef.current;
     if (!element) return undefined;
+    if (!near && typeof IntersectionObserver !== "undefined" && farFromViewport(element)) {
+      const watcher = new IntersectionObserver(
+        (entries) => {
+          if (entries.some((entry) => entry.isIntersecting)) setNear(true);
+        },
+        { rootMargin: `${nearMargin}px 0px` },
+      );
+      watcher.observe(element);
+      return () => watcher.disconnect();
+    }
     const instance = echarts.init(element, undefined, { renderer });
     appliedFirst.current = false;
     const exposed = onDevelopmentServer();
@@ -95,7 +122,7 @@ export function EChartSurface({
       setChart(null);
       instance.dispose();
     };
-  }, [renderer, surfaceId]);
+  }, [renderer, surfaceId, near]);
 
   useEffect(() => {
     if (!chart || !onEvents) return undefined;

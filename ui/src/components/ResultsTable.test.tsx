@@ -4,6 +4,12 @@ import { generateRows, makeRow } from "../views/testRows";
 import { ResultsTable } from "./ResultsTable";
 
 const bodyRows = (container: HTMLElement) => [...container.querySelectorAll("tbody tr")];
+// The rows a table shows: those rendered plus those its blank spacer rows stand
+// for (a list longer than the window threshold renders only the rows in view;
+// without layout every row counts 48 px).
+const shownRows = (container: HTMLElement) =>
+  container.querySelectorAll("tbody tr[data-row]").length +
+  [...container.querySelectorAll<HTMLElement>("tr.table-spacer td")].reduce((sum, td) => sum + parseFloat(td.style.height || "0") / 48, 0);
 const toolbar = (container: HTMLElement) => container.querySelector(".table-toolbar") as HTMLElement;
 
 describe("ResultsTable", { timeout: 60_000 }, () => {
@@ -11,13 +17,13 @@ describe("ResultsTable", { timeout: 60_000 }, () => {
     const rows = generateRows(250, 2);
     const { container } = render(<ResultsTable tournaments={rows} title="Filtered Results" initialLimit={200} />);
     expect(within(toolbar(container)).getByText("200 of 250 records")).toBeTruthy();
-    expect(bodyRows(container)).toHaveLength(200);
+    expect(shownRows(container)).toBe(200);
 
     fireEvent.click(screen.getByRole("button", { name: "Show All" }));
     expect(within(toolbar(container)).getByText("250 records")).toBeTruthy();
-    expect(bodyRows(container)).toHaveLength(250);
+    expect(shownRows(container)).toBe(250);
     fireEvent.click(screen.getByRole("button", { name: "Show First 200" }));
-    expect(bodyRows(container)).toHaveLength(200);
+    expect(shownRows(container)).toBe(200);
     fireEvent.click(screen.getByRole("button", { name: "Show All" }));
 
     const search = screen.getByLabelText("Search Filtered Results");
@@ -25,11 +31,11 @@ describe("ResultsTable", { timeout: 60_000 }, () => {
     const matches = rows.filter((row) => row.name.toLowerCase().includes("turbo")).length;
     expect(within(toolbar(container)).getByText(`${matches} records`)).toBeTruthy();
     expect(screen.queryByRole("button", { name: /Show/ })).toBeNull();
-    expect(bodyRows(container)).toHaveLength(matches);
+    expect(shownRows(container)).toBe(matches);
 
     // Show All was on before the search; clearing the search brings back the first 200.
     fireEvent.change(search, { target: { value: "" } });
-    expect(bodyRows(container)).toHaveLength(200);
+    expect(shownRows(container)).toBe(200);
   });
 
   it("sorts by profit descending first, then by the clicked column", () => {

@@ -1,5 +1,5 @@
 /** Lists up to this length render every row; longer ones only the rows in view. */
-export const windowThreshold = 400;
+export const windowThreshold = 100;
 
 export interface RowWindow {
   start: number;

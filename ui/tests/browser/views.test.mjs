@@ -39,6 +39,18 @@ async function settled(selector) {
   await page.waitForFunction(() => !document.querySelector('main [aria-busy="true"]'), null, wait);
 }
 
+// A chart far below the visible part of the page is drawn once it scrolls
+// near: bring each into sight in turn so that a whole-page screenshot shows
+// them all, then go back to the top.
+async function drawEveryChart() {
+  for (const surface of await page.locator("main [data-echart]").all()) {
+    if (!(await surface.isVisible())) continue;
+    await surface.scrollIntoViewIfNeeded();
+    await surface.locator("canvas").first().waitFor(wait);
+  }
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
 const views = [
   ["live", "?view=live", ".page-live .live-grid"],
   ["archive-month", "?view=archive", ".page-archive .month-cal"],
@@ -63,6 +75,7 @@ describe("the Live, Archive and Stats views", () => {
         await openPage(query);
         await settled(ready);
         assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
+        await drawEveryChart();
         await page.screenshot({ path: join(screenshotDir, `view-${name}-${theme}.png`), fullPage: true });
       }
     }
@@ -128,6 +141,7 @@ describe("the Live, Archive and Stats views", () => {
     await settled(".stats-lab-summary-grid");
     const chart = page.locator('[aria-label="Grouped query chart"]').first();
     await chart.scrollIntoViewIfNeeded();
+    await chart.locator("canvas").first().waitFor(wait);
     const box = await chart.boundingBox();
     assert.ok(box, "the grouped chart is drawn");
     const table = page.locator(".table-card .table-toolbar strong");
