@@ -7,18 +7,34 @@ import type { DashboardSnapshot } from "./types";
 // shell takes that answer for its first load. Outside the window the
 // preview data is made on demand, as before.
 let first: Promise<DashboardSnapshot> | null = null;
+// The answer, once it has arrived and while nobody has taken it.
+let arrived: DashboardSnapshot | null = null;
 
 export function requestFirstDashboard(): void {
   if (first != null || !isDesktopShell()) return;
-  first = backendClient.getDashboard();
-  // The shell reports a failure when it takes the answer; until then it is
-  // not an unhandled rejection.
-  first.catch(() => undefined);
+  const asked = backendClient.getDashboard();
+  first = asked;
+  asked.then(
+    (snapshot) => {
+      if (first === asked) arrived = snapshot;
+    },
+    // The shell reports a failure when it takes the answer; until then it is
+    // not an unhandled rejection.
+    () => undefined,
+  );
 }
 
 // The early answer once, for the shell's first load; null afterwards.
 export function takeFirstDashboard(): Promise<DashboardSnapshot> | null {
   const taken = first;
   first = null;
+  arrived = null;
   return taken;
+}
+
+// The early answer if it has already arrived and nobody has taken it, so that
+// the shell's first render can draw the dashboard instead of a loading text.
+// Only a look: the shell takes it (above) once it has mounted.
+export function arrivedFirstDashboard(): DashboardSnapshot | null {
+  return arrived;
 }

@@ -191,6 +191,20 @@ describe("AppShell", () => {
     expect(dashboardCalls(bridge)).toBe(2);
   });
 
+  it("draws a first dashboard that arrived before it mounted in its first render, without asking again", async () => {
+    const bridge = installFakeBridge();
+    const { requestFirstDashboard } = await import("../backend/firstDashboard");
+    requestFirstDashboard();
+    await act(async () => undefined);
+    render(<AppShell />);
+    expect(screen.queryByText("Loading local database...")).toBeNull();
+    expect(document.querySelector(".page-live")).not.toBeNull();
+    await act(async () => undefined);
+    expect(dashboardCalls(bridge)).toBe(1);
+    act(() => bridge.emit("data-updated", null));
+    expect(dashboardCalls(bridge)).toBe(2);
+  });
+
   it("applies the snapshot's zone before the views format with it", async () => {
     const { getDisplayZone, getBaseCurrency } = await import("../format/settings");
     installFakeBridge({ get_dashboard: () => sampleSnapshot({ timezone: "Asia/Tokyo", baseCurrency: "EUR" }) });

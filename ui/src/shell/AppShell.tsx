@@ -2,7 +2,7 @@ import { Settings } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useTransition } from "react";
 import { isDesktopShell } from "../backend/bridge";
 import { backendClient } from "../backend/client";
-import { takeFirstDashboard } from "../backend/firstDashboard";
+import { arrivedFirstDashboard, takeFirstDashboard } from "../backend/firstDashboard";
 import { subscribe, type Unsubscribe } from "../backend/invoke";
 import type { DashboardSnapshot, ImportProgress } from "../backend/types";
 import { EmptyState } from "../components/EmptyState";
@@ -32,8 +32,10 @@ function applyDisplaySettings(snapshot: DashboardSnapshot | null) {
 
 export function AppShell() {
   const [view, setView] = useState<ViewId>(initialView);
-  const [snapshot, setSnapshot] = useState<DashboardSnapshot | null>(null);
-  const [loading, setLoading] = useState(true);
+  // A first dashboard that arrived before the shell mounted is drawn at once.
+  const [arrivedFirst] = useState(arrivedFirstDashboard);
+  const [snapshot, setSnapshot] = useState<DashboardSnapshot | null>(arrivedFirst);
+  const [loading, setLoading] = useState(arrivedFirst === null);
   const [error, setErrorState] = useState<string | null>(null);
   // Each report of an error (or of its end) bumps this, so a dashboard reload
   // that finishes late clears only the error it started under.
@@ -71,7 +73,8 @@ export function AppShell() {
       else unsubscribe();
     };
 
-    void reloadDashboard();
+    if (arrivedFirst) takeFirstDashboard();
+    else void reloadDashboard();
     backendClient.getImportProgress().then(
       (next) => {
         if (mounted) setProgress(next);
@@ -90,7 +93,7 @@ export function AppShell() {
       mounted = false;
       for (const unsubscribe of unsubscribes.splice(0)) unsubscribe();
     };
-  }, [reloadDashboard]);
+  }, [reloadDashboard, arrivedFirst]);
 
   const setup = snapshot ? setupState(snapshot.config) : null;
 
