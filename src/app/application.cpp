@@ -25,6 +25,7 @@ struct Application::Impl {
   std::optional<AppState> state;
   std::optional<WorkerPool> pool;
   std::optional<Dispatcher> dispatcher;
+  std::shared_ptr<DashboardReadAhead> read_ahead = std::make_shared<DashboardReadAhead>();
   bool shut_down = false;
 };
 
@@ -40,7 +41,9 @@ Result<void> Application::Impl::run_setup() {
   if (!db) return std::unexpected(std::move(db.error()));
   state.emplace(make_app_state(std::move(*db)));
   pool.emplace();
-  dispatcher.emplace(CommandContext{*state, events, *dir}, *pool);
+  CommandContext context{*state, events, *dir};
+  context.read_ahead = read_ahead;
+  dispatcher.emplace(std::move(context), *pool);
 
   auto config = db::load_config(state->db);
   if (!config) return std::unexpected(std::move(config.error()));
@@ -69,8 +72,12 @@ Result<void> Application::setup() {
 void Application::warm_up() noexcept {
   if (!impl_->dispatcher || impl_->shut_down) return;
   try {
-    auto snapshot = db::build_dashboard(impl_->state->db);
-    if (snapshot) (void)models::serialize_dashboard(*snapshot);
+    // The stamp before the build: a write during it makes the answer stale.
+    auto stamp = db::write_stamp(impl_->state->db);
+    if (!stamp) return;
+    const auto now = std::chrono::system_clock::now();
+    auto snapshot = db::build_dashboard(impl_->state->db, now);
+    if (snapshot) impl_->read_ahead->offer(*stamp, now, models::serialize_dashboard(*snapshot));
   } catch (...) {
     // Only a head start: the page's own request reports what went wrong.
   }
@@ -82,6 +89,8 @@ void Application::invoke(std::string_view command, std::string_view args_json,
     reply(CommandReply{false, "the application is not running"});
     return;
   }
+  // Only the page's first call can be the one the read-ahead was made for.
+  if (command != "get_dashboard") impl_->read_ahead->close();
   impl_->dispatcher->dispatch(command, args_json, std::move(reply));
 }
 

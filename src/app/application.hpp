@@ -40,9 +40,11 @@ class Application {
   // thread (the desktop program runs it beside its event loop).
   Result<void> setup();
 
-  // Builds and drops one dashboard, so that the page's first one does not
-  // wait on the database file being read in and mapped. Changes nothing;
-  // does nothing before setup has succeeded. Any thread, after setup.
+  // Builds the first dashboard ahead of the page's request, which is then
+  // answered with it while nothing has been written since (see
+  // DashboardReadAhead); otherwise the page's request builds its own on a
+  // database file already read in. Changes nothing; does nothing before
+  // setup has succeeded. Any thread, after setup.
   void warm_up() noexcept;
 
   // Answers one command exactly once, inline or later from another thread

@@ -88,6 +88,13 @@ Result<std::string> get_import_progress(CommandContext& c, const Args&) {
 }
 
 Result<std::string> get_dashboard(CommandContext& c, const Args&) {
+  if (c.read_ahead && c.read_ahead->open()) {
+    if (auto stamp = db::write_stamp(c.state.db)) {
+      if (auto kept = c.read_ahead->take(*stamp, std::chrono::system_clock::now())) return std::move(*kept);
+    } else {
+      c.read_ahead->close();
+    }
+  }
   auto snapshot = db::build_dashboard(c.state.db);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   return models::serialize_dashboard(*snapshot);

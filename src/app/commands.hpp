@@ -10,6 +10,7 @@
 
 #include "app/app_state.hpp"
 #include "app/command_args.hpp"
+#include "app/dashboard_read_ahead.hpp"
 #include "chiplore/error.hpp"
 #include "ingest/event_sink.hpp"
 #include "watcher/watcher.hpp"
@@ -26,6 +27,8 @@ struct CommandContext {
   std::shared_ptr<ingest::EventSink> events;  // every event goes out here
   std::filesystem::path data_dir;             // the application data folder
   watcher::WatchTiming watch_timing{};
+  // The start-up's read-ahead of the first dashboard, if the program keeps one.
+  std::shared_ptr<DashboardReadAhead> read_ahead{};
 };
 
 // A body answers its result's JSON text, or the error whose outermost

@@ -64,6 +64,14 @@ ConnectionGuard::~ConnectionGuard() {
 
 Result<ConnectionGuard> lock_connection(const Database& db) { return db.lock(); }
 
+Result<WriteStamp> write_stamp(const Database& db) {
+  auto guard = lock_connection(db);
+  if (!guard) return std::unexpected(std::move(guard.error()));
+  auto version = guard->query_value<std::int64_t>("PRAGMA data_version");
+  if (!version) return std::unexpected(std::move(version.error()));
+  return WriteStamp{guard->connection().total_changes(), version->value_or(0)};
+}
+
 Result<Database> open_database(const std::filesystem::path& path) {
   const std::string text = path.string();
   if (const auto folder = path.parent_path(); !folder.empty()) {

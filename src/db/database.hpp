@@ -89,6 +89,16 @@ class ConnectionGuard {
 // Waits for the connection mutex; fails when it is poisoned.
 Result<ConnectionGuard> lock_connection(const Database& db);
 
+// Moves with every write to the database: the rows this connection has
+// changed, and SQLite's data version, which moves when another connection
+// commits. Two equal stamps mean nothing was written in between.
+struct WriteStamp {
+  std::int64_t own_changes = 0;
+  std::int64_t data_version = 0;
+  bool operator==(const WriteStamp&) const = default;
+};
+Result<WriteStamp> write_stamp(const Database& db);
+
 // Creates the folder, copies an older file aside, opens the connection with
 // its settings, brings the schema to the current version and optimises.
 Result<Database> open_database(const std::filesystem::path& path);

@@ -92,6 +92,9 @@ webview::HostOptions build_context(const Options& options) {
   // The icon is stored compressed like the page; the window wants the PNG.
   static const webview::AssetResponse icon_png = webview::serve_asset(webview::embedded_icons(), "/chiplore-32.png");
   h.window.icon_png = {reinterpret_cast<const unsigned char*>(icon_png.body.data()), icon_png.body.size()};
+  // The page's first command, asked for by the bridge while the page's
+  // scripts load rather than once they have run.
+  h.prefetch_commands = {"get_dashboard"};
   h.dev_url = options.dev_url;
   h.automation = options.automation;
   if (auto dir = app::app_data_dir()) {

@@ -1,8 +1,11 @@
 // The page-side half of the bridge, injected at document start in the top
 // frame. Everything lives in this closure except the one frozen global
 // object; the token keeps other frames' messages out.
+#include <span>
 #include <string>
+#include <vector>
 
+#include "chiplore/json_writer.hpp"
 #include "webview/bridge.hpp"
 
 namespace chiplore::webview {
@@ -12,6 +15,7 @@ constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.__CHIPLORE_BRIDGE__) return;
   const TOKEN = "@TOKEN@";
+  const PREFETCH = @PREFETCH@;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.chiplore;
   if (!channel) return;
@@ -23,6 +27,7 @@ constexpr std::string_view kScript = R"JS((() => {
   const pending = new Map();
   const callbacks = new Map();
   const listeners = new Map();
+  const prefetched = new Map();
 
   const errorText = (e) => String(e && e.message !== undefined ? e.message : e);
   const later = (e) => setTimeout(() => { throw e; }, 0);
@@ -86,8 +91,17 @@ constexpr std::string_view kScript = R"JS((() => {
     }
   }
 
+  // The answer to a command asked for as the page began to load, once; the
+  // page asks for it itself when there is none.
+  function takePrefetched(command) {
+    const answer = prefetched.get(command);
+    prefetched.delete(command);
+    return answer;
+  }
+
   const bridge = { invoke, registerCallback, unregisterListener };
   Object.defineProperties(bridge, {
+    takePrefetched: { value: takePrefetched },
     _r: { value: (id, ok, value) => settle(id, ok, value) },
     _t: { value: (id, ok, text) => settle(id, ok, ok ? parse(text) : text) },
     _e: { value: deliverEvent },
@@ -105,6 +119,15 @@ constexpr std::string_view kScript = R"JS((() => {
   });
 
   post(stringify({ id: 0, t: TOKEN, k: "ready" }) + "\n{}");
+
+  // What the page asks for first goes out now, after "ready" (which starts a
+  // new page for the host), so it is built and carried while the page's own
+  // scripts load. A failure is the taker's to report.
+  for (const command of PREFETCH) {
+    const answer = invoke(command, {});
+    answer.catch(() => {});
+    prefetched.set(command, answer);
+  }
 })();
 )JS";
 
@@ -168,10 +191,12 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
 
 std::string trace_probe_script() { return std::string(kTraceProbe); }
 
-std::string bridge_script(std::string_view token) {
+std::string bridge_script(std::string_view token, std::span<const std::string> prefetch) {
   std::string s(kScript);
   const std::string_view mark = "@TOKEN@";
   s.replace(s.find(mark), mark.size(), token);
+  const std::string_view list_mark = "@PREFETCH@";
+  s.replace(s.find(list_mark), list_mark.size(), json::to_text(std::vector<std::string>(prefetch.begin(), prefetch.end())));
   return s;
 }
 

@@ -135,7 +135,7 @@ GtkHost::GtkHost(HostOptions options)
   // The signal first, then the handler: a message may come at once.
   connect(content_, "script-message-received::chiplore", &GtkHost::on_script_message, this);
   webkit_user_content_manager_register_script_message_handler(content_, "chiplore");
-  const std::string script = bridge_script(bridge_.token());
+  const std::string script = bridge_script(bridge_.token(), options_.prefetch_commands);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

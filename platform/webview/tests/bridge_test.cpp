@@ -284,6 +284,18 @@ TEST(BridgeScript, CarriesTheTokenAndDefinesOnlyTheBridge) {
   EXPECT_NE(s.find("const TOKEN = \"abc\";"), std::string::npos);
   EXPECT_EQ(s.find("@TOKEN@"), std::string::npos);
   EXPECT_NE(s.find("\"__CHIPLORE_BRIDGE__\""), std::string::npos);
+  EXPECT_NE(s.find("const PREFETCH = [];"), std::string::npos);
+
+  const std::vector<std::string> first{"get_dashboard"};
+  const std::string early = bridge_script("abc", first);
+  EXPECT_NE(early.find("const PREFETCH = [\"get_dashboard\"];"), std::string::npos);
+  // "ready" starts a new page for the host, whose answers to an older page
+  // are dropped: the early requests must follow it.
+  const auto ready = early.find("k: \"ready\"");
+  const auto asked = early.find("invoke(command, {})");
+  ASSERT_NE(ready, std::string::npos);
+  ASSERT_NE(asked, std::string::npos);
+  EXPECT_LT(ready, asked);
 }
 
 TEST(Origin, IsSchemeAndHost) {

@@ -255,6 +255,20 @@ describe("a reload", () => {
     await waitFor(() => app.session.execute("return document.readyState === 'complete' && typeof window.__CHIPLORE_BRIDGE__ === 'object' && window.__got === undefined"), { what: "the reloaded page" });
     assert.equal(typeof (await app.invoke("plugin:event|listen", { event: "again", target: { kind: "Any" }, handler: 1 })), "number");
   });
+
+  it("gets the new page's first dashboard, which its bridge asked for as it loaded and handed over once", async () => {
+    // The answer to the old page's request must not stand in for it, nor be lost with the old page.
+    await waitFor(
+      () => app.session.execute(`
+        const main = document.querySelector(".layout-main");
+        return main !== null && main.children.length > 0 && !document.body.textContent.includes("Loading local database...");`),
+      { what: "the reloaded page's first dashboard" },
+    );
+    const r = await app.session.execute(`
+      const b = window.__CHIPLORE_BRIDGE__;
+      return { taken: b.takePrefetched("get_dashboard") === undefined, keys: Object.keys(b) };`);
+    assert.deepEqual(r, { taken: true, keys: ["invoke", "registerCallback", "unregisterListener"] });
+  });
 });
 
 describe("a slow setup, and a large answer", () => {

@@ -8,6 +8,8 @@ export interface HostBridge {
   invoke(command: string, args?: object, options?: object): Promise<unknown>;
   registerCallback(fn: (value: unknown) => void, once: boolean): number;
   unregisterListener(event: string, eventId: number): void;
+  /** The answer to a command the host asked for as the page began to load; once, then undefined. */
+  takePrefetched?(command: string): Promise<unknown> | undefined;
 }
 
 export function hostBridge(): HostBridge | undefined {

@@ -1,18 +1,19 @@
-import { isDesktopShell } from "./bridge";
+import { hostBridge, isDesktopShell } from "./bridge";
 import { backendClient } from "./client";
 import type { DashboardSnapshot } from "./types";
 
-// In the desktop window the first dashboard is asked for as soon as the
-// page's script runs, so the back end builds it while React starts; the
-// shell takes that answer for its first load. Outside the window the
-// preview data is made on demand, as before.
+// In the desktop window the first dashboard is asked for before React starts:
+// by the host's bridge as the page begins to load (its answer taken here), or
+// else as soon as the page's script runs. The shell takes that answer for its
+// first load. Outside the window the preview data is made on demand.
 let first: Promise<DashboardSnapshot> | null = null;
 // The answer, once it has arrived and while nobody has taken it.
 let arrived: DashboardSnapshot | null = null;
 
 export function requestFirstDashboard(): void {
   if (first != null || !isDesktopShell()) return;
-  const asked = backendClient.getDashboard();
+  const early = hostBridge()?.takePrefetched?.("get_dashboard") as Promise<DashboardSnapshot> | undefined;
+  const asked = early ?? backendClient.getDashboard();
   first = asked;
   asked.then(
     (snapshot) => {

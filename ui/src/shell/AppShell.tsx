@@ -46,7 +46,7 @@ export function AppShell() {
   }, []);
   const [theme, setTheme] = useState<Theme>(readStoredTheme);
   const [progress, setProgress] = useState<ImportProgress | null>(null);
-  const switchedToSetup = useRef(false);
+  const [switchedToSetup, setSwitchedToSetup] = useState(false);
   const [, startTransition] = useTransition();
 
   useLayoutEffect(() => applyTheme(theme), [theme]);
@@ -97,12 +97,12 @@ export function AppShell() {
 
   const setup = snapshot ? setupState(snapshot.config) : null;
 
-  useLayoutEffect(() => {
-    if (setup?.nothingSet && view === "live" && !switchedToSetup.current) {
-      switchedToSetup.current = true;
-      setView("import");
-    }
-  }, [setup?.nothingSet, view]);
+  // Decided while rendering, so React renders the shell again at once with
+  // the Import view, and the Live view is never drawn only to be replaced.
+  if (setup?.nothingSet && view === "live" && !switchedToSetup) {
+    setSwitchedToSetup(true);
+    setView("import");
+  }
 
   const selectView = useCallback((next: ViewId) => startTransition(() => setView(next)), []);
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,8 +80,9 @@ std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view 
 // ---- Scripts run in the page -------------------------------------------------
 
 // The page-side object, with the per-process token that the page's messages
-// must carry.
-std::string bridge_script(std::string_view token);
+// must carry. Each command in `prefetch` is invoked with no arguments as the
+// page starts, its answer kept for the page's takePrefetched(command).
+std::string bridge_script(std::string_view token, std::span<const std::string> prefetch = {});
 // The start-up probe of bench/startup_bench: marks the first drawn dashboard,
 // then times get_dashboard and an event's round trip through the bridge.
 std::string trace_probe_script();

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "webview/assets.hpp"
 #include "webview/bridge.hpp"
@@ -36,6 +37,8 @@ struct HostOptions {
   bool automation = false;                 // let WebKitWebDriver drive the window
   std::filesystem::path web_data_dir;      // the web view's storage (local storage, caches)
   std::filesystem::path web_extensions_dir;  // the page-process extension (large answers)
+  // Commands the bridge asks for as the page starts loading (see bridge_script).
+  std::vector<std::string> prefetch_commands;
   // When set, file dialogs and download targets answer with this path without
   // showing anything (an empty value answers as a cancel), and message boxes
   // only print their text: the seam of the end-to-end tests.

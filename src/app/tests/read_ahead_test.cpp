@@ -1,0 +1,124 @@
+// The first dashboard read ahead at start-up: handed out once, and only while
+// it is still what a fresh build would answer.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
+
+#include "app/application.hpp"
+#include "app/dashboard_read_ahead.hpp"
+#include "support/app_fixture.hpp"
+
+namespace chiplore::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = DashboardReadAhead::Clock;
+
+TEST(DashboardReadAhead, HandsOutTheAnswerOnlyWhileNothingHasChanged) {
+  // Noon, so that a few seconds never cross a day.
+  const Clock::time_point built = std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} + 12h;
+  const db::WriteStamp at_build{7, 2};
+  struct Case {
+    const char* what;
+    db::WriteStamp now_stamp;
+    Clock::duration later;
+    bool handed_out;
+  };
+  const Case cases[] = {
+      {"unchanged, moments later", at_build, 300ms, true},
+      {"a row written by this connection", {8, 2}, 300ms, false},
+      {"a commit by another connection", {7, 3}, 300ms, false},
+      {"too old", at_build, DashboardReadAhead::kMaxAge + 1s, false},
+      {"the next day", at_build, 12h + 1s, false},
+      {"a clock set back", at_build, -1s, false},
+  };
+  for (const Case& c : cases) {
+    DashboardReadAhead ahead;
+    ahead.offer(at_build, built, "{\"answer\":1}");
+    const auto taken = ahead.take(c.now_stamp, built + c.later);
+    EXPECT_EQ(taken.has_value(), c.handed_out) << c.what;
+    if (c.handed_out) EXPECT_EQ(*taken, "{\"answer\":1}") << c.what;
+    // Whatever the first call found, a second one builds its own.
+    EXPECT_FALSE(ahead.open()) << c.what;
+    EXPECT_FALSE(ahead.take(at_build, built + 1ms)) << c.what;
+  }
+}
+
+TEST(DashboardReadAhead, AnOfferAfterTheEndIsDropped) {
+  const Clock::time_point now = Clock::now();
+  DashboardReadAhead taken_first;
+  EXPECT_FALSE(taken_first.take({1, 1}, now));  // the page asked before the read-ahead was done
+  taken_first.offer({1, 1}, now, "late");
+  EXPECT_FALSE(taken_first.take({1, 1}, now));
+
+  DashboardReadAhead closed;
+  closed.close();  // another command came first
+  closed.offer({1, 1}, now, "late");
+  EXPECT_FALSE(closed.take({1, 1}, now));
+}
+
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_DATA_HOME", root.path().c_str(), 1); }
+
+  CommandReply call(std::string_view name, std::string_view args = "{}") {
+    std::optional<CommandReply> out;
+    app.invoke(name, args, [&](CommandReply r) { out = std::move(r); });
+    return out.value_or(CommandReply{false, "<later>"});
+  }
+
+  // A write the application's own connection does not make, as a second
+  // program on the same file would.
+  void write_from_another_connection() {
+    sqlite3* other = nullptr;
+    const std::string file = (root.path() / "com.chiplore.app" / "chiplore.sqlite3").string();
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(other,
+                                "INSERT INTO import_events (at, kind, path, status, message) VALUES "
+                                "('2026-03-14T12:00:00Z', 'watcher', '/elsewhere', 'ok', 'written elsewhere')",
+                                nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(other);
+  }
+
+  testkit::TempDir root;
+  testing::CallLog sink;
+  Application app{sink};
+};
+
+TEST_F(ReadAheadTest, AWriteAfterTheReadAheadReachesTheFirstDashboard) {
+  ASSERT_TRUE(app.setup());
+  app.warm_up();
+  write_from_another_connection();
+  const CommandReply first = call("get_dashboard");
+  ASSERT_TRUE(first.ok) << first.body;
+  EXPECT_NE(first.body.find("written elsewhere"), std::string::npos);
+}
+
+TEST_F(ReadAheadTest, OnlyTheFirstCallCanBeAnsweredFromIt) {
+  ASSERT_TRUE(app.setup());
+  app.warm_up();
+  const CommandReply first = call("get_dashboard");
+  ASSERT_TRUE(first.ok) << first.body;
+  EXPECT_EQ(first.body.find("written elsewhere"), std::string::npos);
+  write_from_another_connection();
+  const CommandReply second = call("get_dashboard");
+  ASSERT_TRUE(second.ok) << second.body;
+  EXPECT_NE(second.body.find("written elsewhere"), std::string::npos);
+}
+
+TEST_F(ReadAheadTest, AnotherCommandFirstEndsTheOffer) {
+  ASSERT_TRUE(app.setup());
+  app.warm_up();
+  ASSERT_TRUE(call("get_import_progress").ok);
+  write_from_another_connection();
+  const CommandReply dashboard = call("get_dashboard");
+  ASSERT_TRUE(dashboard.ok) << dashboard.body;
+  EXPECT_NE(dashboard.body.find("written elsewhere"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace chiplore::app
