@@ -61,8 +61,21 @@ const typeSearch = (word) => `
   input.dispatchEvent(new Event("input", { bubbles: true }));`;
 const tableChanged = `document.querySelector('.table-card .table-toolbar span').textContent !== window.__benchCount`;
 
+// The warm-up draws every Overview chart once, scrolling each into sight (a
+// chart far below the viewport is drawn only once it scrolls near), so the
+// chart library's code is as warm for every timed view as for the first.
+const scrollThroughCharts = `(async () => {
+  for (const surface of document.querySelectorAll("main [data-echart]")) {
+    surface.scrollIntoView({ block: "center" });
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  }
+  window.scrollTo(0, 0);
+  window.__benchScrolled = true;
+})();`;
+
 const steps = [
   ["warm_up", navTab("Stats"), settled(".stats-overview-kpis")],
+  ["warm_up", `window.__benchScrolled = false; ${scrollThroughCharts}`, `window.__benchScrolled && ${settled(".stats-overview-kpis")}`],
   ["warm_up", navTab("Import"), `!document.querySelector(".page-stats")`],
   ["live_render_ms", navTab("Live"), settled(".page-live .live-grid")],
   ["archive_render_ms", navTab("Archive"), settled(".page-archive .month-cal")],
