@@ -64,7 +64,10 @@ const bridgeScript = `(() => {
     const main = document.querySelector("main.layout-main");
     if (window.__bench.answeredAt === undefined || !main || main.textContent.includes("Loading local database...")) return;
     observer.disconnect();
-    requestAnimationFrame(() => setTimeout(() => { window.__bench.renderedAt = performance.now(); }, 0));
+    requestAnimationFrame(() => setTimeout(() => {
+      window.__bench.renderedAt = performance.now();
+      console.debug("chiplore-bench:rendered");
+    }, 0));
   }).observe(document, { childList: true, subtree: true, characterData: true });
 })();`;
 
@@ -106,9 +109,15 @@ async function timings() {
   const views = {};
   try {
     for (let run = 0; run < runs; run += 1) {
+      // Waiting through a console message: polling from the test side would
+      // put the driver's own page script into the very frames being timed.
       const page = await browser.context.newPage();
+      const rendered = page.waitForEvent("console", {
+        predicate: (message) => message.text() === "chiplore-bench:rendered",
+        timeout: 60_000,
+      });
       await page.goto(`${server.origin}/`);
-      await page.waitForFunction(() => window.__bench.renderedAt !== undefined, null, { timeout: 60_000 });
+      await rendered;
       firstRender.push(await page.evaluate(() => window.__bench.renderedAt - window.__bench.answeredAt));
       adjustRender.push(await tabSwitch(page, "Adjust", ".page-adjustments .adjustment-table tbody tr"));
       importRender.push(await tabSwitch(page, "Import", ".page-import .import-grid"));
