@@ -80,6 +80,19 @@ export function tokenizeQuery(text: string): string[] {
 }
 
 /** Finished entries within the date range, buy-in bounds and search; expects valid filters. */
+// The lower-case search text of each row, made once per row of a snapshot:
+// every keystroke searches all rows again.
+const haystacks = new WeakMap<TournamentRow, string>();
+
+function haystackOf(row: TournamentRow): string {
+  let text = haystacks.get(row);
+  if (text === undefined) {
+    text = `${row.name} ${row.tournamentId}`.toLowerCase();
+    haystacks.set(row, text);
+  }
+  return text;
+}
+
 export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], filters: QueryFilters): T[] {
   const min = parseOptionalNumber(filters.minBuyIn);
   const max = parseOptionalNumber(filters.maxBuyIn);
@@ -97,7 +110,7 @@ export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], fil
       if (endDate && date > endDate) return false;
     }
     if (tokens.length > 0) {
-      const haystack = `${row.name} ${row.tournamentId}`.toLowerCase();
+      const haystack = haystackOf(row);
       return everyToken ? tokens.every((t) => haystack.includes(t)) : tokens.some((t) => haystack.includes(t));
     }
     return true;
