@@ -95,6 +95,13 @@ webview::HostOptions build_context(const Options& options) {
   // The page's first command, asked for by the bridge while the page's
   // scripts load rather than once they have run.
   h.prefetch_commands = {"get_dashboard"};
+  // The page's three font stacks (--font-body, --font-display, --font-mono of
+  // its style sheet), as the style sheet lists them.
+  h.font_stacks = {
+      {"system-ui", "-apple-system", "BlinkMacSystemFont", "Segoe UI", "sans-serif"},
+      {"Impact", "Haettenschweiler", "Arial Narrow Bold", "sans-serif"},
+      {"DM Mono", "IBM Plex Mono", "ui-monospace", "SFMono-Regular", "Consolas", "monospace"},
+  };
   h.dev_url = options.dev_url;
   h.automation = options.automation;
   if (auto dir = app::app_data_dir()) {

@@ -1,5 +1,6 @@
 // The Linux backend of the window: GTK 3 with WebKitGTK (4.1 API). Every GTK
 // and WebKit call of the program is in this file.
+#include <fontconfig/fontconfig.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -14,7 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -592,6 +595,36 @@ void GtkHost::show_error(std::string_view title, std::string_view text) {
 }  // namespace
 
 bool init_toolkit(int& argc, char**& argv) { return gtk_init_check(&argc, &argv) != FALSE; }
+
+void install_font_fallbacks(const HostOptions& options) {
+  if (options.font_stacks.empty() || options.web_data_dir.empty()) return;
+  // The configuration that would be read without ours: the user's own choice
+  // of file included.
+  FcChar8* base = FcConfigFilename(nullptr);
+  if (base == nullptr) return;
+  const std::string config = font_fallback_config(options.font_stacks, reinterpret_cast<const char*>(base));
+  FcStrFree(base);
+  std::error_code ec;
+  const std::filesystem::path dir = options.web_data_dir / "cache";
+  std::filesystem::create_directories(dir, ec);
+  const std::filesystem::path file = dir / "fonts.conf";
+  // Written beside and renamed, so that a second start never reads half a file.
+  const std::filesystem::path part = dir / ("fonts.conf." + std::to_string(getpid()));
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << config;
+    if (!out.flush()) {
+      std::filesystem::remove(part, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(part, file, ec);
+  if (ec) {
+    std::filesystem::remove(part, ec);
+    return;
+  }
+  setenv("FONTCONFIG_FILE", file.c_str(), 1);
+}
 
 std::unique_ptr<Host> create_host(HostOptions options) { return std::make_unique<GtkHost>(std::move(options)); }
 

@@ -15,6 +15,7 @@
 
 #include "webview/assets.hpp"
 #include "webview/bridge.hpp"
+#include "webview/font_fallbacks.hpp"
 
 namespace chiplore::webview {
 
@@ -39,6 +40,8 @@ struct HostOptions {
   std::filesystem::path web_extensions_dir;  // the page-process extension (large answers)
   // Commands the bridge asks for as the page starts loading (see bridge_script).
   std::vector<std::string> prefetch_commands;
+  // The page's CSS font stacks (see font_fallbacks.hpp and install_font_fallbacks).
+  std::vector<FontStack> font_stacks;
   // When set, file dialogs and download targets answer with this path without
   // showing anything (an empty value answers as a cancel), and message boxes
   // only print their text: the seam of the end-to-end tests.
@@ -82,5 +85,12 @@ std::unique_ptr<Host> create_host(HostOptions options);
 
 // Initialises the toolkit; false when no display can be opened.
 bool init_toolkit(int& argc, char**& argv);
+
+// Lets the page's process resolve each of options.font_stacks in one lookup
+// (see font_fallbacks.hpp), through a configuration kept in the web view's
+// cache folder. Call before init_toolkit, while the program runs no other
+// thread: it sets the process environment, which the page's process inherits.
+// Changes nothing when the file cannot be written.
+void install_font_fallbacks(const HostOptions& options);
 
 }  // namespace chiplore::webview
