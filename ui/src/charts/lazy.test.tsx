@@ -1,5 +1,5 @@
 import { render, screen, waitFor } from "@testing-library/react";
-import type { ReactElement } from "react";
+import { Component, type ReactElement, type ReactNode } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { sampleSnapshot } from "../test/snapshots";
 import { fakeInit } from "./testing/fakeEcharts";
@@ -64,5 +64,43 @@ describe("chart wrappers", () => {
       "SessionEvGraph",
       "TournamentChipGraph",
     ]);
+  });
+
+  it("renders a kind of chart not shown before in its first render once the script is there", async () => {
+    const charts = await import("./lazy");
+    await charts.loadChartScript();
+    render(<charts.DayOfWeekPerformanceChart points={[]} entries={[]} valueFormatter={format} />);
+    expect(screen.queryByText("Loading chart...")).toBeNull();
+    expect(screen.getByText("No chart data available.")).toBeTruthy();
+  });
+
+  it("fails the render of every chart when the chart script cannot load", async () => {
+    vi.doMock("./components", () => {
+      throw new Error("chart script unavailable");
+    });
+    class Boundary extends Component<{ children: ReactNode }, { error: string | null }> {
+      state = { error: null };
+      static getDerivedStateFromError(error: Error) {
+        return { error: error.message };
+      }
+      render() {
+        return this.state.error ? <p>failed: {this.state.error}</p> : this.props.children;
+      }
+    }
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const charts = await import("./lazy");
+    render(
+      <Boundary>
+        <charts.BarChart points={[]} valueFormatter={format} />
+      </Boundary>,
+    );
+    await waitFor(() => expect(screen.getByText(/^failed: /)).toBeTruthy());
+    render(
+      <Boundary>
+        <charts.MultiLineChart series={[]} valueFormatter={format} />
+      </Boundary>,
+    );
+    expect(screen.getAllByText(/^failed: /)).toHaveLength(2);
+    vi.doUnmock("./components");
   });
 });

@@ -1,4 +1,4 @@
-import { lazy, Suspense, type ComponentType } from "react";
+import { Suspense, type ComponentType } from "react";
 import type {
   BarChartProps,
   DayOfWeekPerformanceChartProps,
@@ -12,6 +12,10 @@ import type {
 type ChartScript = typeof import("./components");
 
 let chartScript: Promise<ChartScript> | undefined;
+// The loaded script, or the reason its load failed: once either is known,
+// every chart renders (or fails) at once instead of suspending.
+let loaded: ChartScript | undefined;
+let failure: { reason: unknown } | undefined;
 
 // The load starts once the frame that asked for it is painted: taking in the
 // chart script would otherwise hold back the first paint of the view around it.
@@ -24,7 +28,15 @@ function afterPaint(): Promise<void> {
 // script's dependencies (the React chunk) get a module-preload link first,
 // unless the page already requested or linked them.
 export function loadChartScript(): Promise<ChartScript> {
-  chartScript ??= afterPaint().then(() => import("./components"));
+  chartScript ??= afterPaint()
+    .then(() => import("./components"))
+    .then(
+      (script) => (loaded = script),
+      (reason: unknown) => {
+        failure = { reason };
+        throw reason;
+      },
+    );
   return chartScript;
 }
 
@@ -36,15 +48,19 @@ function ChartPlaceholder({ minHeight }: { minHeight: number | string }) {
   );
 }
 
-// A failed load rejects the lazy component, which fails the render and
-// reaches the error boundary.
+// Until the chart script is there a chart suspends on its load; once it is,
+// a chart of any kind renders in its first render, even one not shown before.
+// A failed load fails the render, which reaches the error boundary.
 function lazyChart<P extends object, K extends keyof ChartScript>(
   name: K,
   placeholderHeight: (props: P) => number | string,
 ): ComponentType<P> {
-  const Chart = lazy(async () => ({
-    default: (await loadChartScript())[name] as unknown as ComponentType<P>,
-  })) as unknown as ComponentType<P>;
+  function Chart(props: P) {
+    if (failure) throw failure.reason;
+    if (!loaded) throw loadChartScript();
+    const Loaded = loaded[name] as unknown as ComponentType<P>;
+    return <Loaded {...props} />;
+  }
   function LazyChart(props: P) {
     return (
       <Suspense fallback={<ChartPlaceholder minHeight={placeholderHeight(props)} />}>
