@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "support/dashboard_fill.hpp"
+#include "db/config_store.hpp"
 #include "db/database.hpp"
 
 extern char** environ;
@@ -208,6 +209,21 @@ int main(int argc, char** argv) {
     auto db = db::open_database(work / "data" / "com.chiplore.app" / "chiplore.sqlite3");
     if (!db) die(db.error().chain());
     bench::fill_dashboard_database(*db, o.entries, o.hands_per_entry);
+  }
+  {
+    // Set up as a player with years of history would be: a name and both
+    // folders (empty ones), so the first view drawn is Live, not the Import
+    // view that a first start switches to.
+    auto db = db::open_database(work / "data" / "com.chiplore.app" / "chiplore.sqlite3");
+    if (!db) die(db.error().chain());
+    auto config = db::load_config(*db);
+    if (!config) die(config.error().chain());
+    config->hero_name = "Hero";
+    config->hand_history_dir = (work / "hands").string();
+    config->tournament_summary_dir = (work / "summaries").string();
+    fs::create_directories(work / "hands");
+    fs::create_directories(work / "summaries");
+    if (auto saved = db::save_config_row(*db, *config); !saved) die(saved.error().chain());
   }
   const fs::path trace = work / "trace.txt";
 

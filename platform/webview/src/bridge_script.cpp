@@ -171,7 +171,13 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
     if (drawn()) {
       requestAnimationFrame(() => {
         mark("dashboard-drawn");
-        setTimeout(() => measure().catch((e) => mark("error " + e)), 0);
+        // The round trips are timed once the view has settled: its charts
+        // loaded and their entry animation (a second) played.
+        const settled = () => {
+          if (document.querySelector('[aria-busy="true"]')) return requestAnimationFrame(settled);
+          setTimeout(() => measure().catch((e) => mark("error " + e)), 1200);
+        };
+        settled();
       });
       return true;
     }
