@@ -61,6 +61,12 @@ const typeSearch = (word) => `
   input.dispatchEvent(new Event("input", { bubbles: true }));`;
 const tableChanged = `document.querySelector('.table-card .table-toolbar span').textContent !== window.__benchCount`;
 
+// A chart with few points plays an entry animation for a second after it is
+// first drawn, repainting on every frame. A keystroke is timed with the view at
+// rest, as a player types into a view already on screen, not into the frames of
+// that animation.
+const entryAnimationMs = 1200;
+
 // The warm-up draws every Overview chart once, scrolling each into sight (a
 // chart far below the viewport is drawn only once it scrolls near), so the
 // chart library's code is as warm for every timed view as for the first.
@@ -83,14 +89,15 @@ const steps = [
   ["stats_deep_dive_render_ms", statsTab("Deep Dive"), `${settled(".page-stats .anim-in")} && document.querySelector(".page-stats .anim-in").textContent.includes("Day of Week Performance")`],
   ["tab_switch", statsTab("Overview"), settled(".stats-overview-kpis")],
   ["query_lab_render_ms", statsTab("Query Lab"), settled(".stats-lab-summary-grid")],
-  ["query_lab_filter_ms", typeSearch("hot"), tableChanged],
+  ["query_lab_filter_ms", typeSearch("hot"), tableChanged, { restMs: entryAnimationMs }],
   ["tab_switch", statsTab("Overview"), settled(".stats-overview-kpis")],
 ];
 
 /** One pass over the views; returns name -> list of milliseconds. */
 export async function measureViews(page) {
   const figures = {};
-  for (const [name, act, ready] of steps) {
+  for (const [name, act, ready, { restMs = 0 } = {}] of steps) {
+    if (restMs > 0) await page.waitForTimeout(restMs);
     const ms = await page.evaluate(measureScript(act, ready));
     (figures[name] ??= []).push(ms);
   }

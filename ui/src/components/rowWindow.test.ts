@@ -8,11 +8,11 @@ describe("row window", () => {
 
   it.each([
     // total, scrollTop, viewport, rowHeight -> start, end
-    [10000, 0, 640, 50, 0, 33],
-    [10000, 5000, 640, 50, 80, 133],
-    [10000, 499_990, 640, 50, 9979, 10000],
-    [10000, 9_999_999, 640, 50, 9979, 10000],
-    [1000, 0, 0, 0, 0, 21],
+    [10000, 0, 640, 50, 0, 23],
+    [10000, 5000, 640, 50, 90, 123],
+    [10000, 499_990, 640, 50, 9989, 10000],
+    [10000, 9_999_999, 640, 50, 9989, 10000],
+    [1000, 0, 0, 0, 0, 11],
   ])("%i rows at %i px", (total, scrollTop, viewport, rowHeight, start, end) => {
     const window = rowWindow(total, scrollTop, viewport, rowHeight);
     expect([window.start, window.end]).toEqual([start, end]);

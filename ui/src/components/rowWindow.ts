@@ -14,7 +14,7 @@ export interface RowWindow {
  * fall in the viewport plus `overscan` on either side, so a fast scroll does
  * not show blank space before the next frame.
  */
-export function rowWindow(total: number, scrollTop: number, viewport: number, rowHeight: number, overscan = 20): RowWindow {
+export function rowWindow(total: number, scrollTop: number, viewport: number, rowHeight: number, overscan = 10): RowWindow {
   if (total <= windowThreshold) return { start: 0, end: total, before: 0, after: 0 };
   const height = rowHeight > 0 ? rowHeight : 48;
   const first = Math.floor(Math.max(0, scrollTop) / height);

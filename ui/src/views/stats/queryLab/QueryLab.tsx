@@ -1,5 +1,5 @@
 import { ChartColumn, TrendingUp } from "lucide-react";
-import { useCallback, useDeferredValue, useMemo, type Dispatch } from "react";
+import { useCallback, useDeferredValue, useEffect, useMemo, type Dispatch } from "react";
 import type { TournamentRow } from "../../../backend/types";
 import { BarChart, MultiLineChart } from "../../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../../components";
@@ -10,6 +10,7 @@ import {
   filterQueryRows,
   formatQueryMetric,
   groupQueryRows,
+  prepareSearchTexts,
   queryGroupKey,
   queryGroupLabels,
   queryMetricLabels,
@@ -28,7 +29,24 @@ export interface QueryLabProps {
 
 const labelOf = <K,>(table: ReadonlyArray<readonly [K, string]>, key: K) => table.find(([k]) => k === key)?.[1] ?? "";
 
+// Makes every row's search text while the page is idle, so the first keystroke
+// searches as fast as the next ones.
+function useSearchTextsAhead(tournaments: readonly TournamentRow[]) {
+  useEffect(() => {
+    if (typeof requestIdleCallback !== "function") return undefined;
+    let done = 0;
+    let handle = 0;
+    const step = (deadline: IdleDeadline) => {
+      done = prepareSearchTexts(tournaments, done, () => deadline.timeRemaining() > 1);
+      if (done < tournaments.length) handle = requestIdleCallback(step);
+    };
+    handle = requestIdleCallback(step);
+    return () => cancelIdleCallback(handle);
+  }, [tournaments]);
+}
+
 export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
+  useSearchTextsAhead(tournaments);
   const { startDate, endDate, minBuyIn, maxBuyIn, search, searchMode, grouping, metric, selectedGroup } = state;
   const newest = useMemo(() => entryTimeRange(tournaments), [tournaments]);
   const message = useMemo(() => validateQuery({ startDate, endDate, minBuyIn, maxBuyIn, search, searchMode }), [startDate, endDate, minBuyIn, maxBuyIn, search, searchMode]);

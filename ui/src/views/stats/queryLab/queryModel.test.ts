@@ -6,6 +6,7 @@ import {
   formatQueryMetric,
   groupQueryRows,
   parseOptionalNumber,
+  prepareSearchTexts,
   queryGroupKey,
   querySummary,
   queryTimelinePoints,
@@ -79,6 +80,21 @@ describe("query filter", () => {
     [{ search: "1" }, ["1"]],
   ] as const)("%j keeps %j", (fields, expected) => {
     expect(ids(filterQueryRows(rows, { ...none, ...fields }))).toEqual(expected);
+  });
+
+  it("searches the same with search texts made ahead in steps as made on demand", () => {
+    const prepared = generateRows(700, 3);
+    const fresh = structuredClone(prepared);
+    // Stops at the first check, then goes on from where it stopped to the end.
+    expect(prepareSearchTexts(prepared, 0, () => false)).toBe(256);
+    expect(prepareSearchTexts(prepared, 256, () => true)).toBe(700);
+    expect(prepareSearchTexts(prepared, 700, () => false)).toBe(700);
+    for (const search of ["turbo", "bounty builder", '"sunday million"', "1"]) {
+      for (const searchMode of ["and", "or"] as const) {
+        const filters = { ...none, search, searchMode };
+        expect(ids(filterQueryRows(prepared, filters))).toEqual(ids(filterQueryRows(fresh, filters)));
+      }
+    }
   });
 });
 

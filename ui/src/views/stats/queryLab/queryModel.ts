@@ -79,7 +79,6 @@ export function tokenizeQuery(text: string): string[] {
   return tokens;
 }
 
-/** Finished entries within the date range, buy-in bounds and search; expects valid filters. */
 // The lower-case search text of each row, made once per row of a snapshot:
 // every keystroke searches all rows again.
 const haystacks = new WeakMap<TournamentRow, string>();
@@ -93,6 +92,21 @@ function haystackOf(row: TournamentRow): string {
   return text;
 }
 
+/**
+ * Makes the search text of `rows[from..]` ahead of the first keystroke, until
+ * `more()` says to stop; returns where it stopped (`rows.length` when done).
+ */
+export function prepareSearchTexts(rows: readonly TournamentRow[], from: number, more: () => boolean): number {
+  let index = from;
+  while (index < rows.length) {
+    haystackOf(rows[index]);
+    index += 1;
+    if (index % 256 === 0 && !more()) break;
+  }
+  return index;
+}
+
+/** Finished entries within the date range, buy-in bounds and search; expects valid filters. */
 export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], filters: QueryFilters): T[] {
   const min = parseOptionalNumber(filters.minBuyIn);
   const max = parseOptionalNumber(filters.maxBuyIn);
