@@ -95,6 +95,10 @@ webview::HostOptions build_context(const Options& options) {
   // The page's first command, asked for by the bridge while the page's
   // scripts load rather than once they have run.
   h.prefetch_commands = {"get_dashboard"};
+  // Nearly all of a dashboard's text is its list of every entry, which the
+  // Live view does not read: the page's process parses that list after the
+  // first frames are drawn, or when a view first reads it.
+  h.prefetch_deferred_member = "tournaments";
   // The page's three font stacks (--font-body, --font-display, --font-mono of
   // its style sheet), as the style sheet lists them.
   h.font_stacks = {

@@ -89,6 +89,18 @@ describe("a player's first session", () => {
     figures.push(`e2e_live_update_ms=${ms}`);
     await shot("06-live-update");
   });
+
+  it("draws the same history after a reload, whose first dashboard carries its list of entries to be read later", async () => {
+    const finished = (await page.dashboard()).tournaments.filter((t) => t.status !== "Live").length;
+    await page.session.execute("window.__beforeReload = true; location.reload();");
+    await waitFor(
+      () => page.session.execute("return window.__beforeReload === undefined && document.querySelector('.nav-tab.active') !== null;"),
+      { ...slow, what: "the reloaded page" },
+    );
+    await page.tab("Stats", ".page-stats");
+    await page.click(".stats-tabs .btn-zine", "Query Lab");
+    await page.waitText(".page-stats .table-card .table-toolbar span", (t) => t === `${finished} records`, "every finished entry in the Query Lab");
+  });
 });
 
 describe("corrections in Adjust", () => {

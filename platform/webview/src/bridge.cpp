@@ -48,7 +48,97 @@ std::optional<std::uint64_t> id_value(const json::Value* v) {
   return std::nullopt;
 }
 
+// A member name the page may ask to have deferred: a short plain word.
+bool is_member_name(const json::Value* v) {
+  if (v->kind() != json::Kind::string) return false;
+  const std::string& text = v->as_string();
+  if (text.empty() || text.size() > 64) return false;
+  for (const char c : text) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+// ---- the top-level member scan ----
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_space(std::string_view t, std::size_t i) {
+  while (i < t.size() && is_space(t[i])) ++i;
+  return i;
+}
+
+// From the opening quote at `i` to one past the closing one; npos when cut.
+std::size_t skip_string(std::string_view t, std::size_t i) {
+  const char* const data = t.data();
+  std::size_t at = i + 1;
+  for (;;) {
+    const void* q = at < t.size() ? std::memchr(data + at, '"', t.size() - at) : nullptr;
+    if (q == nullptr) return std::string_view::npos;
+    const std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(q) - data);
+    std::size_t slashes = 0;
+    while (quote - slashes > i + 1 && data[quote - slashes - 1] == '\\') ++slashes;
+    if (slashes % 2 == 0) return quote + 1;
+    at = quote + 1;
+  }
+}
+
+// From a value's first byte to one past its last; npos when it is not well
+// formed as far as brackets and strings go (numbers and words are not read).
+std::size_t skip_value(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return std::string_view::npos;
+  const char first = t[i];
+  if (first == '"') return skip_string(t, i);
+  if (first != '{' && first != '[') {
+    while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && !is_space(t[i])) ++i;
+    return i;
+  }
+  std::string closers;  // what each open bracket waits for
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '"') {
+      i = skip_string(t, i);
+      if (i == std::string_view::npos) return i;
+      continue;
+    }
+    if (c == '{') closers.push_back('}');
+    else if (c == '[') closers.push_back(']');
+    else if (c == '}' || c == ']') {
+      if (closers.empty() || closers.back() != c) return std::string_view::npos;
+      closers.pop_back();
+      if (closers.empty()) return i + 1;
+    }
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+std::optional<DeferredMember> find_top_level_member(std::string_view json, std::string_view name) {
+  std::size_t i = skip_space(json, 0);
+  if (i >= json.size() || json[i] != '{') return std::nullopt;
+  i = skip_space(json, i + 1);
+  if (i < json.size() && json[i] == '}') return std::nullopt;
+  while (i < json.size()) {
+    if (json[i] != '"') return std::nullopt;
+    const std::size_t key_end = skip_string(json, i);
+    if (key_end == std::string_view::npos) return std::nullopt;
+    const std::string_view key = json.substr(i + 1, key_end - i - 2);
+    i = skip_space(json, key_end);
+    if (i >= json.size() || json[i] != ':') return std::nullopt;
+    const std::size_t begin = skip_space(json, i + 1);
+    const std::size_t end = skip_value(json, begin);
+    if (end == std::string_view::npos || end == begin) return std::nullopt;
+    if (key == name) return DeferredMember{std::string(name), begin, end};
+    i = skip_space(json, end);
+    if (i >= json.size()) return std::nullopt;
+    if (json[i] == '}') return std::nullopt;
+    if (json[i] != ',') return std::nullopt;
+    i = skip_space(json, i + 1);
+  }
+  return std::nullopt;
+}
 
 std::expected<PageMessage, MessageError> parse_page_message(std::string_view text, std::size_t max_bytes) {
   if (text.size() > max_bytes) {
@@ -91,6 +181,10 @@ std::expected<PageMessage, MessageError> parse_page_message(std::string_view tex
     return std::unexpected(MessageError{msg.id, "invalid bridge message: no command name"});
   }
   msg.command = cmd->as_string();
+  if (const json::Value* d = member(*header, "d"); d != nullptr) {
+    if (!is_member_name(d)) return std::unexpected(MessageError{msg.id, "invalid bridge message: bad deferred member"});
+    msg.deferred_member = d->as_string();
+  }
   if (args_text.empty()) {
     msg.args_json = "{}";
     return msg;
@@ -299,13 +393,15 @@ void Bridge::open_commands() {
   for (PageMessage& m : held) dispatch(std::move(m));
 }
 
-void Bridge::queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply) {
+void Bridge::queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply,
+                         std::optional<DeferredMember> deferred) {
   std::lock_guard lock(mutex_);
   Outgoing o;
   o.generation = generation;
   o.id = id;
   o.ok = reply.ok;
   o.body = std::move(reply.body);
+  o.deferred = std::move(deferred);
   outbox_.push_back(std::move(o));
 }
 
@@ -331,8 +427,11 @@ void Bridge::dispatch(PageMessage msg) {
     }
     const std::uint64_t generation = generation_;
     const std::uint64_t id = msg.id;
-    handler_(msg.command, msg.args_json, [this, generation, id](CommandReply reply) {
-      queue_reply(generation, id, std::move(reply));
+    handler_(msg.command, msg.args_json, [this, generation, id, member = msg.deferred_member](CommandReply reply) {
+      // Found here, on the thread that made the answer, not on the main loop.
+      std::optional<DeferredMember> deferred;
+      if (reply.ok && !member.empty()) deferred = find_top_level_member(reply.body, member);
+      queue_reply(generation, id, std::move(reply), std::move(deferred));
       backend_.wake();
     });
     return;
@@ -457,7 +556,7 @@ void Bridge::drain() {
       }
       if (!ids.empty()) backend_.run_script(event_script(o.name, ids, o.body));
     } else if (o.generation == generation_) {
-      backend_.deliver_reply(o.id, o.ok, std::move(o.body));
+      backend_.deliver_reply(o.id, o.ok, std::move(o.body), o.deferred);
     }
   }
 }

@@ -16,6 +16,7 @@ constexpr std::string_view kScript = R"JS((() => {
   if (window.__CHIPLORE_BRIDGE__) return;
   const TOKEN = "@TOKEN@";
   const PREFETCH = @PREFETCH@;
+  const DEFERRED = @DEFERRED@;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.chiplore;
   if (!channel) return;
@@ -33,6 +34,12 @@ constexpr std::string_view kScript = R"JS((() => {
   const later = (e) => setTimeout(() => { throw e; }, 0);
 
   function invoke(command, args, options) {
+    return send(command, args, undefined);
+  }
+
+  // `deferred`: a top-level member of the answer that the page's process may
+  // leave unparsed until it is first read.
+  function send(command, args, deferred) {
     return new Promise((resolve, reject) => {
       const id = nextRequest++;
       let body;
@@ -44,7 +51,7 @@ constexpr std::string_view kScript = R"JS((() => {
       }
       pending.set(id, { resolve, reject, command: String(command), args });
       try {
-        post(stringify({ id, t: TOKEN, k: "invoke", cmd: String(command) }) + "\n" + body);
+        post(stringify({ id, t: TOKEN, k: "invoke", cmd: String(command), d: deferred }) + "\n" + body);
       } catch (e) {
         pending.delete(id);
         reject(errorText(e));
@@ -91,11 +98,29 @@ constexpr std::string_view kScript = R"JS((() => {
     }
   }
 
+  // Reads the deferred member of an early answer once the page has drawn
+  // with it, so the page's first frames do not wait for that parse and a
+  // later view finds it ready: after the load event, two frames on.
+  function readDeferredSoon(value) {
+    if (!DEFERRED || value === null || typeof value !== "object") return;
+    const read = () => {
+      try {
+        void value[DEFERRED];
+      } catch (e) {
+        later(e);
+      }
+    };
+    const afterFrames = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(read, 0)));
+    if (document.readyState === "complete") afterFrames();
+    else window.addEventListener("load", afterFrames, { once: true });
+  }
+
   // The answer to a command asked for as the page began to load, once; the
   // page asks for it itself when there is none.
   function takePrefetched(command) {
     const answer = prefetched.get(command);
     prefetched.delete(command);
+    if (answer) answer.then(readDeferredSoon, () => {});
     return answer;
   }
 
@@ -124,7 +149,7 @@ constexpr std::string_view kScript = R"JS((() => {
   // new page for the host), so it is built and carried while the page's own
   // scripts load. A failure is the taker's to report.
   for (const command of PREFETCH) {
-    const answer = invoke(command, {});
+    const answer = send(command, {}, DEFERRED || undefined);
     answer.catch(() => {});
     prefetched.set(command, answer);
   }
@@ -197,12 +222,15 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
 
 std::string trace_probe_script() { return std::string(kTraceProbe); }
 
-std::string bridge_script(std::string_view token, std::span<const std::string> prefetch) {
+std::string bridge_script(std::string_view token, std::span<const std::string> prefetch,
+                          std::string_view deferred_member) {
   std::string s(kScript);
   const std::string_view mark = "@TOKEN@";
   s.replace(s.find(mark), mark.size(), token);
   const std::string_view list_mark = "@PREFETCH@";
   s.replace(s.find(list_mark), list_mark.size(), json::to_text(std::vector<std::string>(prefetch.begin(), prefetch.end())));
+  const std::string_view deferred_mark = "@DEFERRED@";
+  s.replace(s.find(deferred_mark), deferred_mark.size(), json::to_text(std::string(deferred_member)));
   return s;
 }
 

@@ -68,7 +68,8 @@ class GtkHost final : public Host, public BridgeBackend {
   // BridgeBackend
   void wake() override;
   void run_script(std::string script) override;
-  void deliver_reply(std::uint64_t id, bool ok, std::string body) override;
+  void deliver_reply(std::uint64_t id, bool ok, std::string body,
+                     const std::optional<DeferredMember>& deferred) override;
   void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
   void message_dialog(std::string text, std::function<void()> done) override;
 
@@ -87,7 +88,8 @@ class GtkHost final : public Host, public BridgeBackend {
   static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
-  bool send_through_extension(std::uint64_t id, const std::string& body);
+  bool send_through_extension(std::uint64_t id, const std::string& body,
+                              const std::optional<DeferredMember>& deferred);
 
   bool from_app_page() const;
   void trace(std::string_view label);
@@ -138,7 +140,8 @@ GtkHost::GtkHost(HostOptions options)
   // The signal first, then the handler: a message may come at once.
   connect(content_, "script-message-received::chiplore", &GtkHost::on_script_message, this);
   webkit_user_content_manager_register_script_message_handler(content_, "chiplore");
-  const std::string script = bridge_script(bridge_.token(), options_.prefetch_commands);
+  const std::string script =
+      bridge_script(bridge_.token(), options_.prefetch_commands, options_.prefetch_deferred_member);
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -323,13 +326,14 @@ void GtkHost::run_script(std::string script) {
                                       nullptr, nullptr, nullptr);
 }
 
-void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body) {
+void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body,
+                            const std::optional<DeferredMember>& deferred) {
   if (view_ == nullptr) return;
   if (!ok || body.size() <= kInlineReplyLimit || !is_nul_free_utf8(body)) {
     run_script(reply_script(id, ok, body));
     return;
   }
-  if (extension_loaded_ && send_through_extension(id, body)) return;
+  if (extension_loaded_ && send_through_extension(id, body, deferred)) return;
   // A large answer without the extension: handed over as one string and
   // parsed once in the page, which costs far less than script source.
   GVariantBuilder args;
@@ -347,28 +351,57 @@ gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gp
   return TRUE;
 }
 
+namespace {
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
 // The bytes go into a sealed memory file that the page's process maps; only
 // the descriptor travels with the message. A NUL byte after the text lets the
-// page's process parse the mapping in place.
-bool GtkHost::send_through_extension(std::uint64_t id, const std::string& body) {
+// page's process parse the mapping in place. With a deferred member the file
+// holds two texts: the answer with null in place of that member's value, then
+// the value, each followed by a NUL.
+bool GtkHost::send_through_extension(std::uint64_t id, const std::string& body,
+                                     const std::optional<DeferredMember>& deferred) {
   const int fd = memfd_create("chiplore-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return false;
-  const char* data = body.c_str();
-  const std::size_t total = body.size() + 1;
-  std::size_t done = 0;
-  while (done < total) {
-    const ssize_t n = write(fd, data + done, total - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  const std::string_view text = body;
+  static constexpr std::string_view kNul("\0", 1);
+  bool written = false;
+  GVariant* params = nullptr;
+  const char* name = "chiplore.reply";
+  if (deferred && deferred->begin < deferred->end && deferred->end <= text.size()) {
+    const std::string_view head = text.substr(0, deferred->begin);
+    const std::string_view tail = text.substr(deferred->end);
+    const std::string_view value = text.substr(deferred->begin, deferred->end - deferred->begin);
+    const std::size_t answer_size = head.size() + 4 + tail.size();
+    written = write_all(fd, head) && write_all(fd, "null") && write_all(fd, tail) && write_all(fd, kNul) &&
+              write_all(fd, value) && write_all(fd, kNul);
+    name = "chiplore.reply-deferred";
+    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(answer_size),
+                           deferred->name.c_str(), static_cast<guint64>(answer_size + 1),
+                           static_cast<guint64>(value.size()));
+  } else {
+    written = write_all(fd, text) && write_all(fd, kNul);
+    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(body.size()));
+  }
+  if (!written) {
+    g_variant_unref(g_variant_ref_sink(params));
+    close(fd);
+    return false;
   }
   fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-  GVariant* params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(body.size()));
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply", params, fds);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(name, params, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
   return true;

@@ -6,16 +6,23 @@
 // bridge. The text is never copied into the page's heap, decoded into a
 // script string, nor passed through script source. Without the extension the
 // host carries answers the ordinary way.
+//
+// An answer may come with one deferred member: the file then holds the
+// answer with null in that member's place, and the member's value as a
+// second text. The answer is parsed at once; the member becomes a property
+// that parses its text on first read and then stands as a plain value.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 constexpr char kReply[] = "chiplore.reply";
+constexpr char kReplyDeferred[] = "chiplore.reply-deferred";
 constexpr char kLoaded[] = "chiplore.extension-loaded";
 
 // The main frame is where the bridge lives; its getter is marked deprecated
@@ -34,9 +41,108 @@ void settle(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, c
   jsc_context_clear_exception(context);
 }
 
+// The mapped file of an answer whose deferred member is not read yet.
+struct DeferredText {
+  void* address = nullptr;
+  gsize length = 0;
+  const char* text = nullptr;  // the member's value, NUL-terminated, inside the mapping
+};
+
+void release(DeferredText* d) {
+  if (d->address != nullptr) munmap(d->address, d->length);
+  d->address = nullptr;
+  d->text = nullptr;
+}
+
+void free_deferred(gpointer p) {
+  auto* d = static_cast<DeferredText*>(p);
+  release(d);
+  delete d;
+}
+
+// Maps the pages of [at, at + size) in one go rather than one fault at a time
+// while the parser reads them (where the kernel can).
+void populate(const void* at, std::size_t size) {
+#ifdef MADV_POPULATE_READ
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(at) + size;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
+#else
+  (void)at;
+  (void)size;
+#endif
+}
+
+// Called by the property's getter, once: the value, its mapping let go.
+JSCValue* parse_deferred(gpointer p) {
+  auto* d = static_cast<DeferredText*>(p);
+  JSCContext* context = jsc_context_get_current();
+  if (d->text == nullptr) {
+    jsc_context_throw(context, "unreadable answer: the deferred part was already read");
+    return nullptr;
+  }
+  populate(d->text, static_cast<std::size_t>(static_cast<const char*>(d->address) + d->length - d->text));
+  JSCValue* value = jsc_value_new_from_json(context, d->text);
+  if (value == nullptr) {
+    JSCException* exception = jsc_context_get_exception(context);
+    gchar* text = g_strdup_printf("unreadable answer: %s",
+                                  exception != nullptr ? jsc_exception_get_message(exception) : "no value");
+    jsc_context_clear_exception(context);
+    jsc_context_throw(context, text);
+    g_free(text);
+    return nullptr;
+  }
+  release(d);
+  return value;
+}
+
+// Makes `name` of `target` a property that parses on first read and is a
+// plain, writable value from then on (also when written before it is read).
+constexpr char kDefineDeferred[] = R"JS((target, name, parse) => {
+  let parsed = false;
+  let value;
+  const settle = (v) => {
+    parsed = true;
+    value = v;
+    try {
+      Object.defineProperty(target, name, { value: v, writable: true, enumerable: true, configurable: true });
+    } catch {
+      // A frozen answer keeps the accessor, which answers with the value from now on.
+    }
+    return v;
+  };
+  Object.defineProperty(target, name, { get: () => (parsed ? value : settle(parse())), set: settle, enumerable: true, configurable: true });
+})JS";
+
+// Puts the deferred member on `value`; false when it cannot, the text left
+// with `deferred` for the caller to let go.
+bool define_deferred(JSCContext* context, JSCValue* value, const char* name, DeferredText* deferred) {
+  if (!jsc_value_is_object(value) || jsc_value_is_array(value)) return false;
+  JSCValue* define = jsc_context_evaluate(context, kDefineDeferred, -1);
+  if (define == nullptr || !jsc_value_is_function(define)) {
+    if (define != nullptr) g_object_unref(define);
+    jsc_context_clear_exception(context);
+    return false;
+  }
+  JSCValue* parse = jsc_value_new_function(context, "parse", G_CALLBACK(parse_deferred), deferred, free_deferred,
+                                           JSC_TYPE_VALUE, 0);
+  JSCValue* done = jsc_value_function_call(define, JSC_TYPE_VALUE, value, G_TYPE_STRING, name, JSC_TYPE_VALUE, parse,
+                                           G_TYPE_NONE);
+  const bool ok = done != nullptr && jsc_context_get_exception(context) == nullptr;
+  if (done != nullptr) g_object_unref(done);
+  g_object_unref(parse);  // the getter holds the function, and the function the text
+  g_object_unref(define);
+  jsc_context_clear_exception(context);
+  return ok;
+}
+
 // `json` is the answer's text, NUL-terminated and checked by the host to be
-// well-formed UTF-8; without it the request fails with `error`.
-void deliver(WebKitWebPage* page, double id, const char* json, const char* error) {
+// well-formed UTF-8; without it the request fails with `error`. With
+// `deferred`, the member `deferred_name` of the answer is parsed from its
+// text when first read; `deferred` is then owned here.
+void deliver(WebKitWebPage* page, double id, const char* json, const char* error,
+             const char* deferred_name = nullptr, DeferredText* deferred = nullptr) {
   WebKitFrame* frame = webkit_web_page_get_main_frame(page);
   JSCContext* context = webkit_frame_get_js_context(frame);
   JSCValue* global = jsc_context_get_global_object(context);
@@ -44,6 +150,21 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
   if (jsc_value_is_object(bridge)) {
     jsc_context_clear_exception(context);
     JSCValue* value = json != nullptr ? jsc_value_new_from_json(context, json) : nullptr;
+    if (value != nullptr && deferred != nullptr) {
+      if (define_deferred(context, value, deferred_name, deferred)) {
+        deferred = nullptr;  // the property's parse function has it now
+      } else {
+        // No place for it: parse it now and set it as a plain member.
+        JSCValue* member = jsc_value_new_from_json(context, deferred->text);
+        if (member != nullptr) {
+          jsc_value_object_set_property(value, deferred_name, member);
+          g_object_unref(member);
+        } else {
+          g_object_unref(value);
+          value = nullptr;
+        }
+      }
+    }
     if (value != nullptr) {
       settle(context, bridge, id, value, nullptr);
       g_object_unref(value);
@@ -61,12 +182,56 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
   g_object_unref(bridge);
   g_object_unref(global);
   g_object_unref(context);
+  if (deferred != nullptr) free_deferred(deferred);
+}
+
+// A deferred answer: "(dtstt)" id, the answer's size, the member's name, the
+// offset and size of the member's text.
+void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
+  double id = 0;
+  guint64 size = 0;
+  const gchar* name = nullptr;
+  guint64 offset = 0;
+  guint64 member_size = 0;
+  g_variant_get(params, "(dt&stt)", &id, &size, &name, &offset, &member_size);
+  if (fd < 0) {
+    deliver(page, id, nullptr, "no memory file");
+    return;
+  }
+  struct stat file {};
+  void* address = MAP_FAILED;
+  const bool fits = size < offset && member_size < G_MAXUINT64 - offset;
+  const gsize length = fits ? static_cast<gsize>(offset + member_size + 1) : 0;
+  if (fits && fstat(fd, &file) == 0 && static_cast<guint64>(file.st_size) >= length) {
+    address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  close(fd);
+  if (address == MAP_FAILED) {
+    deliver(page, id, nullptr, "the memory file cannot be read");
+    return;
+  }
+  const char* bytes = static_cast<const char*>(address);
+  // Only the answer's own pages now, in one go; the member's when it is read.
+  populate(address, static_cast<std::size_t>(size) + 1);
+  if (bytes[size] != '\0' || bytes[offset + member_size] != '\0') {
+    munmap(address, length);
+    deliver(page, id, nullptr, "the text is not terminated");
+    return;
+  }
+  auto* deferred = new DeferredText{address, length, bytes + offset};
+  deliver(page, id, bytes, nullptr, name, deferred);
 }
 
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (std::strcmp(webkit_user_message_get_name(message), kReply) != 0) return FALSE;
+  const char* kind = webkit_user_message_get_name(message);
   GVariant* params = webkit_user_message_get_parameters(message);
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (std::strcmp(kind, kReplyDeferred) == 0) {
+    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(dtstt)"))) return TRUE;
+    on_deferred_reply(page, params, fds != nullptr ? g_unix_fd_list_get(fds, 0, nullptr) : -1);
+    return TRUE;
+  }
+  if (std::strcmp(kind, kReply) != 0) return FALSE;
   if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(dt)"))) return TRUE;
   double id = 0;
   guint64 size = 0;

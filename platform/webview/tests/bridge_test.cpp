@@ -30,6 +30,11 @@ struct FakeBackend : BridgeBackend {
   std::vector<std::string> messages;
   void wake() override { ++wakes; }
   void run_script(std::string s) override { scripts.push_back(std::move(s)); }
+  std::vector<std::optional<DeferredMember>> deferred;  // of each reply, in order
+  void deliver_reply(std::uint64_t id, bool ok, std::string body, const std::optional<DeferredMember>& d) override {
+    deferred.push_back(d);
+    BridgeBackend::deliver_reply(id, ok, std::move(body), d);
+  }
   void file_dialog(bool save, DialogOptions o, std::function<void(std::vector<std::string>)> done) override {
     dialogs.emplace_back(save, std::move(o));
     dialog_answers.push_back(std::move(done));
@@ -104,6 +109,59 @@ TEST(PageMessage, BadMessagesGiveAClearErrorAndTheIdWhenKnown) {
     ASSERT_FALSE(m.has_value()) << c.text;
     EXPECT_EQ(m.error().id, c.id) << c.text;
     EXPECT_NE(m.error().message.find(c.contains), std::string::npos) << c.text << " -> " << m.error().message;
+  }
+}
+
+TEST(PageMessage, ReadsTheDeferredMemberAndRefusesAnythingButAPlainWord) {
+  auto m = parse_page_message(R"({"id":3,"t":"x","k":"invoke","cmd":"get_dashboard","d":"tournaments"})");
+  ASSERT_TRUE(m.has_value()) << m.error().message;
+  EXPECT_EQ(m->deferred_member, "tournaments");
+  EXPECT_EQ(parse_page_message(invoke_text(4, "get_dashboard"))->deferred_member, "");
+  const std::vector<std::string> bad_names = {R"("")", R"("a.b")", R"("a b")", "7", "null", "\"" + std::string(65, 'a') + "\""};
+  for (const std::string& d : bad_names) {
+    auto bad = parse_page_message(R"({"id":5,"t":"x","k":"invoke","cmd":"get_dashboard","d":)" + d + "}");
+    ASSERT_FALSE(bad.has_value()) << d;
+    EXPECT_EQ(bad.error().id, 5u) << d;
+    EXPECT_EQ(bad.error().message, "invalid bridge message: bad deferred member") << d;
+  }
+}
+
+TEST(DeferredMember, FindsTheValueOfATopLevelMemberOnly) {
+  struct Case {
+    std::string json;
+    std::optional<std::string> value;  // the text found, nullopt for none
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1,"t":[1,2],"b":2})", "[1,2]"},
+      {R"({"t":[]})", "[]"},
+      {R"(  { "a" : "x" , "t" :  {"k":[{"t":1}]} } )", R"({"k":[{"t":1}]})"},
+      {R"({"t":"a\"b\\"})", R"("a\"b\\")"},
+      {R"({"t":12.5e3,"b":1})", "12.5e3"},
+      {R"({"t":null})", "null"},
+      // Strings and brackets inside values do not confuse the scan.
+      {R"({"a":"\"t\":[9]","b":[{"t":"]}"}],"t":[["]",{"}":"["}]]})", R"([["]",{"}":"["}]])"},
+      // A key of the same name deeper down is not the member.
+      {R"({"a":{"t":[1]},"b":[{"t":2}]})", std::nullopt},
+      {R"({"tt":[1],"T":[2]})", std::nullopt},
+      {R"({})", std::nullopt},
+      {R"([{"t":1}])", std::nullopt},
+      {"", std::nullopt},
+      // Not well formed as far as the scan reads: nothing found, the page's parser reports it.
+      {R"({"t":[1,2})", std::nullopt},
+      {R"({"t":[1,2)", std::nullopt},
+      {R"({"a":"cut)", std::nullopt},
+      {R"({"a" 1,"t":[]})", std::nullopt},
+      {R"({a:1,"t":[]})", std::nullopt},
+      {R"({"a":1 "t":[]})", std::nullopt},
+      {R"({"t":})", std::nullopt},
+      {R"({"a":[}],"t":[]})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto found = find_top_level_member(c.json, "t");
+    ASSERT_EQ(found.has_value(), c.value.has_value()) << c.json;
+    if (!found) continue;
+    EXPECT_EQ(found->name, "t");
+    EXPECT_EQ(c.json.substr(found->begin, found->end - found->begin), *c.value) << c.json;
   }
 }
 
@@ -279,12 +337,32 @@ TEST_F(BridgeFixture, DialogsAnswerAPathOrNull) {
   EXPECT_EQ(flush(), std::vector<std::string>{"window.__CHIPLORE_BRIDGE__._r(4,true,null);"});
 }
 
+TEST_F(BridgeFixture, AReplyCarriesTheSpanOfTheMemberItsRequestDeferred) {
+  bridge.set_command_handler([](std::string_view, std::string_view, ReplyFn reply) {
+    reply(CommandReply{true, R"({"config":{},"tournaments":[{"id":1}],"sessions":[]})"});
+  });
+  start();
+  send(R"({"id":1,"t":"tok123","k":"invoke","cmd":"get_dashboard","d":"tournaments"})");
+  send(invoke_text(2, "get_dashboard"));
+  send(R"({"id":3,"t":"tok123","k":"invoke","cmd":"get_dashboard","d":"missing"})");
+  EXPECT_EQ(flush().size(), 3u);
+  ASSERT_EQ(backend.deferred.size(), 3u);
+  ASSERT_TRUE(backend.deferred[0].has_value());
+  EXPECT_EQ(backend.deferred[0]->name, "tournaments");
+  EXPECT_EQ(backend.deferred[0]->begin, 27u);
+  EXPECT_EQ(backend.deferred[0]->end, 37u);
+  EXPECT_FALSE(backend.deferred[1].has_value());
+  EXPECT_FALSE(backend.deferred[2].has_value());
+}
+
 TEST(BridgeScript, CarriesTheTokenAndDefinesOnlyTheBridge) {
   const std::string s = bridge_script("abc");
   EXPECT_NE(s.find("const TOKEN = \"abc\";"), std::string::npos);
   EXPECT_EQ(s.find("@TOKEN@"), std::string::npos);
   EXPECT_NE(s.find("\"__CHIPLORE_BRIDGE__\""), std::string::npos);
   EXPECT_NE(s.find("const PREFETCH = [];"), std::string::npos);
+  EXPECT_NE(s.find("const DEFERRED = \"\";"), std::string::npos);
+  EXPECT_NE(bridge_script("abc", {}, "tournaments").find("const DEFERRED = \"tournaments\";"), std::string::npos);
 
   const std::vector<std::string> first{"get_dashboard"};
   const std::string early = bridge_script("abc", first);
@@ -292,7 +370,7 @@ TEST(BridgeScript, CarriesTheTokenAndDefinesOnlyTheBridge) {
   // "ready" starts a new page for the host, whose answers to an older page
   // are dropped: the early requests must follow it.
   const auto ready = early.find("k: \"ready\"");
-  const auto asked = early.find("invoke(command, {})");
+  const auto asked = early.find("send(command, {}");
   ASSERT_NE(ready, std::string::npos);
   ASSERT_NE(asked, std::string::npos);
   EXPECT_LT(ready, asked);

@@ -31,6 +31,9 @@ struct PageMessage {
   std::string token;
   std::string command;
   std::string args_json;  // an object; "{}" when none was sent
+  // A top-level member of the answer that the page's process may parse only
+  // when the page first reads it (see DeferredMember); empty for none.
+  std::string deferred_member;
 };
 
 struct MessageError {
@@ -81,8 +84,12 @@ std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view 
 
 // The page-side object, with the per-process token that the page's messages
 // must carry. Each command in `prefetch` is invoked with no arguments as the
-// page starts, its answer kept for the page's takePrefetched(command).
-std::string bridge_script(std::string_view token, std::span<const std::string> prefetch = {});
+// page starts, its answer kept for the page's takePrefetched(command); when
+// `deferred_member` names one of those answers' top-level members, the page's
+// process parses that member's value when the page first reads it, and the
+// bridge reads it once the page has drawn its first frames with the answer.
+std::string bridge_script(std::string_view token, std::span<const std::string> prefetch = {},
+                          std::string_view deferred_member = {});
 // The start-up probe of bench/startup_bench: marks the first drawn dashboard,
 // then times get_dashboard and an event's round trip through the bridge.
 std::string trace_probe_script();
@@ -94,6 +101,18 @@ std::string event_script(std::string_view event, const std::vector<std::uint64_t
 // parsed there as it is: well-formed UTF-8 without a NUL byte. Checks a
 // multi-megabyte, mostly ASCII answer a word at a time.
 bool is_nul_free_utf8(std::string_view text) noexcept;
+
+// Where the value of a top-level member lies in an answer's JSON text.
+struct DeferredMember {
+  std::string name;
+  std::size_t begin = 0;  // the value's first byte
+  std::size_t end = 0;    // one past its last byte
+};
+
+// The value of member `name` of the object that `json` is, found without
+// parsing it; nullopt when the text is not an object, has no such member at
+// its top level, or is not well formed as far as the scan reads it.
+std::optional<DeferredMember> find_top_level_member(std::string_view json, std::string_view name);
 
 // ---- The bridge --------------------------------------------------------------
 
@@ -113,8 +132,11 @@ class BridgeBackend {
   // Main thread: run a script in the page's top frame.
   virtual void run_script(std::string script) = 0;
   // Main thread: hand a command's answer to the page (a backend may carry
-  // large ones its own way); the default runs reply_script.
-  virtual void deliver_reply(std::uint64_t id, bool ok, std::string body) {
+  // large ones its own way, and hand `deferred`'s value over to be parsed
+  // when first read); the default runs reply_script.
+  virtual void deliver_reply(std::uint64_t id, bool ok, std::string body,
+                             const std::optional<DeferredMember>& deferred) {
+    (void)deferred;
     run_script(reply_script(id, ok, body));
   }
   // Main thread: dialogs. The answer comes later on the main thread: paths
@@ -159,10 +181,12 @@ class Bridge {
     bool ok = false;
     std::string name;  // event
     std::string body;  // reply body or event payload
+    std::optional<DeferredMember> deferred;  // reply
   };
 
   void dispatch(PageMessage msg);
-  void queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply);
+  void queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply,
+                   std::optional<DeferredMember> deferred = std::nullopt);
   void host_command(HostCommand which, const PageMessage& msg);
 
   BridgeBackend& backend_;

@@ -40,6 +40,8 @@ struct HostOptions {
   std::filesystem::path web_extensions_dir;  // the page-process extension (large answers)
   // Commands the bridge asks for as the page starts loading (see bridge_script).
   std::vector<std::string> prefetch_commands;
+  // A top-level member of those answers parsed only when first read (see bridge_script).
+  std::string prefetch_deferred_member;
   // The page's CSS font stacks (see font_fallbacks.hpp and install_font_fallbacks).
   std::vector<FontStack> font_stacks;
   // When set, file dialogs and download targets answer with this path without
