@@ -131,10 +131,9 @@ std::optional<DeferredMember> find_top_level_member(std::string_view json, std::
     const std::size_t end = skip_value(json, begin);
     if (end == std::string_view::npos || end == begin) return std::nullopt;
     if (key == name) return DeferredMember{std::string(name), begin, end};
+    // A comma goes on to the next member; the object's end or anything else finds nothing.
     i = skip_space(json, end);
-    if (i >= json.size()) return std::nullopt;
-    if (json[i] == '}') return std::nullopt;
-    if (json[i] != ',') return std::nullopt;
+    if (i >= json.size() || json[i] != ',') return std::nullopt;
     i = skip_space(json, i + 1);
   }
   return std::nullopt;

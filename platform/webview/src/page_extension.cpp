@@ -185,8 +185,38 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
   if (deferred != nullptr) free_deferred(deferred);
 }
 
-// A deferred answer: "(dtstt)" id, the answer's size, the member's name, the
-// offset and size of the member's text.
+// Maps the first `length` bytes of an answer's memory file read-only and
+// closes the descriptor; MAP_FAILED when the file is shorter or cannot be mapped.
+void* map_reply(int fd, gsize length, int extra_flags) {
+  struct stat file {};
+  void* address = MAP_FAILED;
+  if (fstat(fd, &file) == 0 && static_cast<guint64>(file.st_size) >= length) {
+    address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | extra_flags, fd, 0);
+  }
+  close(fd);
+  return address;
+}
+
+// "(dt)": id and the answer's size.
+void on_reply(WebKitWebPage* page, GVariant* params, int fd) {
+  double id = 0;
+  guint64 size = 0;
+  g_variant_get(params, "(dt)", &id, &size);
+  // The text and its NUL. The pages are mapped in one go rather than one
+  // fault at a time while the parser reads them.
+  const gsize length = static_cast<gsize>(size) + 1;
+  void* address = map_reply(fd, length, MAP_POPULATE);
+  if (address == MAP_FAILED) {
+    deliver(page, id, nullptr, "the memory file cannot be read");
+    return;
+  }
+  const char* json = static_cast<const char*>(address);
+  deliver(page, id, json[size] == '\0' ? json : nullptr, "the text is not terminated");
+  munmap(address, length);
+}
+
+// "(dtstt)": id, the answer's size, the member's name, the offset and size of
+// the member's text.
 void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
   double id = 0;
   guint64 size = 0;
@@ -194,18 +224,11 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
   guint64 offset = 0;
   guint64 member_size = 0;
   g_variant_get(params, "(dt&stt)", &id, &size, &name, &offset, &member_size);
-  if (fd < 0) {
-    deliver(page, id, nullptr, "no memory file");
-    return;
-  }
-  struct stat file {};
-  void* address = MAP_FAILED;
   const bool fits = size < offset && member_size < G_MAXUINT64 - offset;
-  const gsize length = fits ? static_cast<gsize>(offset + member_size + 1) : 0;
-  if (fits && fstat(fd, &file) == 0 && static_cast<guint64>(file.st_size) >= length) {
-    address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
-  }
-  close(fd);
+  const gsize length = static_cast<gsize>(offset + member_size + 1);
+  void* address = MAP_FAILED;
+  if (fits) address = map_reply(fd, length, 0);
+  else close(fd);
   if (address == MAP_FAILED) {
     deliver(page, id, nullptr, "the memory file cannot be read");
     return;
@@ -224,39 +247,19 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
 
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   const char* kind = webkit_user_message_get_name(message);
+  const bool deferred = std::strcmp(kind, kReplyDeferred) == 0;
+  if (!deferred && std::strcmp(kind, kReply) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
+  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(deferred ? "(dtstt)" : "(dt)"))) return TRUE;
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (std::strcmp(kind, kReplyDeferred) == 0) {
-    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(dtstt)"))) return TRUE;
-    on_deferred_reply(page, params, fds != nullptr ? g_unix_fd_list_get(fds, 0, nullptr) : -1);
-    return TRUE;
-  }
-  if (std::strcmp(kind, kReply) != 0) return FALSE;
-  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(dt)"))) return TRUE;
-  double id = 0;
-  guint64 size = 0;
-  g_variant_get(params, "(dt)", &id, &size);
   const int fd = fds != nullptr ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
   if (fd < 0) {
+    double id = 0;
+    g_variant_get_child(params, 0, "d", &id);
     deliver(page, id, nullptr, "no memory file");
     return TRUE;
   }
-  // The text and its NUL. The pages are mapped in one go rather than one
-  // fault at a time while the parser reads them.
-  const gsize length = static_cast<gsize>(size) + 1;
-  struct stat file {};
-  void* address = MAP_FAILED;
-  if (fstat(fd, &file) == 0 && static_cast<guint64>(file.st_size) >= length) {
-    address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  }
-  close(fd);
-  if (address == MAP_FAILED) {
-    deliver(page, id, nullptr, "the memory file cannot be read");
-    return TRUE;
-  }
-  const char* json = static_cast<const char*>(address);
-  deliver(page, id, json[size] == '\0' ? json : nullptr, "the text is not terminated");
-  munmap(address, length);
+  (deferred ? on_deferred_reply : on_reply)(page, params, fd);
   return TRUE;
 }
 
