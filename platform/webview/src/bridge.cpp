@@ -383,6 +383,7 @@ void Bridge::on_page_reset() {
   ++generation_;
   listeners_.clear();
   held_.clear();
+  backend_.page_reset();
 }
 
 void Bridge::open_commands() {

@@ -17,9 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,6 +53,16 @@ gulong connect(gpointer instance, const char* signal, F* fn, gpointer data) {
   return g_signal_connect_data(instance, signal, G_CALLBACK(fn), data, nullptr, GConnectFlags(0));
 }
 
+// A sealed memory file holding a large answer, ready to be handed to the
+// page's process.
+struct ReplyFile {
+  int fd = -1;
+  std::size_t body_size = 0;
+  std::optional<DeferredMember> deferred;  // when the file holds the answer in two texts
+  std::size_t answer_size = 0;             // then: the first text's size
+  std::size_t value_size = 0;              // and the deferred value's
+};
+
 class GtkHost final : public Host, public BridgeBackend {
  public:
   explicit GtkHost(HostOptions options);
@@ -72,8 +86,19 @@ class GtkHost final : public Host, public BridgeBackend {
                      const std::optional<DeferredMember>& deferred) override;
   void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
   void message_dialog(std::string text, std::function<void()> done) override;
+  void page_reset() override;
 
  private:
+  // A large answer being written into its file off the main loop.
+  struct ReplyWrite {
+    std::uint64_t id = 0;
+    std::uint64_t epoch = 0;
+    std::string body;
+    std::optional<DeferredMember> deferred;
+    bool text_ok = false;  // set by the writer
+    std::optional<ReplyFile> file;
+  };
+
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -88,8 +113,12 @@ class GtkHost final : public Host, public BridgeBackend {
   static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
-  bool send_through_extension(std::uint64_t id, const std::string& body,
-                              const std::optional<DeferredMember>& deferred);
+  void start_reply_write(std::uint64_t id, std::string body, const std::optional<DeferredMember>& deferred);
+  void finish_reply_write();
+  void send_reply_file(std::uint64_t id, const ReplyFile& file);
+  void send_as_string_argument(std::uint64_t id, const std::string& body);
+  void send_held();
+  void warm_up_script_engine();
 
   bool from_app_page() const;
   void trace(std::string_view label);
@@ -103,6 +132,16 @@ class GtkHost final : public Host, public BridgeBackend {
   GtkWidget* window_ = nullptr;
   std::FILE* trace_ = nullptr;
   bool extension_loaded_ = false;  // the page's process announced the extension
+
+  // Sends to the page keep their order: while a large answer is written into
+  // its memory file on the writer thread, what comes after it waits in held_.
+  // A page reset bumps the epoch, so a file written for the old page is
+  // dropped.
+  std::shared_ptr<ReplyWrite> writing_;
+  std::deque<std::function<void()>> held_;
+  std::uint64_t page_epoch_ = 0;
+  std::thread writer_;
+  guint write_done_source_ = 0;
 };
 
 // ---- construction --------------------------------------------------------
@@ -216,9 +255,13 @@ GtkHost::GtkHost(HostOptions options)
   }, this);
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+  warm_up_script_engine();
 }
 
 GtkHost::~GtkHost() {
+  if (writer_.joinable()) writer_.join();
+  if (write_done_source_ != 0) g_source_remove(write_done_source_);
+  if (writing_ && writing_->file) close(writing_->file->fd);
   if (trace_ != nullptr) std::fclose(trace_);
   if (window_ != nullptr) gtk_widget_destroy(window_);
   if (content_ != nullptr) g_object_unref(content_);
@@ -320,8 +363,38 @@ void GtkHost::wake() {
   }, this, nullptr);
 }
 
+// The page's messages are read through JavaScriptCore in this process too.
+// Its one-time set-up (about 10 ms) is done while the page's process starts,
+// when the main loop has nothing to do, rather than when the page's first
+// messages and file requests wait on the main loop.
+void GtkHost::warm_up_script_engine() {
+  g_idle_add_full(G_PRIORITY_LOW, +[](gpointer) -> gboolean {
+    JSCContext* context = jsc_context_new();
+    g_object_unref(jsc_context_evaluate(context, "JSON.parse(\"[0]\")", -1));
+    g_object_unref(context);
+    return G_SOURCE_REMOVE;
+  }, nullptr, nullptr);
+}
+
+void GtkHost::page_reset() {
+  ++page_epoch_;
+  held_.clear();
+}
+
+void GtkHost::send_held() {
+  while (!writing_ && !held_.empty()) {
+    std::function<void()> send = std::move(held_.front());
+    held_.pop_front();
+    send();
+  }
+}
+
 void GtkHost::run_script(std::string script) {
   if (view_ == nullptr) return;
+  if (writing_) {
+    held_.push_back([this, script = std::move(script)]() mutable { run_script(std::move(script)); });
+    return;
+  }
   webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
@@ -329,13 +402,30 @@ void GtkHost::run_script(std::string script) {
 void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body,
                             const std::optional<DeferredMember>& deferred) {
   if (view_ == nullptr) return;
-  if (!ok || body.size() <= kInlineReplyLimit || !is_nul_free_utf8(body)) {
+  if (writing_) {
+    held_.push_back([this, id, ok, body = std::move(body), deferred]() mutable {
+      deliver_reply(id, ok, std::move(body), deferred);
+    });
+    return;
+  }
+  if (!ok || body.size() <= kInlineReplyLimit) {
     run_script(reply_script(id, ok, body));
     return;
   }
-  if (extension_loaded_ && send_through_extension(id, body, deferred)) return;
-  // A large answer without the extension: handed over as one string and
-  // parsed once in the page, which costs far less than script source.
+  if (extension_loaded_) {
+    start_reply_write(id, std::move(body), deferred);
+    return;
+  }
+  if (!is_nul_free_utf8(body)) {
+    run_script(reply_script(id, ok, body));
+    return;
+  }
+  send_as_string_argument(id, body);
+}
+
+// A large answer without the extension: handed over as one string and parsed
+// once in the page, which costs far less than script source.
+void GtkHost::send_as_string_argument(std::uint64_t id, const std::string& body) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
@@ -369,42 +459,93 @@ bool write_all(int fd, std::string_view bytes) {
 // the descriptor travels with the message. A NUL byte after the text lets the
 // page's process parse the mapping in place. With a deferred member the file
 // holds two texts: the answer with null in place of that member's value, then
-// the value, each followed by a NUL.
-bool GtkHost::send_through_extension(std::uint64_t id, const std::string& body,
-                                     const std::optional<DeferredMember>& deferred) {
+// the value, each followed by a NUL. Touches no toolkit state: it runs on the
+// writer thread.
+std::optional<ReplyFile> write_reply_file(std::string_view text, const std::optional<DeferredMember>& deferred) {
   const int fd = memfd_create("chiplore-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return false;
-  const std::string_view text = body;
+  if (fd < 0) return std::nullopt;
   static constexpr std::string_view kNul("\0", 1);
+  ReplyFile file;
+  file.fd = fd;
+  file.body_size = text.size();
   bool written = false;
-  GVariant* params = nullptr;
-  const char* name = "chiplore.reply";
   if (deferred && deferred->begin < deferred->end && deferred->end <= text.size()) {
     const std::string_view head = text.substr(0, deferred->begin);
     const std::string_view tail = text.substr(deferred->end);
     const std::string_view value = text.substr(deferred->begin, deferred->end - deferred->begin);
-    const std::size_t answer_size = head.size() + 4 + tail.size();
+    file.deferred = deferred;
+    file.answer_size = head.size() + 4 + tail.size();
+    file.value_size = value.size();
     written = write_all(fd, head) && write_all(fd, "null") && write_all(fd, tail) && write_all(fd, kNul) &&
               write_all(fd, value) && write_all(fd, kNul);
-    name = "chiplore.reply-deferred";
-    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(answer_size),
-                           deferred->name.c_str(), static_cast<guint64>(answer_size + 1),
-                           static_cast<guint64>(value.size()));
   } else {
     written = write_all(fd, text) && write_all(fd, kNul);
-    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(body.size()));
   }
   if (!written) {
-    g_variant_unref(g_variant_ref_sink(params));
     close(fd);
-    return false;
+    return std::nullopt;
   }
   fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+  return file;
+}
+
+// Copying a multi-megabyte answer into its file takes the main loop tens of
+// milliseconds, and at start-up that is when the page's own files are being
+// streamed to it: the writer thread does it, and the sends after this answer
+// wait for it.
+void GtkHost::start_reply_write(std::uint64_t id, std::string body, const std::optional<DeferredMember>& deferred) {
+  auto job = std::make_shared<ReplyWrite>();
+  job->id = id;
+  job->epoch = page_epoch_;
+  job->body = std::move(body);
+  job->deferred = deferred;
+  writing_ = job;
+  if (writer_.joinable()) writer_.join();
+  writer_ = std::thread([this, job] {
+    job->text_ok = is_nul_free_utf8(job->body);
+    if (job->text_ok) job->file = write_reply_file(job->body, job->deferred);
+    // Read on the main loop only after joining this thread. Ahead of the
+    // loop's other work: the page is waiting for this answer.
+    write_done_source_ = g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer self) -> gboolean {
+      static_cast<GtkHost*>(self)->finish_reply_write();
+      return G_SOURCE_REMOVE;
+    }, this, nullptr);
+  });
+}
+
+void GtkHost::finish_reply_write() {
+  // The writer has at most the source's id left to store.
+  if (writer_.joinable()) writer_.join();
+  write_done_source_ = 0;
+  const std::shared_ptr<ReplyWrite> job = std::move(writing_);
+  writing_.reset();
+  if (job->epoch != page_epoch_ || view_ == nullptr) {
+    if (job->file) close(job->file->fd);
+  } else if (!job->text_ok) {
+    run_script(reply_script(job->id, true, job->body));
+  } else if (job->file) {
+    send_reply_file(job->id, *job->file);
+  } else {
+    send_as_string_argument(job->id, job->body);
+  }
+  send_held();
+}
+
+void GtkHost::send_reply_file(std::uint64_t id, const ReplyFile& file) {
+  GVariant* params = nullptr;
+  const char* name = "chiplore.reply";
+  if (file.deferred) {
+    name = "chiplore.reply-deferred";
+    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file.answer_size),
+                           file.deferred->name.c_str(), static_cast<guint64>(file.answer_size + 1),
+                           static_cast<guint64>(file.value_size));
+  } else {
+    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(file.body_size));
+  }
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file.fd, 1);  // takes the descriptor
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(name, params, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
-  return true;
 }
 
 // ---- navigation, windows, dialogs of the page -----------------------------

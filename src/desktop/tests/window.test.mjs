@@ -310,6 +310,27 @@ describe("a slow setup, and a large answer", () => {
     assert.ok(Buffer.byteLength(JSON.stringify(large)) > 64 * 1024);
     assert.equal(await slow.invoke("plugin:dialog|open", {}), large);
   });
+
+  it("keeps large answers and the events between them in order", async () => {
+    // Large answers are written into their files beside the main loop; what
+    // is sent meanwhile waits for them.
+    const seen = await slow.session.evaluate(`
+      const b = window.__CHIPLORE_BRIDGE__;
+      const seen = [];
+      const cb = b.registerCallback((e) => seen.push("event " + e.payload), false);
+      await b.invoke("plugin:event|listen", { event: "between", target: { kind: "Any" }, handler: cb });
+      const sent = [];
+      for (let n = 0; n < 5; n++) {
+        sent.push(b.invoke("plugin:dialog|open", {}).then((text) => seen.push("large " + n + " " + (text === ${JSON.stringify(large)}))));
+        sent.push(b.invoke("plugin:event|emit", { event: "between", payload: n }).then(() => seen.push("reply " + n)));
+      }
+      await Promise.all(sent);
+      return seen;`);
+    const of = (kind) => seen.filter((s) => s.startsWith(kind));
+    assert.deepEqual(of("large"), [0, 1, 2, 3, 4].map((n) => `large ${n} true`));
+    assert.deepEqual(of("event"), [0, 1, 2, 3, 4].map((n) => `event ${n}`));
+    for (let n = 0; n < 5; n++) assert.ok(seen.indexOf(`event ${n}`) < seen.indexOf(`reply ${n}`), seen.join(", "));
+  });
 });
 
 describe("a failed setup", () => {

@@ -41,4 +41,11 @@ export function buildZoneList(
 }
 
 export const detectedZone: string = resolveDetectedZone();
-export const zoneList: readonly string[] = Object.freeze(buildZoneList());
+
+// Sorting every zone the engine knows takes a collator and hundreds of
+// comparisons: done when the settings form first lists them, not at start.
+let zoneListMade: readonly string[] | null = null;
+export function zoneList(): readonly string[] {
+  zoneListMade ??= Object.freeze(buildZoneList());
+  return zoneListMade;
+}

@@ -144,6 +144,9 @@ class BridgeBackend {
   virtual void file_dialog(bool save, DialogOptions options,
                            std::function<void(std::vector<std::string>)> done) = 0;
   virtual void message_dialog(std::string text, std::function<void()> done) = 0;
+  // Main thread: the page that earlier sends were for is gone. A backend
+  // that has not sent all of them yet drops the rest.
+  virtual void page_reset() {}
 };
 
 class Bridge {

@@ -276,7 +276,7 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
   // Some four hundred zones: built once per zone in force, not on every keystroke.
   const zoneOptions = useMemo(
     () =>
-      zoneChoices(form.timezone, detectedZone, zoneList).map((zone) => (
+      zoneChoices(form.timezone, detectedZone, zoneList()).map((zone) => (
         <option key={zone} value={zone}>
           {zone === detectedZone ? `${zone} (local)` : zone}
         </option>

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { TournamentRow } from "../../backend/types";
 import { EmptyState } from "../../components";
 import { TournamentCard } from "./TournamentCard";
@@ -8,7 +9,13 @@ export interface TournamentListProps {
   compact?: boolean;
 }
 
-export function TournamentList({ tournaments, emptyText, compact = false }: TournamentListProps) {
+// The list keeps its cards while the view around it takes in other data (the
+// EV timeline arrives after the first draw); it changes with its rows only.
+export const TournamentList = memo(function TournamentList({
+  tournaments,
+  emptyText,
+  compact = false,
+}: TournamentListProps) {
   if (tournaments.length === 0) return <EmptyState>{emptyText}</EmptyState>;
   return (
     <div className="stack-xs">
@@ -17,4 +24,4 @@ export function TournamentList({ tournaments, emptyText, compact = false }: Tour
       ))}
     </div>
   );
-}
+});
