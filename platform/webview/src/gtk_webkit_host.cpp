@@ -517,8 +517,7 @@ void GtkHost::finish_reply_write() {
   // The writer has at most the source's id left to store.
   if (writer_.joinable()) writer_.join();
   write_done_source_ = 0;
-  const std::shared_ptr<ReplyWrite> job = std::move(writing_);
-  writing_.reset();
+  const std::shared_ptr<ReplyWrite> job = std::move(writing_);  // leaves writing_ empty
   if (job->epoch != page_epoch_ || view_ == nullptr) {
     if (job->file) close(job->file->fd);
   } else if (!job->text_ok) {
