@@ -394,14 +394,14 @@ void Bridge::open_commands() {
 }
 
 void Bridge::queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply,
-                         std::optional<DeferredMember> deferred) {
+                         std::string deferred_member) {
   std::lock_guard lock(mutex_);
   Outgoing o;
   o.generation = generation;
   o.id = id;
   o.ok = reply.ok;
   o.body = std::move(reply.body);
-  o.deferred = std::move(deferred);
+  if (o.ok) o.deferred_member = std::move(deferred_member);
   outbox_.push_back(std::move(o));
 }
 
@@ -428,10 +428,7 @@ void Bridge::dispatch(PageMessage msg) {
     const std::uint64_t generation = generation_;
     const std::uint64_t id = msg.id;
     handler_(msg.command, msg.args_json, [this, generation, id, member = msg.deferred_member](CommandReply reply) {
-      // Found here, on the thread that made the answer, not on the main loop.
-      std::optional<DeferredMember> deferred;
-      if (reply.ok && !member.empty()) deferred = find_top_level_member(reply.body, member);
-      queue_reply(generation, id, std::move(reply), std::move(deferred));
+      queue_reply(generation, id, std::move(reply), member);
       backend_.wake();
     });
     return;
@@ -556,7 +553,7 @@ void Bridge::drain() {
       }
       if (!ids.empty()) backend_.run_script(event_script(o.name, ids, o.body));
     } else if (o.generation == generation_) {
-      backend_.deliver_reply(o.id, o.ok, std::move(o.body), o.deferred);
+      backend_.deliver_reply(o.id, o.ok, std::move(o.body), o.deferred_member);
     }
   }
 }

@@ -83,7 +83,7 @@ class GtkHost final : public Host, public BridgeBackend {
   void wake() override;
   void run_script(std::string script) override;
   void deliver_reply(std::uint64_t id, bool ok, std::string body,
-                     const std::optional<DeferredMember>& deferred) override;
+                     std::string_view deferred_member) override;
   void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
   void message_dialog(std::string text, std::function<void()> done) override;
   void page_reset() override;
@@ -94,8 +94,9 @@ class GtkHost final : public Host, public BridgeBackend {
     std::uint64_t id = 0;
     std::uint64_t epoch = 0;
     std::string body;
-    std::optional<DeferredMember> deferred;
-    bool text_ok = false;  // set by the writer
+    std::string deferred_member;             // the member asked for, if any
+    std::optional<DeferredMember> deferred;  // where it lies: set by the writer
+    bool text_ok = false;                    // set by the writer
     std::optional<ReplyFile> file;
   };
 
@@ -113,7 +114,7 @@ class GtkHost final : public Host, public BridgeBackend {
   static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
-  void start_reply_write(std::uint64_t id, std::string body, const std::optional<DeferredMember>& deferred);
+  void start_reply_write(std::uint64_t id, std::string body, std::string_view deferred_member);
   void finish_reply_write();
   void send_reply_file(std::uint64_t id, const ReplyFile& file);
   void send_as_string_argument(std::uint64_t id, const std::string& body);
@@ -400,11 +401,11 @@ void GtkHost::run_script(std::string script) {
 }
 
 void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body,
-                            const std::optional<DeferredMember>& deferred) {
+                            std::string_view deferred_member) {
   if (view_ == nullptr) return;
   if (writing_) {
-    held_.push_back([this, id, ok, body = std::move(body), deferred]() mutable {
-      deliver_reply(id, ok, std::move(body), deferred);
+    held_.push_back([this, id, ok, body = std::move(body), member = std::string(deferred_member)]() mutable {
+      deliver_reply(id, ok, std::move(body), member);
     });
     return;
   }
@@ -413,7 +414,7 @@ void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body,
     return;
   }
   if (extension_loaded_) {
-    start_reply_write(id, std::move(body), deferred);
+    start_reply_write(id, std::move(body), deferred_member);
     return;
   }
   if (!is_nul_free_utf8(body)) {
@@ -493,16 +494,19 @@ std::optional<ReplyFile> write_reply_file(std::string_view text, const std::opti
 // milliseconds, and at start-up that is when the page's own files are being
 // streamed to it: the writer thread does it, and the sends after this answer
 // wait for it.
-void GtkHost::start_reply_write(std::uint64_t id, std::string body, const std::optional<DeferredMember>& deferred) {
+void GtkHost::start_reply_write(std::uint64_t id, std::string body, std::string_view deferred_member) {
   auto job = std::make_shared<ReplyWrite>();
   job->id = id;
   job->epoch = page_epoch_;
   job->body = std::move(body);
-  job->deferred = deferred;
+  job->deferred_member = std::string(deferred_member);
   writing_ = job;
   if (writer_.joinable()) writer_.join();
   writer_ = std::thread([this, job] {
     job->text_ok = is_nul_free_utf8(job->body);
+    if (job->text_ok && !job->deferred_member.empty()) {
+      job->deferred = find_top_level_member(job->body, job->deferred_member);
+    }
     if (job->text_ok) job->file = write_reply_file(job->body, job->deferred);
     // Read on the main loop only after joining this thread. Ahead of the
     // loop's other work: the page is waiting for this answer.

@@ -30,9 +30,9 @@ struct FakeBackend : BridgeBackend {
   std::vector<std::string> messages;
   void wake() override { ++wakes; }
   void run_script(std::string s) override { scripts.push_back(std::move(s)); }
-  std::vector<std::optional<DeferredMember>> deferred;  // of each reply, in order
-  void deliver_reply(std::uint64_t id, bool ok, std::string body, const std::optional<DeferredMember>& d) override {
-    deferred.push_back(d);
+  std::vector<std::string> deferred;  // the member each reply's request deferred, in order
+  void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view d) override {
+    deferred.emplace_back(d);
     BridgeBackend::deliver_reply(id, ok, std::move(body), d);
   }
   void file_dialog(bool save, DialogOptions o, std::function<void(std::vector<std::string>)> done) override {
@@ -337,22 +337,17 @@ TEST_F(BridgeFixture, DialogsAnswerAPathOrNull) {
   EXPECT_EQ(flush(), std::vector<std::string>{"window.__CHIPLORE_BRIDGE__._r(4,true,null);"});
 }
 
-TEST_F(BridgeFixture, AReplyCarriesTheSpanOfTheMemberItsRequestDeferred) {
-  bridge.set_command_handler([](std::string_view, std::string_view, ReplyFn reply) {
+TEST_F(BridgeFixture, AReplyCarriesTheMemberItsRequestDeferredWhenItSucceeded) {
+  bridge.set_command_handler([](std::string_view, std::string_view args, ReplyFn reply) {
+    if (args.find("fail") != std::string_view::npos) return reply(CommandReply{false, "no dashboard"});
     reply(CommandReply{true, R"({"config":{},"tournaments":[{"id":1}],"sessions":[]})"});
   });
   start();
   send(R"({"id":1,"t":"tok123","k":"invoke","cmd":"get_dashboard","d":"tournaments"})");
   send(invoke_text(2, "get_dashboard"));
-  send(R"({"id":3,"t":"tok123","k":"invoke","cmd":"get_dashboard","d":"missing"})");
+  send(R"({"id":3,"t":"tok123","k":"invoke","cmd":"get_dashboard","d":"tournaments"})" "\n" R"({"fail":true})");
   EXPECT_EQ(flush().size(), 3u);
-  ASSERT_EQ(backend.deferred.size(), 3u);
-  ASSERT_TRUE(backend.deferred[0].has_value());
-  EXPECT_EQ(backend.deferred[0]->name, "tournaments");
-  EXPECT_EQ(backend.deferred[0]->begin, 27u);
-  EXPECT_EQ(backend.deferred[0]->end, 37u);
-  EXPECT_FALSE(backend.deferred[1].has_value());
-  EXPECT_FALSE(backend.deferred[2].has_value());
+  EXPECT_EQ(backend.deferred, (std::vector<std::string>{"tournaments", "", ""}));
 }
 
 TEST(BridgeScript, CarriesTheTokenAndDefinesOnlyTheBridge) {

@@ -131,12 +131,14 @@ class BridgeBackend {
   virtual void wake() = 0;
   // Main thread: run a script in the page's top frame.
   virtual void run_script(std::string script) = 0;
-  // Main thread: hand a command's answer to the page (a backend may carry
-  // large ones its own way, and hand `deferred`'s value over to be parsed
-  // when first read); the default runs reply_script.
-  virtual void deliver_reply(std::uint64_t id, bool ok, std::string body,
-                             const std::optional<DeferredMember>& deferred) {
-    (void)deferred;
+  // Main thread: hand a command's answer to the page; the default runs
+  // reply_script. A backend may carry large answers its own way, and hand
+  // the value of the top-level member `deferred_member` (empty for none)
+  // over to be parsed when first read; it finds that member in the body
+  // itself (find_top_level_member), so that scanning a multi-megabyte
+  // answer can happen off the main loop.
+  virtual void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member) {
+    (void)deferred_member;
     run_script(reply_script(id, ok, body));
   }
   // Main thread: dialogs. The answer comes later on the main thread: paths
@@ -184,12 +186,12 @@ class Bridge {
     bool ok = false;
     std::string name;  // event
     std::string body;  // reply body or event payload
-    std::optional<DeferredMember> deferred;  // reply
+    std::string deferred_member;  // reply: the member its request deferred
   };
 
   void dispatch(PageMessage msg);
   void queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply,
-                   std::optional<DeferredMember> deferred = std::nullopt);
+                   std::string deferred_member = {});
   void host_command(HostCommand which, const PageMessage& msg);
 
   BridgeBackend& backend_;
