@@ -1,5 +1,8 @@
 // The program: the context, the window, the main loop, and the application
 // shell behind the page's bridge.
+#include <pthread.h>
+#include <sched.h>
+
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -29,6 +32,13 @@ class WindowEvents final : public ingest::EventSink {
  private:
   webview::Host& host_;
 };
+
+// The calling thread runs only when no other thread of the machine wants the
+// processor.
+void run_only_when_idle() {
+  sched_param param{};
+  (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+}
 
 }  // namespace
 
@@ -87,8 +97,12 @@ int main(int argc, char** argv) {
     });
     if (!ok) return;
     // While the page is still loading: a first dashboard read ahead of its
-    // request, then what a crash report names its frames with.
+    // request, then what a crash report names its frames with. Reading every
+    // module's symbols takes about half a second of processor time, which at
+    // start-up the page's own processes need more; on a two-core machine they
+    // would share it. It waits for idle time instead.
     backend.warm_up();
+    run_only_when_idle();
     app::load_backtrace_symbols();
   });
 
