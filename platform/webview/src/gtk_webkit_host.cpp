@@ -94,9 +94,8 @@ class GtkHost final : public Host, public BridgeBackend {
     std::uint64_t id = 0;
     std::uint64_t epoch = 0;
     std::string body;
-    std::string deferred_member;             // the member asked for, if any
-    std::optional<DeferredMember> deferred;  // where it lies: set by the writer
-    bool text_ok = false;                    // set by the writer
+    std::string deferred_member;  // the member asked for, if any
+    bool text_ok = false;         // set by the writer
     std::optional<ReplyFile> file;
   };
 
@@ -504,10 +503,11 @@ void GtkHost::start_reply_write(std::uint64_t id, std::string body, std::string_
   if (writer_.joinable()) writer_.join();
   writer_ = std::thread([this, job] {
     job->text_ok = is_nul_free_utf8(job->body);
-    if (job->text_ok && !job->deferred_member.empty()) {
-      job->deferred = find_top_level_member(job->body, job->deferred_member);
+    if (job->text_ok) {
+      std::optional<DeferredMember> deferred;
+      if (!job->deferred_member.empty()) deferred = find_top_level_member(job->body, job->deferred_member);
+      job->file = write_reply_file(job->body, deferred);
     }
-    if (job->text_ok) job->file = write_reply_file(job->body, job->deferred);
     // Read on the main loop only after joining this thread. Ahead of the
     // loop's other work: the page is waiting for this answer.
     write_done_source_ = g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer self) -> gboolean {
