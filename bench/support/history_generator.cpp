@@ -82,6 +82,16 @@ class Generator {
  public:
   explicit Generator(const HistoryOptions& o) : opt_(o), rng_(o.seed) {}
 
+  // Each seed numbers its tournaments and hands in a range of its own, so
+  // histories made with different seeds add up in one database; seed 1
+  // keeps the first range.
+  static constexpr long long kFirstTournament = 3'100'000'000LL;
+  static constexpr long long kTournamentsPerSeed = 100'000'000LL;
+  static constexpr long long kFirstHand = 250'000'000'000LL;
+  static constexpr long long kHandsPerSeed = 10'000'000'000LL;
+  static constexpr std::uint64_t kSeedBlocks = 10'000;
+  long long seed_block() const { return static_cast<long long>((opt_.seed + kSeedBlocks - 1) % kSeedBlocks); }
+
   HistoryCounts run() {
     const fs::path hh_dir = opt_.out / "hand-histories";
     const fs::path ts_dir = opt_.out / "tournament-summaries";
@@ -93,7 +103,7 @@ class Generator {
       // Spread the tournaments over the last two years, oldest first.
       const auto span = chr::days(730);
       const auto start = now - span + chr::duration_cast<chr::seconds>(span) * (t + 1) / (opt_.tournaments + 1);
-      total_hands += tournament(hh_dir, ts_dir, 3'100'000'000LL + t * 7, start);
+      total_hands += tournament(hh_dir, ts_dir, kFirstTournament + seed_block() * kTournamentsPerSeed + t * 7, start);
     }
     return {opt_.tournaments, total_hands};
   }
@@ -337,7 +347,7 @@ class Generator {
   std::mt19937_64 rng_;
   std::vector<Player> table_;
   long next_player_ = 1;
-  long long hand_no_ = 250'000'000'000LL;
+  long long hand_no_ = kFirstHand + seed_block() * kHandsPerSeed;
   long remaining_ = 0;
 };
 

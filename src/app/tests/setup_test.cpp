@@ -73,6 +73,8 @@ TEST(AppDataDir, FromTheEnvironment) {
   }
 }
 
+TEST(Identity, TheProgramCarriesThePackageVersion) { EXPECT_EQ(kVersion, CHIPLORE_PACKAGE_VERSION); }
+
 TEST_F(SetupTest, FirstStartCreatesTheFolderAndTheDatabase) {
   Application app(sink);
   EXPECT_EQ(call(app, "get_config").body, "the application is not running");
