@@ -229,9 +229,9 @@ std::string describe(const Value& value) {
     case Kind::unsigned_integer:
       return fmt::format("integer `{}`", value.as_unsigned());
     case Kind::floating:
-      return fmt::format("floating point `{}`", value.as_string());
+      return fmt::format("floating point `{}`", excerpt(value.as_string()));
     case Kind::string:
-      return fmt::format("string \"{}\"", value.as_string());
+      return fmt::format("string \"{}\"", excerpt(value.as_string()));
     case Kind::array:
       return "sequence";
     case Kind::object:

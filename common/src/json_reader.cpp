@@ -24,7 +24,7 @@ Result<void> RecordReader::read_object(const Value& v) const {
     while (index < fields_.size() && fields_[index].key != member.key) ++index;
     if (index == fields_.size()) continue;  // unknown key: its value is dropped
     if (seen[index]) {
-      return std::unexpected(error_at(member.key_position, fmt::format("duplicate field `{}`", member.key)));
+      return std::unexpected(error_at(member.key_position, fmt::format("duplicate field `{}`", excerpt(member.key))));
     }
     seen[index] = true;
     const Field& field = fields_[index];

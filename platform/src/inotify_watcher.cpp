@@ -3,12 +3,14 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -74,12 +76,21 @@ class InotifyWatcher final : public FsWatcher {
  private:
   // Watches every folder below `folder` (the lock is held). Folders that vanish
   // meanwhile are skipped; any other failure is reported.
+  // A folder met again by its device and inode (a bind mount of a folder
+  // above it) is not entered, so the walk always ends.
   Result<void> add_subfolders(const fs::path& folder) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) seen.insert({st.st_dev, st.st_ino});
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       std::error_code type_ec;
       if (it->is_symlink(type_ec) || !it->is_directory(type_ec)) continue;
+      if (::stat(it->path().c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) {
+        it.disable_recursion_pending();
+        continue;
+      }
       if (auto added = add_one(it->path()); !added) return added;
     }
     return {};

@@ -7,6 +7,7 @@
 
 #include "app/app_state.hpp"
 #include "app/event_gate.hpp"
+#include "db/backup.hpp"
 #include "db/config_store.hpp"
 #include "db/dashboard.hpp"
 #include "db/import_log.hpp"
@@ -29,6 +30,19 @@ struct Application::Impl {
   bool shut_down = false;
 };
 
+namespace {
+
+// A database that cannot be opened ends the start: the user is told which
+// file it is and where the newest copy of it lies.
+Error where_the_data_is(Error cause, const fs::path& db_path) {
+  std::string message = fmt::format("{} (database file: {}", cause.message(), db::path_text(db_path));
+  if (auto backup = db::newest_backup(db_path)) message += fmt::format("; newest backup: {}", db::path_text(*backup));
+  message += ")";
+  return Error(std::move(message), std::move(cause));
+}
+
+}  // namespace
+
 Result<void> Application::Impl::run_setup() {
   auto dir = app_data_dir();
   if (!dir) return std::unexpected(std::move(dir.error()));
@@ -38,7 +52,7 @@ Result<void> Application::Impl::run_setup() {
   install_crash_hook(*dir / kCrashLogName);
 
   auto db = db::open_database(*dir / kDatabaseName);
-  if (!db) return std::unexpected(std::move(db.error()));
+  if (!db) return fail(where_the_data_is(std::move(db.error()), *dir / kDatabaseName));
   state.emplace(make_app_state(std::move(*db)));
   pool.emplace();
   CommandContext context{*state, events, *dir};

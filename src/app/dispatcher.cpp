@@ -17,7 +17,7 @@ CommandReply Dispatcher::run(const Command& command, std::string_view args_json)
 void Dispatcher::dispatch(std::string_view name, std::string_view args_json, ReplyFn reply) {
   const Command* command = find_command(name);
   if (command == nullptr) {
-    reply({false, fmt::format("Command {} not found", name)});
+    reply({false, fmt::format("Command {} not found", excerpt(name))});
     return;
   }
   if (command->runs == Runs::main) {

@@ -204,8 +204,13 @@ Result<std::uint64_t> recompute_accounting_dates(Connection& conn, bool only_mis
   }
   if (rows.empty()) return 0;
 
-  auto tx = Transaction::begin(conn);
-  if (!tx) return fail(std::move(tx.error()));
+  // Inside the caller's transaction when there is one (the schema steps).
+  std::optional<Transaction> tx;
+  if (!conn.in_transaction()) {
+    auto begun = Transaction::begin(conn);
+    if (!begun) return fail(std::move(begun.error()));
+    tx.emplace(std::move(*begun));
+  }
   for (const PendingRow& row : rows) {
     // The first present instant counts, even when it cannot be read.
     const std::optional<std::string>& instant =
@@ -215,7 +220,9 @@ Result<std::uint64_t> recompute_accounting_dates(Connection& conn, bool only_mis
     auto done = conn.execute("UPDATE tournaments SET accounting_date = ?2 WHERE rowid = ?1", row.rowid, day);
     if (!done) return fail(std::move(done.error()));
   }
-  if (auto committed = tx->commit(); !committed) return fail(std::move(committed.error()));
+  if (tx) {
+    if (auto committed = tx->commit(); !committed) return fail(std::move(committed.error()));
+  }
   return static_cast<std::uint64_t>(rows.size());
 }
 

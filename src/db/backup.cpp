@@ -50,7 +50,7 @@ Result<void> create_parent(const fs::path& target) {
   if (parent.empty()) return {};
   std::error_code ec;
   fs::create_directories(parent, ec);
-  if (ec) return fail(system_error_of(ec).context(fmt::format("failed to create {}", path_text(parent))));
+  if (ec) return fail(system_error_of(ec).context(fmt::format("failed to create {}", excerpt(path_text(parent)))));
   return {};
 }
 
@@ -91,7 +91,7 @@ Result<fs::path> reserve_temp_beside(const fs::path& target) {
     if (!created) return fail(std::move(created.error()));
     if (*created) return candidate;
   }
-  return fail("no free temporary name beside {}", path_text(target));
+  return fail("no free temporary name beside {}", excerpt(path_text(target)));
 }
 
 void remove_quietly(const fs::path& path) {
@@ -140,7 +140,7 @@ std::unexpected<Error> refuse_source(Connection& conn, Error cause, std::string_
 Result<void> check_restore_source(Connection& conn, const fs::path& source) {
   constexpr std::string_view kNotADatabase = "restore source is not a database:";
   constexpr std::string_view kNotIntact = "restore source failed the integrity check:";
-  const std::string shown = path_text(source);
+  const std::string shown = excerpt(path_text(source));
   std::vector<std::string> tables;
   {
     auto stmt = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
@@ -170,6 +170,74 @@ Result<void> check_restore_source(Connection& conn, const fs::path& source) {
     if (!found) return fail("restore source is not a Chiplore database: {}", shown);
   }
   return {};
+}
+
+bool has_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
+
+// A file removed, with its journal files, when the holder goes away.
+struct TempFile {
+  explicit TempFile(fs::path p) : path(std::move(p)) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (!path.empty()) remove_quietly(path);
+  }
+  fs::path path;
+};
+
+// Copies the source into a new file beside the database and runs on it the
+// steps the restore runs on the live data (the connection settings but the
+// journal, the orphan clean-up, the schema steps), then checks its
+// integrity. Gives that file, ready to be copied in; a source that fails
+// leaves no file behind.
+Result<fs::path> prove_restorable(const fs::path& db_path, Connection& source, const std::string& shown) {
+  auto refused = [&](Error cause) {
+    return fail(Error(fmt::format("restore source cannot be brought to the current schema: {} ({})", shown,
+                                  cause.message()),
+                      std::move(cause)));
+  };
+  auto temp = reserve_temp_beside(db_path);
+  if (!temp) return fail(std::move(temp.error()).context(fmt::format("failed to restore database from {}", shown)));
+  TempFile file{*temp};
+  {
+    auto out = open_other(file.path, true);
+    if (!out) return fail(std::move(out.error()).context(fmt::format("failed to restore database from {}", shown)));
+    if (auto copied = copy_pages(*out, source, kRestoreBusyPauses); !copied) {
+      return fail(std::move(copied.error()).context(fmt::format("failed to restore database from {}", shown)));
+    }
+    if (auto set = apply_settings_but_journal(*out); !set) return refused(std::move(set.error()));
+    if (auto cleared = clear_orphaned_hand_rows(*out); !cleared) return refused(std::move(cleared.error()));
+    if (auto schema = init_schema(*out); !schema) return refused(std::move(schema.error()));
+    auto verdict = out->query_value<std::string>("PRAGMA integrity_check(1)");
+    if (!verdict) return refused(std::move(verdict.error()));
+    if (verdict->value_or("no verdict") != "ok") return refused(Error(verdict->value_or("no verdict")));
+  }
+  fs::path kept = file.path;
+  file.path.clear();
+  return kept;
+}
+
+// After a failed step of a restore: the pre-restore backup is copied back,
+// so the live database holds what it held before.
+Error put_back(Connection& live, const fs::path& pre_restore, const std::string& shown, Error cause) {
+  auto restored = [&]() -> Result<void> {
+    auto backup = open_other(pre_restore, false);
+    if (!backup) return fail(std::move(backup.error()));
+    (void)live.execute_batch("PRAGMA journal_mode = DELETE;");
+    auto copied = copy_pages(live, *backup, kRestoreBusyPauses);
+    backup->close();
+    auto set = apply_connection_settings(live);
+    if (!copied) return copied;
+    return set;
+  }();
+  if (!restored) {
+    return Error(fmt::format("failed to restore database from {}; the previous data is in {} ({})", shown,
+                             path_text(pre_restore), cause.message()),
+                 std::move(cause));
+  }
+  return Error(fmt::format("failed to restore database from {}; the previous data was kept ({})", shown,
+                           cause.message()),
+               std::move(cause));
 }
 
 }  // namespace
@@ -214,17 +282,19 @@ std::string backup_label(std::string_view reason) {
 
 Result<fs::path> backup_to(const Database& db, const fs::path& target) {
   if (target.empty()) return fail("backup target path is required");
+  // The system would see only the part before the NUL: another file.
+  if (has_nul(target)) return fail("backup target path contains a NUL character");
   if (auto made = create_parent(target); !made) return fail(std::move(made.error()));
   if (names_live_file(target, db.path())) return fail("backup target cannot be the active database file");
   std::error_code ec;
   const auto status = fs::status(target, ec);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
-    return fail("backup target is not a file: {}", path_text(target));
+    return fail("backup target is not a file: {}", excerpt(path_text(target)));
   }
 
   auto temp = reserve_temp_beside(target);
   if (!temp) {
-    return fail(std::move(temp.error()).context(fmt::format("failed to back up database to {}", path_text(target))));
+    return fail(std::move(temp.error()).context(fmt::format("failed to back up database to {}", excerpt(path_text(target)))));
   }
   {
     auto guard = lock_connection(db);
@@ -240,15 +310,33 @@ Result<fs::path> backup_to(const Database& db, const fs::path& target) {
     }();
     if (!copied) {
       remove_quietly(*temp);
-      return fail(std::move(copied.error()).context(fmt::format("failed to back up database to {}", path_text(target))));
+      return fail(std::move(copied.error()).context(fmt::format("failed to back up database to {}", excerpt(path_text(target)))));
     }
   }
   fs::rename(*temp, target, ec);
   if (ec) {
     remove_quietly(*temp);
-    return fail(system_error_of(ec).context(fmt::format("failed to replace {}", path_text(target))));
+    return fail(system_error_of(ec).context(fmt::format("failed to replace {}", excerpt(path_text(target)))));
   }
   return target;
+}
+
+std::optional<fs::path> newest_backup(const fs::path& db_path) {
+  std::optional<fs::path> newest;
+  fs::file_time_type newest_time{};
+  std::error_code ec;
+  fs::directory_iterator it(db_path.parent_path() / "backups", ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code entry_ec;
+    if (!it->is_regular_file(entry_ec)) continue;
+    const auto written = it->last_write_time(entry_ec);
+    if (entry_ec) continue;
+    if (!newest || written > newest_time || (written == newest_time && it->path() > *newest)) {
+      newest = it->path();
+      newest_time = written;
+    }
+  }
+  return newest;
 }
 
 Result<fs::path> create_backup(const Database& db, std::string_view reason) {
@@ -281,7 +369,8 @@ Result<fs::path> create_backup(const Database& db, std::string_view reason) {
 }
 
 Result<fs::path> restore_from(const Database& db, const fs::path& source) {
-  const std::string shown = path_text(source);
+  if (has_nul(source)) return fail("restore source path contains a NUL character");
+  const std::string shown = excerpt(path_text(source));
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) return fail("restore source is not a file: {}", shown);
   if (names_live_file(source, db.path())) return fail("restore source cannot be the active database file");
@@ -291,28 +380,43 @@ Result<fs::path> restore_from(const Database& db, const fs::path& source) {
   if (!input) return fail(std::move(input.error()).context(fmt::format("restore source is not a database: {}", shown)));
   if (auto checked = check_restore_source(*input, source); !checked) return fail(std::move(checked.error()));
 
+  // Proved on a copy first: nothing of the live data changes for a source
+  // that the schema steps cannot bring to the current schema.
+  auto proved = prove_restorable(db.path(), *input, shown);
+  input->close();
+  if (!proved) return fail(std::move(proved.error()));
+  TempFile copy{*proved};
+
   auto pre_restore = create_backup(db, "pre-restore");
   if (!pre_restore) return fail(std::move(pre_restore.error()));
   {
     auto guard = lock_connection(db);
     if (!guard) return fail(std::move(guard.error()));
+    Connection& live = guard->connection();
+    auto proved_copy = open_other(copy.path, false);
+    if (!proved_copy) {
+      return fail(std::move(proved_copy.error()).context(fmt::format("failed to restore database from {}", shown)));
+    }
     // A copy into a file in WAL mode cannot change its page size; a valid
     // source saved with other pages is restored all the same. The settings
-    // below bring the journal mode back, also after a failed copy. When
-    // another connection keeps the mode, the copy reports why it failed.
-    (void)guard->execute_batch("PRAGMA journal_mode = DELETE;");
-    auto copied = copy_pages(guard->connection(), *input, kRestoreBusyPauses);
-    input->close();
-    auto set = apply_connection_settings(guard->connection());
+    // below bring the journal mode back, also after a failed copy, which
+    // SQLite has rolled back: the live content is then unchanged.
+    (void)live.execute_batch("PRAGMA journal_mode = DELETE;");
+    auto copied = copy_pages(live, *proved_copy, kRestoreBusyPauses);
+    proved_copy->close();
     if (!copied) {
+      (void)apply_connection_settings(live);
       return fail(std::move(copied.error()).context(fmt::format("failed to restore database from {}", shown)));
     }
-    if (!set) return fail(std::move(set.error()));
-    if (auto cleared = clear_orphaned_hand_rows(guard->connection()); !cleared) return fail(std::move(cleared.error()));
+    auto settled = [&]() -> Result<void> {
+      if (auto set = apply_connection_settings(live); !set) return set;
+      if (auto cleared = clear_orphaned_hand_rows(live); !cleared) return cleared;
+      return init_schema(live);
+    }();
+    if (!settled) return fail(put_back(live, *pre_restore, shown, std::move(settled.error())));
   }
-  if (auto schema = init_schema(db); !schema) return fail(std::move(schema.error()));
   (void)add_app_log(db, "info", "database-restore", "database restored from backup",
-                    fmt::format("source={}; pre_restore_backup={}", shown, path_text(*pre_restore)));
+                    fmt::format("source={}; pre_restore_backup={}", path_text(source), path_text(*pre_restore)));
   return *pre_restore;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ Result<std::filesystem::path> backup_to(const Database& db, const std::filesyste
 // source is checked first (a database, intact, with this application's
 // tables); a refused source changes nothing.
 Result<std::filesystem::path> restore_from(const Database& db, const std::filesystem::path& source);
+
+// The most recently written file of the "backups" folder beside the
+// database, if it holds any.
+std::optional<std::filesystem::path> newest_backup(const std::filesystem::path& db_path);
 
 // True when both paths exist and name the same file (links followed).
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -54,7 +54,7 @@ Result<EntryKey> entry_key(std::string_view tournament_id, std::int64_t entry_nu
 }
 
 std::unexpected<Error> not_found(const EntryKey& key) {
-  return fail("tournament {} [{}] was not found", key.id, key.entry);
+  return fail("tournament {} [{}] was not found", excerpt(key.id), key.entry);
 }
 
 // The event is a note about a change that has already committed: a failure
@@ -205,7 +205,7 @@ Result<void> reset_tournament_row(const Database& db, std::string_view tournamen
       source_path = std::move(*path);
     }
     if (!summary_json || trim_unicode_space(*summary_json).empty()) {
-      return fail("tournament {} [{}] has no imported summary to reset to", key->id, key->entry);
+      return fail("tournament {} [{}] has no imported summary to reset to", excerpt(key->id), key->entry);
     }
     auto summary = tsum::summary_from_json(*summary_json);
     if (!summary) {
@@ -219,7 +219,7 @@ Result<void> reset_tournament_row(const Database& db, std::string_view tournamen
         break;
       }
     }
-    if (!entry) return fail("stored imported summary has no entry {} for tournament {}", key->entry, key->id);
+    if (!entry) return fail("stored imported summary has no entry {} for tournament {}", key->entry, excerpt(key->id));
 
     const SummaryTournamentValues values = summary_tournament_values(*summary, key->id);
     auto rewritten = rewrite_summary_entry(conn, key->id, values, *entry, *summary_json, source_path.value_or(""),

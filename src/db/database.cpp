@@ -89,13 +89,16 @@ Result<Database> open_database(const std::filesystem::path& path) {
   auto conn = Connection::open(text);
   if (!conn) return fail(Error(fmt::format("failed to open SQLite database {}", text), conn.error()));
   if (auto done = conn->set_busy_timeout(kBusyTimeout); !done) return fail(std::move(done.error()));
-  if (auto done = apply_connection_settings(*conn); !done) return fail(std::move(done.error()));
+  if (auto done = apply_settings_but_journal(*conn); !done) return fail(std::move(done.error()));
 
   Database db(path, std::move(*conn));
-  if (auto done = init_schema(db); !done) return fail(std::move(done.error()));
   {
     auto guard = lock_connection(db);
     if (!guard) return fail(std::move(guard.error()));
+    // The schema steps run in one transaction, before the journal mode is
+    // set: a file they cannot bring to the current schema stays as it was.
+    if (auto done = init_schema(guard->connection()); !done) return fail(std::move(done.error()));
+    if (auto done = apply_journal_setting(guard->connection()); !done) return fail(std::move(done.error()));
     (void)guard->connection().execute_batch("PRAGMA optimize;");
   }
   return db;

@@ -36,7 +36,7 @@ Result<std::int64_t> read_user_version(Connection& conn) {
   return stmt->column<std::int64_t>(0);
 }
 
-Result<void> run_migrations(Connection& conn) {
+Result<bool> run_migrations(Connection& conn) {
   auto version = read_user_version(conn);
   if (!version) return fail(std::move(version.error()));
   const std::int64_t v = *version;
@@ -45,13 +45,15 @@ Result<void> run_migrations(Connection& conn) {
   if (v <= 0) {
     auto done = conn.execute_batch(
         "DROP INDEX IF EXISTS idx_hands_tournament_id; DROP INDEX IF EXISTS idx_tournaments_status;");
-    if (!done) return done;
+    if (!done) return fail(std::move(done.error()));
   }
   if (v <= 1) {
     auto has = hands_has_raw_json(conn);
     if (!has) return fail(std::move(has.error()));
     if (*has) {
-      if (auto done = conn.execute_batch("ALTER TABLE hands DROP COLUMN raw_json;"); !done) return done;
+      if (auto done = conn.execute_batch("ALTER TABLE hands DROP COLUMN raw_json;"); !done) {
+        return fail(std::move(done.error()));
+      }
       vacuum_due = true;
     }
   }
@@ -59,16 +61,13 @@ Result<void> run_migrations(Connection& conn) {
     if (auto done = conn.execute(kRebuildTotals); !done) return fail(std::move(done.error()));
   }
   if (v <= 4) {
-    if (auto done = clear_orphaned_hand_rows(conn); !done) return done;
+    if (auto done = clear_orphaned_hand_rows(conn); !done) return fail(std::move(done.error()));
     // The version is a fixed number; it goes into the text because pragmas take no parameters.
     if (auto done = conn.execute_batch(fmt::format("PRAGMA user_version = {};", kSchemaVersion)); !done) {
-      return done;
+      return fail(std::move(done.error()));
     }
   }
-  if (vacuum_due) {
-    if (auto done = conn.execute_batch("VACUUM;"); !done) return done;
-  }
-  return {};
+  return vacuum_due;
 }
 
 }  // namespace chiplore::db

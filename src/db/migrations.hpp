@@ -10,6 +10,8 @@
 namespace chiplore::db {
 
 Result<std::int64_t> read_user_version(Connection& conn);
-Result<void> run_migrations(Connection& conn);
+// Runs inside the caller's transaction; true when a VACUUM is due, which
+// the caller runs once that transaction is committed.
+Result<bool> run_migrations(Connection& conn);
 
 }  // namespace chiplore::db

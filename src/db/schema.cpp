@@ -1,6 +1,7 @@
 #include "db/schema.hpp"
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "db/accounting.hpp"
@@ -229,11 +230,18 @@ constexpr std::string_view kEndTimeBackfill =
 
 }  // namespace
 
-Result<void> apply_connection_settings(Connection& conn) {
-  for (std::string_view setting : kConnectionSettings) {
+Result<void> apply_journal_setting(Connection& conn) { return conn.execute_batch(kConnectionSettings.front()); }
+
+Result<void> apply_settings_but_journal(Connection& conn) {
+  for (std::string_view setting : std::span(kConnectionSettings).subspan(1)) {
     if (auto done = conn.execute_batch(setting); !done) return done;
   }
   return {};
+}
+
+Result<void> apply_connection_settings(Connection& conn) {
+  if (auto done = apply_journal_setting(conn); !done) return done;
+  return apply_settings_but_journal(conn);
 }
 
 Result<void> clear_orphaned_hand_rows(Connection& conn) {
@@ -255,20 +263,31 @@ Result<void> ensure_column(Connection& conn, std::string_view table, std::string
   return conn.execute_batch(fmt::format("ALTER TABLE {} ADD COLUMN {} {};", table, column, declaration));
 }
 
+Result<void> init_schema(Connection& conn) {
+  bool vacuum_due = false;
+  {
+    auto tx = Transaction::begin(conn, Transaction::Mode::Immediate);
+    if (!tx) return fail(std::move(tx.error()));
+    if (auto done = conn.execute_batch(kSchemaBatch); !done) return done;
+    for (const ColumnUpgrade& upgrade : kColumnUpgrades) {
+      if (auto done = ensure_column(conn, upgrade.table, upgrade.column, upgrade.declaration); !done) return done;
+    }
+    if (auto done = conn.execute_batch(kViewBatch); !done) return done;
+    auto migrated = run_migrations(conn);
+    if (!migrated) return fail(std::move(migrated.error()));
+    vacuum_due = *migrated;
+    if (auto done = conn.execute(kEndTimeBackfill); !done) return fail(std::move(done.error()));
+    if (auto done = recompute_accounting_dates(conn, true); !done) return fail(std::move(done.error()));
+    if (auto done = tx->commit(); !done) return done;
+  }
+  if (vacuum_due) return conn.execute_batch("VACUUM;");
+  return {};
+}
+
 Result<void> init_schema(const Database& db) {
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  Connection& conn = guard->connection();
-
-  if (auto done = conn.execute_batch(kSchemaBatch); !done) return done;
-  for (const ColumnUpgrade& upgrade : kColumnUpgrades) {
-    if (auto done = ensure_column(conn, upgrade.table, upgrade.column, upgrade.declaration); !done) return done;
-  }
-  if (auto done = conn.execute_batch(kViewBatch); !done) return done;
-  if (auto done = run_migrations(conn); !done) return done;
-  if (auto done = conn.execute(kEndTimeBackfill); !done) return fail(std::move(done.error()));
-  if (auto done = recompute_accounting_dates(conn, true); !done) return fail(std::move(done.error()));
-  return {};
+  return init_schema(guard->connection());
 }
 
 }  // namespace chiplore::db

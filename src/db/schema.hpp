@@ -18,6 +18,10 @@ inline constexpr int kSchemaVersion = 5;
 
 // Takes the connection mutex itself for its whole run.
 Result<void> init_schema(const Database& db);
+// The same on a connection the caller holds. Every step runs in one
+// transaction: a file that cannot be brought to the current schema is left
+// exactly as it was.
+Result<void> init_schema(Connection& conn);
 
 // Adds `column` with `declaration` to `table` unless the table has it. The
 // names go into the statement text, so callers pass only fixed names.
@@ -33,5 +37,10 @@ Result<void> clear_orphaned_hand_rows(Connection& conn);
 
 // Applies the six connection settings (journal, foreign keys, ...) in order.
 Result<void> apply_connection_settings(Connection& conn);
+// The first of them, the write-ahead journal, alone; and the other five.
+// Opening sets the journal last, once the schema steps have succeeded, so a
+// file that cannot be used keeps its own journal mode.
+Result<void> apply_journal_setting(Connection& conn);
+Result<void> apply_settings_but_journal(Connection& conn);
 
 }  // namespace chiplore::db

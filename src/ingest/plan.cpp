@@ -25,7 +25,10 @@ constexpr FixedRange kFixedRanges[] = {{"30d", 30}, {"90d", 90}, {"1y", 365}};
 
 bool is_blank_folder(const std::optional<std::string>& dir) { return !dir || is_blank(*dir); }
 
+// The system sees a path only up to a NUL character: one that holds a NUL
+// names no entry of its own, never the one named by its first part.
 bool entry_exists(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
 }
@@ -79,11 +82,11 @@ Result<void> validate_import_config(const models::AppConfig& config) {
   if (trim(config.hero_name).empty()) return fail("enter your PokerStars player name before processing files");
   if (is_blank_folder(config.hand_history_dir)) return fail("choose a hand history directory");
   if (!entry_exists(*config.hand_history_dir)) {
-    return fail("hand history directory does not exist: {}", *config.hand_history_dir);
+    return fail("hand history directory does not exist: {}", excerpt(*config.hand_history_dir));
   }
   if (is_blank_folder(config.tournament_summary_dir)) return fail("choose a tournament summary directory");
   if (!entry_exists(*config.tournament_summary_dir)) {
-    return fail("tournament summary directory does not exist: {}", *config.tournament_summary_dir);
+    return fail("tournament summary directory does not exist: {}", excerpt(*config.tournament_summary_dir));
   }
   return {};
 }

@@ -35,7 +35,7 @@ Result<AppConfig> read_object(const json::Value& v) {
     const std::size_t index = app_config_field(member.key);
     if (index >= kKeys.size()) continue;
     if (seen[index]) {
-      return fail(json::error_at(member.key_position, fmt::format("duplicate field `{}`", member.key)));
+      return fail(json::error_at(member.key_position, fmt::format("duplicate field `{}`", excerpt(member.key))));
     }
     seen[index] = true;
     if (auto ok = read_field(index, member.value, c); !ok) return fail(std::move(ok.error()));

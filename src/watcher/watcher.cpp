@@ -164,9 +164,10 @@ void run_cycles(WatchContext& context, std::vector<ChangedFile>& pending) {
   }
 }
 
+// A path with a NUL in it names nothing: the system would see only its first part.
 bool exists_now(const std::string& dir) {
   struct stat st {};
-  return ::stat(dir.c_str(), &st) == 0;
+  return dir.find('\0') == std::string::npos && ::stat(dir.c_str(), &st) == 0;
 }
 
 }  // namespace

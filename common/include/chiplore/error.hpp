@@ -55,4 +55,13 @@ template <class... Args>
   return std::unexpected<Error>(std::move(error));
 }
 
+// How many characters of a caller's text an error message repeats.
+inline constexpr std::size_t kExcerptChars = 200;
+
+// A caller's text as an error message repeats it: whole when it has at most
+// kExcerptChars characters, else its first kExcerptChars followed by "…",
+// so that a huge argument never comes back whole. Counts UTF-8 characters
+// and never cuts one.
+std::string excerpt(std::string_view text);
+
 }  // namespace chiplore
