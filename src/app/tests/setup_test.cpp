@@ -11,6 +11,7 @@
 
 #include "app/application.hpp"
 #include "db/config_store.hpp"
+#include "db/sqlite.hpp"
 #include "support/app_fixture.hpp"
 
 namespace chiplore::app {
@@ -175,6 +176,45 @@ TEST_F(SetupTest, ADatabaseThatCannotBeOpenedEndsTheProgramThroughTheCrashLog) {
   EXPECT_EXIT(fatal(done.error().message()), ::testing::ExitedWithCode(101), "^$");
   const std::string log = read_file(data_dir() / "chiplore-crash.log");
   EXPECT_NE(log.find("\nmessage: " + done.error().message() + "\nbacktrace:\n"), std::string::npos) << log;
+}
+
+TEST_F(SetupTest, ADatabaseItCannotUseIsNamedWithItsNewestBackupAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> backups;  // oldest first
+  };
+  const Case cases[] = {
+      {"with backups", {"chiplore-manual-20250101-000000.sqlite3", "chiplore-pre-restore-20240101-000000.sqlite3"}},
+      {"without backups", {}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(data_dir());
+    fs::create_directories(data_dir() / "backups");
+    const fs::path db = data_dir() / "chiplore.sqlite3";
+    {
+      // Another program's file under our name, with tables of ours in name only.
+      auto conn = db::Connection::open(db.string());
+      ASSERT_TRUE(conn);
+      ASSERT_TRUE(conn->execute_batch("CREATE TABLE hands (x); CREATE TABLE tournaments (y); INSERT INTO hands VALUES (1);"));
+    }
+    auto when = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const std::string& name : c.backups) {
+      testkit::write_text(data_dir() / "backups" / name, "copy " + name);
+      fs::last_write_time(data_dir() / "backups" / name, when += std::chrono::hours(1));
+    }
+    const std::string db_bytes = read_file(db);
+
+    Application app(sink);
+    auto done = app.setup();
+    ASSERT_FALSE(done) << c.name;
+    std::string named = "(database file: " + db.string();
+    if (!c.backups.empty()) named += "; newest backup: " + (data_dir() / "backups" / c.backups.back()).string();
+    named += ")";
+    EXPECT_TRUE(done.error().message().ends_with(named)) << done.error().message();
+    EXPECT_EQ(read_file(db), db_bytes) << c.name;
+    EXPECT_FALSE(fs::exists(db.string() + "-wal")) << c.name;
+    for (const std::string& name : c.backups) EXPECT_EQ(read_file(data_dir() / "backups" / name), "copy " + name);
+  }
 }
 
 TEST_F(SetupTest, AFolderThatCannotBeCreatedGoesToStandardErrorOnly) {

@@ -1,6 +1,7 @@
 #include "db/backup.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -166,6 +167,12 @@ TEST(ExportTest, WritesANewFileOrReplacesAnOldOneOnlyWhenTheCopyIsComplete) {
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().message(), "backup target path is required");
 
+  // The system would see only "cut.sqlite3": nothing may be written there.
+  auto nul = backup_to(q.db(), (out / "cut.sqlite3").string() + std::string(1, '\0') + "rest.sqlite3");
+  ASSERT_FALSE(nul);
+  EXPECT_EQ(nul.error().message(), "backup target path contains a NUL character");
+  EXPECT_FALSE(fs::exists(out / "cut.sqlite3"));
+
   // The copy cannot start (no room for the temporary name beside the
   // target): the existing file is left exactly as it was.
   const fs::path long_name = out / (std::string(240, 'x') + ".db");
@@ -252,6 +259,7 @@ TEST(RestoreTest, RefusesWhatIsNotAnIntactDatabaseOfOursAndChangesNothing) {
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
   fs::create_symlink(q.path(), other / "live-link");
+  ASSERT_TRUE(backup_to(q.db(), other / "good.sqlite3"));
 
   struct Case {
     fs::path source;
@@ -268,6 +276,8 @@ TEST(RestoreTest, RefusesWhatIsNotAnIntactDatabaseOfOursAndChangesNothing) {
       {other / "text.sqlite3", "restore source is not a database: "},
       {other / "corrupt.sqlite3", "restore source failed the integrity check: "},
       {other / "foreign.sqlite3", "restore source is not a Chiplore database: "},
+      // The part before the NUL names a good file; the path is still refused.
+      {(other / "good.sqlite3").string() + std::string(1, '\0') + "x", "restore source path contains a NUL character"},
   };
   const LiveState before = live_state(q);
   ASSERT_FALSE(fs::exists(dir / "backups"));
@@ -278,6 +288,114 @@ TEST(RestoreTest, RefusesWhatIsNotAnIntactDatabaseOfOursAndChangesNothing) {
     EXPECT_EQ(live_state(q), before) << c.source;  // no pre-restore backup either
   }
   EXPECT_EQ(rows_in(other / "foreign.sqlite3", "notes"), 1);  // sources are left as they were
+}
+
+// The live rows, and what a new start of the program finds in the file.
+struct StartState {
+  std::int64_t tournaments = 0, hands = 0, seats = 0, version = 0;
+  bool operator==(const StartState&) const = default;
+};
+
+StartState next_start(const fs::path& path) {
+  auto db = open_database(path);
+  EXPECT_TRUE(db) << db.error().chain();
+  if (!db) return {};
+  auto guard = lock_connection(*db);
+  auto n = [&](const std::string& sql) { return guard->query_value<std::int64_t>(sql).value_or(0).value_or(-1); };
+  return {n("SELECT COUNT(*) FROM v_tournaments"), n("SELECT COUNT(*) FROM hands"),
+          n("SELECT COUNT(*) FROM hand_players"), n("PRAGMA user_version")};
+}
+
+TEST(RestoreTest, ASourceTheSchemaStepsCannotUseIsRefusedBeforeAnythingIsCopied) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  {
+    // Another program's file with tables of the same names.
+    auto conn = Connection::open((other / "look-alike.sqlite3").string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("CREATE TABLE hands (x); CREATE TABLE tournaments (y); "
+                                    "INSERT INTO hands VALUES (1);"));
+  }
+  {
+    // An old file of ours whose raw_json column cannot be dropped: the migration fails.
+    ASSERT_TRUE(backup_to(q.db(), other / "unmigratable.sqlite3"));
+    auto conn = Connection::open((other / "unmigratable.sqlite3").string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("ALTER TABLE hands ADD COLUMN raw_json TEXT; "
+                                    "CREATE INDEX idx_raw ON hands(raw_json); PRAGMA user_version = 1;"));
+  }
+  const LiveState before = live_state(q);
+  const StartState started = next_start(q.path());
+  for (const char* name : {"look-alike.sqlite3", "unmigratable.sqlite3"}) {
+    const fs::path source = other / name;
+    const std::string source_bytes = read_file(source);
+    auto done = restore_from(q.db(), source);
+    ASSERT_FALSE(done) << name;
+    EXPECT_EQ(done.error().message().rfind(
+                  "restore source cannot be brought to the current schema: " + source.string() + " (", 0),
+              0u)
+        << done.error().message();
+    EXPECT_EQ(live_state(q), before) << name;  // no pre-restore backup, no copy left beside
+    EXPECT_EQ(next_start(q.path()), started) << name;
+    EXPECT_EQ(read_file(source), source_bytes) << name;
+  }
+
+  // A file of a newer version of ours is taken as it is, its version kept.
+  ASSERT_TRUE(backup_to(q.db(), other / "newer.sqlite3"));
+  {
+    auto conn = Connection::open((other / "newer.sqlite3").string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("PRAGMA user_version = 6; DELETE FROM hands;"));
+  }
+  auto newer = restore_from(q.db(), other / "newer.sqlite3");
+  ASSERT_TRUE(newer) << newer.error().chain();
+  EXPECT_EQ(next_start(q.path()), (StartState{2, 0, 0, 6}));
+}
+
+// Refuses every statement that creates a view, on one connection.
+int refuse_views(void*, int action, const char*, const char*, const char*, const char*) {
+  return action == SQLITE_CREATE_VIEW ? SQLITE_DENY : SQLITE_OK;
+}
+
+TEST(RestoreTest, AStepThatFailsAfterTheCopyPutsThePreviousDataBack) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  ASSERT_TRUE(backup_to(q.db(), other / "source.sqlite3"));
+  {
+    auto conn = Connection::open((other / "source.sqlite3").string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("DELETE FROM hands; DELETE FROM tournaments;"));
+  }
+  q.entry({.tournament_id = "300"});
+  const StartState started = next_start(q.path());
+  {
+    // The copy proved on its own connection; on the live one the schema
+    // steps after the copy then fail.
+    auto guard = lock_connection(q.db());
+    ASSERT_TRUE(guard);
+    sqlite3_set_authorizer(guard->connection().handle(), refuse_views, nullptr);
+  }
+  auto done = restore_from(q.db(), other / "source.sqlite3");
+  {
+    auto guard = lock_connection(q.db());
+    ASSERT_TRUE(guard);
+    sqlite3_set_authorizer(guard->connection().handle(), nullptr, nullptr);
+  }
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().message().rfind("failed to restore database from " + (other / "source.sqlite3").string() +
+                                             "; the previous data was kept (",
+                                         0),
+            0u)
+      << done.error().message();
+  EXPECT_EQ(q.count("tournaments"), 3);
+  EXPECT_EQ(q.count("hands"), 1);
+  EXPECT_EQ(q.value<std::string>("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(next_start(q.path()), started);
+  auto backup = newest_backup(q.path());
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(rows_in(*backup, "tournaments"), 3);  // the pre-restore backup stays
 }
 
 TEST(RestoreTest, OrphanedDetailRowsOfARestoredOrMigratedFileNeverBlockAHand) {

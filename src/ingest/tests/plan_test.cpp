@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/time.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "ingest/plan.hpp"
+#include "ingest/walk.hpp"
 #include "testkit.hpp"
 
 using namespace chiplore;
@@ -35,6 +40,8 @@ TEST(Plan, ValidationMessagesInOrder) {
   const std::string hh = (dir / "hh").string(), ts = (dir / "ts").string();
   fs::create_directories(hh);
   fs::create_directories(ts);
+  const std::string nul(1, '\0');
+  const std::string long_name = hh + "/" + std::string(5000, 'x');
   struct Case {
     std::string hero;
     std::optional<std::string> hh, ts;
@@ -47,6 +54,10 @@ TEST(Plan, ValidationMessagesInOrder) {
       {"Hero", hh + "-missing", ts, "hand history directory does not exist: " + hh + "-missing"},
       {"Hero", hh, "", "choose a tournament summary directory"},
       {"Hero", hh, ts + "x", "tournament summary directory does not exist: " + ts + "x"},
+      // The system would see only the existing folder before the NUL.
+      {"Hero", hh + nul + "/x", ts, "hand history directory does not exist: " + hh + nul + "/x"},
+      {"Hero", hh, ts + nul, "tournament summary directory does not exist: " + ts + nul},
+      {"Hero", long_name, ts, "hand history directory does not exist: " + long_name.substr(0, 200) + "\u2026"},
       {"Hero", hh, ts, ""},
   };
   for (const auto& c : cases) {
@@ -154,4 +165,43 @@ TEST(Plan, ScansBothFoldersInPathOrder) {
   models::ImportEstimate estimate;
   scan_import_directory(dir / "gone", ImportFileKind::HandHistory, std::nullopt, files, estimate);
   EXPECT_EQ(estimate.warnings, std::vector<std::string>{(dir / "gone").string() + " does not exist"});
+}
+
+// Walks `folder` and gives what it found; a walk that meets any file more
+// often than `limit` times is taken for an endless one and stopped.
+std::vector<fs::path> walk_at_most(const fs::path& folder, int limit) {
+  std::vector<fs::path> seen;
+  struct Endless {};
+  try {
+    for_each_txt_file(folder, [&](const fs::path& p) {
+      seen.push_back(p);
+      if (static_cast<int>(seen.size()) > limit) throw Endless{};
+    });
+  } catch (const Endless&) {
+    ADD_FAILURE() << "the walk of " << folder << " does not end";
+  }
+  return seen;
+}
+
+TEST(Plan, NoFolderLayoutMakesTheWalkEndless) {
+  testkit::TempDir dir;
+  const fs::path hh = dir / "hh";
+  testkit::write_text(hh / "HH1.txt", "x");
+  fs::create_directories(hh / "sub");
+  fs::create_directory_symlink(hh, hh / "sub" / "up");  // links are not followed
+  fs::create_directories(hh / "again");
+  // The same folder below itself: only a bind mount makes that.
+  const bool mounted = ::mount(hh.c_str(), (hh / "again").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  struct Unmount {
+    fs::path at;
+    bool on;
+    ~Unmount() {
+      if (on) ::umount2(at.c_str(), MNT_DETACH);
+    }
+  } unmount{hh / "again", mounted};
+
+  EXPECT_EQ(walk_at_most(hh, 50), std::vector<fs::path>{hh / "HH1.txt"});
+  // The part before a NUL names the folder, every entry below it the same folder again.
+  EXPECT_TRUE(walk_at_most(hh.string() + std::string(1, '\0') + "x", 50).empty());
+  if (!mounted) GTEST_SKIP() << "no bind mount here (" << std::strerror(errno) << "); the link case ran";
 }
