@@ -1,5 +1,8 @@
 #include "app/diagnostics.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -115,29 +118,52 @@ void Redactor::add(std::string needle, std::string_view placeholder, bool whole_
   needles_.push_back({std::move(needle), placeholder, whole_component});
 }
 
+bool Redactor::matches_at(const Needle& needle, std::string_view text, std::size_t at) {
+  if (!needle.whole_component) return true;
+  // A whole path prefix: where a path starts, up to a "/" or the path's end.
+  if (at > 0 && (continues_name(text[at - 1]) || text[at - 1] == '/')) return false;
+  const std::size_t end = at + needle.text.size();
+  return end == text.size() || !continues_name(text[end]);
+}
+
 std::string Redactor::apply(std::string_view text) const {
   if (needles_.empty()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const Needle* best = nullptr;
-    for (const Needle& needle : needles_) {
-      if (text.compare(i, needle.text.size(), needle.text) != 0) continue;
-      if (needle.whole_component && i + needle.text.size() < text.size() &&
-          continues_name(text[i + needle.text.size()])) {
-        continue;
-      }
-      // Longest first; among equal ones the earlier rule.
-      if (best == nullptr || needle.text.size() > best->text.size()) best = &needle;
-    }
-    if (best != nullptr) {
-      out += best->placeholder;
-      i += best->text.size();
-    } else {
-      out += text[i++];
+  // Every occurrence of every needle in the original text, overlapping ones
+  // included, so a placeholder is never looked into and no part of a match
+  // survives another that overlaps it.
+  struct Match {
+    std::size_t start, end;
+    std::string_view placeholder;
+  };
+  std::vector<Match> found;
+  for (const Needle& needle : needles_) {
+    for (std::size_t at = text.find(needle.text); at != std::string_view::npos; at = text.find(needle.text, at + 1)) {
+      if (matches_at(needle, text, at)) found.push_back({at, at + needle.text.size(), needle.placeholder});
     }
   }
+  // At each place the longest first; among equal ones the earlier rule.
+  std::stable_sort(found.begin(), found.end(), [](const Match& a, const Match& b) {
+    return a.start != b.start ? a.start < b.start : a.end > b.end;
+  });
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < found.size();) {
+    // A run of overlapping matches becomes the placeholders of those that
+    // reach further, in order; one inside another adds nothing.
+    std::size_t end = found[i].end;
+    out.append(text.substr(copied, found[i].start - copied));
+    out += found[i].placeholder;
+    std::string_view last = found[i].placeholder;
+    for (++i; i < found.size() && found[i].start < end; ++i) {
+      if (found[i].end <= end) continue;
+      if (found[i].placeholder != last) out += found[i].placeholder;
+      last = found[i].placeholder;
+      end = found[i].end;
+    }
+    copied = end;
+  }
+  out.append(text.substr(copied));
   return out;
 }
 
@@ -153,10 +179,26 @@ std::optional<std::string> home_folder() {
 Result<std::string> crash_log_tail(const fs::path& crash_log) {
   std::error_code ec;
   if (!fs::is_regular_file(crash_log, ec)) return std::string();
-  std::ifstream in(crash_log, std::ios::binary);
-  if (!in) return fail("failed to open {}: {}", db::path_text(crash_log), std::strerror(errno));
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail("failed to read {}: {}", db::path_text(crash_log), std::strerror(errno));
+  // The error names the file only: the text goes into a report that hides
+  // local folders, and its reason is the system's for this very call.
+  const std::string name = db::path_text(crash_log.filename());
+  const int fd = ::open(crash_log.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("failed to open the crash log {}: {}", name, std::strerror(errno));
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      content.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      ::close(fd);
+      return fail("failed to read the crash log {}: {}", name, std::strerror(error));
+    }
+  }
+  ::close(fd);
   std::string_view tail(content);
   if (tail.size() > kCrashTailBytes) tail = tail.substr(tail.size() - kCrashTailBytes);
   return utf8::to_valid(tail);

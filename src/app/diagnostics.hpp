@@ -32,11 +32,14 @@ std::string display_or_not_set(const std::optional<std::string>& value, bool red
 
 // Replaces what would identify the user in free text: every known folder
 // (each configured folder as stored and with forward slashes, the data
-// folder, the database file, the home folder), then the player name. One
-// pass, the longest match first at each place, so a folder whose path holds
-// the name is replaced whole and no placeholder is touched again. The home
-// folder only counts as a whole path component ("/home/ace", not the start
-// of "/home/acer").
+// folder, the database file, the home folder), then the player name. Every
+// occurrence is found in the original text, so no placeholder is touched
+// again; at each place the longest goes first, so a folder whose path holds
+// the name is replaced whole, and matches that overlap (a folder "/data/HH"
+// and the name "HHero" in "/data/HHero") each leave their placeholder, so
+// no part of either shows. The home folder only counts as a whole path
+// prefix: where a path starts, and up to a "/" or the path's end
+// ("/home/ace", not "/home/acer" nor "/mnt/home/ace").
 class Redactor {
  public:
   // `home`: the user's home folder, if known. Nothing is replaced when `redacted` is off.
@@ -52,6 +55,7 @@ class Redactor {
     bool whole_component;  // only where no other name character follows
   };
   void add(std::string needle, std::string_view placeholder, bool whole_component = false);
+  static bool matches_at(const Needle& needle, std::string_view text, std::size_t at);
 
   std::vector<Needle> needles_;
 };

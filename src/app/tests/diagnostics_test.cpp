@@ -209,6 +209,44 @@ TEST(Redaction, WhatIsReplaced) {
   EXPECT_EQ(Redactor(config, data, data / "x", std::nullopt, true).apply("   x  "), "   x  ");
 }
 
+TEST_F(DiagnosticsTest, NoPartOfTheNameOrOfALocalPathShows) {
+  struct Case {
+    const char* hero;
+    const char* hand_history_dir;
+    const char* home;
+    const char* text;
+    const char* redacted;
+  };
+  const Case cases[] = {
+      // The name overlaps the end of the folder: neither shows in part.
+      {"HHero", "/data/HH", nullptr, "/data/HHero/HH1.txt",
+       "[redacted hand history path][redacted player name]/HH1.txt"},
+      {"HHero", "/data/HH", nullptr, "/data/HH/HHero.txt HHero",
+       "[redacted hand history path]/[redacted player name].txt [redacted player name]"},
+      {"eroH", "/data/HH", nullptr, "/data/eroHH/x", "/data/[redacted player name]H/x"},
+      // The home folder only as a whole path prefix.
+      {"Zed", nullptr, "/home/ace", "/home/ace /home/ace/x x=/home/ace;", 
+       "[redacted home path] [redacted home path]/x x=[redacted home path];"},
+      {"Zed", nullptr, "/home/ace", "/mnt/home/ace/x /home/acer //home/ace", "/mnt/home/ace/x /home/acer //home/ace"},
+      {"Zed", nullptr, "/root", "/tmp/run/root/TS /root/TS", "/tmp/run/root/TS [redacted home path]/TS"},
+  };
+  for (const Case& c : cases) {
+    models::AppConfig config;
+    config.hero_name = c.hero;
+    if (c.hand_history_dir) config.hand_history_dir = c.hand_history_dir;
+    const fs::path data = "/var/chiplore";
+    const std::optional<std::string> home = c.home ? std::optional<std::string>(c.home) : std::nullopt;
+    EXPECT_EQ(Redactor(config, data, data / "chiplore.sqlite3", home, true).apply(c.text), c.redacted) << c.text;
+  }
+
+  // A crash log that cannot be read: the reason is this read's, and no
+  // folder of the user is named.
+  fs::create_symlink("/proc/self/mem", dir / "chiplore-crash.log");  // reading from offset 0 fails
+  auto report = diagnostics_bundle(db, dir.path(), std::nullopt, true);
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().message(), "failed to read the crash log chiplore-crash.log: Input/output error");
+}
+
 TEST(Redaction, DisplayOrNotSet) {
   EXPECT_EQ(display_or_not_set(std::nullopt, true, "[p]"), "<not set>");
   EXPECT_EQ(display_or_not_set(" \t", false, "[p]"), "<not set>");
