@@ -305,6 +305,15 @@ std::int64_t Connection::last_insert_rowid() const noexcept { return sqlite3_las
 bool Connection::in_transaction() const noexcept { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 std::string Connection::last_error_message() const { return connection_error(db_).message(); }
 
+bool is_storage_failure(const Error& error) {
+  const std::string_view full = sqlite3_errstr(SQLITE_FULL);
+  const std::string_view io = sqlite3_errstr(SQLITE_IOERR);
+  for (const Error* e = &error; e != nullptr; e = e->cause()) {
+    if (e->message() == full || e->message() == io) return true;
+  }
+  return false;
+}
+
 // ---- Transaction ---------------------------------------------------------------
 
 Result<Transaction> Transaction::begin(Connection& conn, Mode mode) {

@@ -274,6 +274,10 @@ class Transaction {
   Connection* conn_ = nullptr;
 };
 
+// True when the error, or one of its causes, is SQLite's report of a full
+// database or disk or of an I/O error: storing anything more is futile.
+bool is_storage_failure(const Error& error);
+
 // An online backup from one connection's database into another's.
 class Backup {
  public:

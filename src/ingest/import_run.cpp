@@ -34,10 +34,14 @@ models::ImportSummary run_import_loop(const db::Database& db, const models::AppC
     }
     progress.current_path = path_text(file.path);
     publish(progress_cell, sink, progress);
-    merge_import_summary(total, ingest_file(db, config, file.path, file.kind, retry));
+    FileImport imported = import_file(db, config, file.path, file.kind, retry);
+    merge_import_summary(total, std::move(imported.summary));
     ++progress.files_processed;
     progress.summary = total;
     publish(progress_cell, sink, progress);
+    // Nothing more can be stored: the file's event says why, and the run
+    // ends with what was committed so far.
+    if (imported.storage_failure) break;
   }
   return total;
 }
@@ -93,6 +97,8 @@ Result<models::ImportEstimate> start_import(const ImportState& state, const db::
   auto& [config, plan] = *planned;
   state.cancel->store(false);
 
+  // Put back when no worker can be started: the import never ran.
+  const models::ImportProgress before = get_import_progress(state);
   models::ImportProgress first;
   first.running = true;
   first.started_at = db::now_rfc3339();
@@ -102,13 +108,16 @@ Result<models::ImportEstimate> start_import(const ImportState& state, const db::
   (void)sink->emit(kImportProgressEvent, json::to_text(first));
 
   models::ImportEstimate estimate = plan.estimate;
+  const std::shared_ptr<EventSink> events = sink;
   ImportTask task{std::move(sink), db,     state.cancel, state.running, state.progress,
                   std::move(config), std::move(plan), first, retry};
   try {
     auto owned = std::make_shared<ImportTask>(std::move(task));
     state.worker->start([owned] { import_worker(std::move(*owned)); });
   } catch (const std::system_error& e) {
+    set_import_progress(state, before);
     state.running->store(false);
+    (void)events->emit(kImportProgressEvent, json::to_text(before));
     return fail("failed to start the import: {}", e.what());
   }
   return estimate;

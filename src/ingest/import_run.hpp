@@ -18,7 +18,9 @@
 
 namespace chiplore::ingest {
 
-// Imports the files in order; before each file it stops when cancel is set.
+// Imports the files in order; before each file it stops when cancel is set,
+// and after a file whose storing failed because the database or the disk is
+// full (or on an I/O error) it stops too, keeping what was committed.
 // Publishes the progress (stores it, then emits "import-progress") before and
 // after every file. Returns the run's total.
 models::ImportSummary run_import_loop(const db::Database& db, const models::AppConfig& config,
@@ -48,7 +50,8 @@ void import_worker(ImportTask task) noexcept;
 // already running" when taken), loads and checks the configuration, plans,
 // clears cancel, publishes the first progress and starts the task on a
 // thread of its own. Answers the plan's estimate; on failure the running
-// flag is free again.
+// flag is free again, and when no thread can be started the stored progress
+// is put back as it was (and published again).
 Result<models::ImportEstimate> start_import(const ImportState& state, const db::Database& db,
                                             std::shared_ptr<EventSink> sink, const models::ImportOptions& options,
                                             ReadRetry retry = {});

@@ -172,9 +172,15 @@ Result<void> record_file_import(const db::Database& db, const fs::path& path, Im
 
 models::ImportSummary ingest_file(const db::Database& db, const models::AppConfig& config, const fs::path& path,
                                   ImportFileKind kind, ReadRetry retry) {
-  models::ImportSummary summary;
+  return import_file(db, config, path, kind, std::move(retry)).summary;
+}
+
+FileImport import_file(const db::Database& db, const models::AppConfig& config, const fs::path& path,
+                       ImportFileKind kind, ReadRetry retry) {
+  FileImport out;
+  models::ImportSummary& summary = out.summary;
   summary.files_seen = 1;
-  if (!has_txt_extension(path)) return summary;
+  if (!has_txt_extension(path)) return out;
 
   const std::string path_str = path_text(path);
   std::vector<std::string> errors;
@@ -186,7 +192,8 @@ models::ImportSummary ingest_file(const db::Database& db, const models::AppConfi
     (void)record_file_import(db, path, kind, "error", message);
     (void)db::add_import_event(db, kind_text(kind), path, "error", message);
     summary.errors.push_back(path_str + ": " + message);
-    return summary;
+    if (db::is_storage_failure(stored.error())) out.storage_failure = message;
+    return out;
   }
 
   summary.hands_imported = stored->hands;
@@ -195,9 +202,10 @@ models::ImportSummary ingest_file(const db::Database& db, const models::AppConfi
   const std::string_view status = errors.empty() ? "ok" : summary.files_imported == 1 ? "partial" : "error";
   if (auto ledger = record_file_import(db, path, kind, status, joined(errors)); !ledger) {
     errors.push_back(ledger.error().message());
+    if (db::is_storage_failure(ledger.error())) out.storage_failure = ledger.error().message();
   }
   summary.errors = std::move(errors);
-  return summary;
+  return out;
 }
 
 }  // namespace chiplore::ingest

@@ -26,6 +26,16 @@ models::ImportSummary ingest_file(const db::Database& db, const models::AppConfi
                                   const std::filesystem::path& path, ImportFileKind kind,
                                   ReadRetry retry = {});
 
+// What importing one file gave, and whether storing failed because the
+// database or the disk is full or on an I/O error (the message), after
+// which no further file can be stored either.
+struct FileImport {
+  models::ImportSummary summary;
+  std::optional<std::string> storage_failure;
+};
+FileImport import_file(const db::Database& db, const models::AppConfig& config, const std::filesystem::path& path,
+                       ImportFileKind kind, ReadRetry retry = {});
+
 // Writes the file's ledger row with its size and modification time as they
 // are now; fails, writing nothing, when the file's metadata cannot be read.
 Result<void> record_file_import(const db::Database& db, const std::filesystem::path& path, ImportFileKind kind,

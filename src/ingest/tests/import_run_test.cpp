@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <stdexcept>
 
 #include "db/config_store.hpp"
@@ -191,6 +195,67 @@ TEST_F(ImportRun, FailedStartsLeaveTheFlagFree) {
   EXPECT_EQ(finished.summary.errors.back(), "import stopped: page went away");
   EXPECT_TRUE(start_import(state, db, std::make_shared<testkit::RecordingSink>(), all));
   state.worker->join();
+}
+
+TEST_F(ImportRun, AFullDatabaseStopsTheRunAndKeepsWhatWasCommitted) {
+  ASSERT_TRUE(start_import(state, db, std::make_shared<testkit::RecordingSink>(), all));
+  state.worker->join();
+  const std::int64_t hands_before = testkit::count_rows(db, "hands");
+  ASSERT_EQ(hands_before, 2);
+  // New files, first in path order; the database may not grow any more.
+  std::string many;
+  for (long long n = 3; n < 203; ++n) many += testkit::hand_text(n, 3) + "\n\n";  // far more than the free room in its pages
+  testkit::write_text(hh / "HH20240101 T3.txt", many);
+  testkit::write_text(hh / "HH20240102 T4.txt", testkit::hand_text(5, 4));
+  testkit::write_text(hh / "HH20240103 T5.txt", testkit::hand_text(6, 5));
+  const std::int64_t events_before = testkit::count_rows(db, "import_events");
+  {
+    auto guard = db::lock_connection(db);
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(guard->execute_batch("PRAGMA max_page_count = 1;"));  // no more than it has now
+  }
+  auto sink = std::make_shared<testkit::RecordingSink>();
+  ASSERT_TRUE(start_import(state, db, sink, all));
+  state.worker->join();
+
+  const auto finished = get_import_progress(state);
+  EXPECT_FALSE(finished.running);
+  EXPECT_EQ(finished.files_total, 6u);
+  EXPECT_EQ(finished.files_processed, 1u);  // the other files are not tried
+  ASSERT_EQ(finished.summary.errors.size(), 1u);
+  EXPECT_EQ(finished.summary.errors[0], (hh / "HH20240101 T3.txt").string() + ": database or disk is full");
+  EXPECT_LE(testkit::count_rows(db, "import_events"), events_before + 1);
+  EXPECT_EQ(testkit::count_rows(db, "hands"), hands_before);
+  EXPECT_EQ(sink->events().back().first, "data-updated");
+  EXPECT_FALSE(state.running->load());
+}
+
+TEST_F(ImportRun, AWorkerThatCannotStartLeavesTheProgressAsItWas) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto start_without_room = [&] {
+        models::ImportProgress earlier;
+        earlier.started_at = "2024-01-01T00:00:00Z";
+        earlier.finished_at = "2024-01-01T00:01:00Z";
+        earlier.files_total = 7;
+        earlier.files_processed = 7;
+        set_import_progress(state, earlier);
+        auto sink = std::make_shared<testkit::RecordingSink>();
+        // No room for a thread's stack: only a few pages more than now.
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
+        std::fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (2u << 20);
+        const rlimit room{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &room) != 0) std::_Exit(2);
+        auto started = start_import(state, db, sink, all);
+        const bool kept = get_import_progress(state) == earlier && !state.running->load() && !started &&
+                          started.error().message().starts_with("failed to start the import: ") &&
+                          sink->events().back().second == json::to_text(earlier);
+        std::fprintf(stderr, "%s", kept ? "kept" : json::to_text(get_import_progress(state)).c_str());
+        std::_Exit(kept ? 0 : 1);
+  };
+  EXPECT_EXIT(start_without_room(), ::testing::ExitedWithCode(0), "^kept$");
 }
 
 TEST_F(ImportRun, CancelBeforeTheFirstFileTouchesNothing) {
