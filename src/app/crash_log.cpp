@@ -398,11 +398,17 @@ void panic(std::string_view message, std::source_location where) {
   throw PanicError(std::string(message));
 }
 
-void fatal(std::string_view message, std::source_location where) {
-  g_final_report_written.store(true);
+void report_fatal(std::string_view message, std::source_location where) noexcept {
+  if (g_final_report_written.exchange(true)) return;
   report_panic(message, where.file_name(), where.line());
   g_final_report_done.store(true);
-  std::_Exit(101);
+}
+
+void exit_after_fatal() noexcept { std::_Exit(101); }
+
+void fatal(std::string_view message, std::source_location where) {
+  report_fatal(message, where);
+  exit_after_fatal();
 }
 
 std::string current_exception_message() {

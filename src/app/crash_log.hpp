@@ -72,6 +72,12 @@ void remove_crash_log() noexcept;
 // Reports and ends the process with exit code 101, the code of a panic that
 // ends the main thread: for failures such as a setup step.
 [[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
+// fatal() in two steps, for a failure the user is shown before the process
+// ends: the report is written first, so that it exists even when the
+// program is killed while the message is on screen; then the process ends
+// with exit code 101 without a second report.
+void report_fatal(std::string_view message, std::source_location where = std::source_location::current()) noexcept;
+[[noreturn]] void exit_after_fatal() noexcept;
 
 // Writes one report now (to the crash log once installed, else to standard
 // error) with the calling thread's backtrace. Never fails.

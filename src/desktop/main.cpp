@@ -89,9 +89,12 @@ int main(int argc, char** argv) {
     if (!ok) setup_failure = ok.error().message();
     host->post([&, failed = !ok] {
       if (failed) {
+        // Reported before the box is shown: a program killed while it is
+        // on screen still leaves its report.
         setup_failure_shown = true;
+        app::report_fatal(setup_failure);
         host->show_error(std::string(app::kProductName), setup_failure);
-        app::fatal(setup_failure);
+        app::exit_after_fatal();
       }
       host->open_commands();
     });

@@ -1,9 +1,12 @@
 // The whole program in its real window, driven as a user would: set-up and
 // import of a generated history, the views, the watcher, corrections in
-// Adjust, backup, export and restore, the redacted diagnostics and clearing.
+// Adjust, backup, export and restore, the redacted diagnostics and clearing,
+// and a refused restore from another program's file, after which the
+// program starts again on the same data.
 // Screenshots of each step go to CHIPLORE_ARTIFACTS; the two timings are
 // printed as name=value lines.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -15,6 +18,8 @@ import { configure, dropLiveFile, generateHistory, hero, pageOf, processAll, slo
 
 const scratch = mkdtempSync(join(tmpdir(), "chiplore-journey-"));
 const exportPath = join(scratch, "chiplore-export.sqlite3");
+// The data folder outlives one run of the program: the journey starts it again.
+const dataHome = join(scratch, "data");
 const figures = [];
 let app;
 let page;
@@ -25,7 +30,7 @@ const shot = (name) => app.screenshot(`journey-${name}`);
 before(async () => {
   history = generateHistory(join(scratch, "history"));
   // Every open and save dialog answers with the export file.
-  app = await launchChiplore({ dialogPath: exportPath });
+  app = await launchChiplore({ dataHome, dialogPath: exportPath });
   page = pageOf(app);
 });
 
@@ -214,5 +219,32 @@ describe("database maintenance", () => {
       assert.ok(!text.includes(secret), `the diagnostics hold ${secret}`);
     }
     await shot("14-diagnostics");
+  });
+});
+
+describe("a restore from another program's file", () => {
+  it("is refused, keeps every hand and entry, and the program starts again on them", async () => {
+    const kept = await page.dashboard();
+    assert.ok(kept.lifetime.hands > 0);
+    // Tables named as ours, with nothing of ours in them; the dialog answers with it.
+    rmSync(exportPath);
+    execFileSync(process.env.CHIPLORE_MAKE_SQLITE, [exportPath, "CREATE TABLE hands (x); CREATE TABLE tournaments (y); INSERT INTO hands VALUES (1);"]);
+    await page.tab("Import", ".page-import");
+    await page.click(".maintenance-action button", "Restore Database");
+    await page.waitFind('[role="alertdialog"]');
+    await page.click('[role="alertdialog"] button', "Restore Database");
+    await page.waitText(".maintenance-card-body > .save-state", (t) => t === "Restore failed");
+    const after = await page.dashboard();
+    assert.equal(after.lifetime.hands, kept.lifetime.hands);
+    assert.equal(after.tournaments.length, kept.tournaments.length);
+    await shot("15-restore-refused");
+
+    await app.stop();
+    app = await launchChiplore({ dataHome, dialogPath: exportPath });
+    page = pageOf(app);
+    const again = await page.dashboard();
+    assert.equal(again.lifetime.hands, kept.lifetime.hands);
+    assert.equal(again.tournaments.length, kept.tournaments.length);
+    await shot("16-started-again");
   });
 });

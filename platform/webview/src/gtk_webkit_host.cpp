@@ -757,8 +757,8 @@ void GtkHost::message_dialog(std::string text, std::function<void()> done) {
 }
 
 void GtkHost::show_error(std::string_view title, std::string_view text) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
-               text.data());
+  // The caller has reported the text already (to the crash log, or to
+  // standard error before that exists).
   if (options_.test_dialog_path) return;
   const std::string t(title);
   const std::string m(text);

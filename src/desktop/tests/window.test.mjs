@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -349,5 +349,33 @@ describe("a failed setup", () => {
     clearTimeout(timer);
     assert.notEqual(code, 0);
     assert.match(stderr, /Failed to setup app: error encountered during setup hook: /);
+  });
+
+  it("writes the crash report before the message box is shown, and nothing to standard error", async () => {
+    // A folder where the database file should be: the crash log is in place by then.
+    const home = join(scratch, "unopenable");
+    const data = join(home, "com.chiplore.app");
+    mkdirSync(join(data, "chiplore.sqlite3"), { recursive: true });
+    mkdirSync(join(data, "backups"));
+    writeFileSync(join(data, "backups", "chiplore-manual-20260101-000000.sqlite3"), "");
+    const crashLog = join(data, "chiplore-crash.log");
+    // The real message box, which nobody closes.
+    const { CHIPLORE_TEST_DIALOG_PATH: _unused, ...env } = process.env;
+    const child = spawn(process.env.CHIPLORE_BIN, [], { env: { ...env, XDG_DATA_HOME: home }, stdio: ["ignore", "ignore", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (d) => (stderr += d));
+    const exited = once(child, "exit");
+    try {
+      const report = await waitFor(() => (existsSync(crashLog) ? readFileSync(crashLog, "utf8") : null), {
+        timeoutMs: 60000,
+        what: "the crash report while the message box is open",
+      });
+      assert.equal(child.exitCode, null, "the program ended before its box could be killed");
+      assert.match(report, /message: Failed to setup app: error encountered during setup hook: .*\(database file: .*chiplore\.sqlite3; newest backup: .*chiplore-manual-20260101-000000\.sqlite3\)/);
+    } finally {
+      child.kill("SIGKILL");
+      await exited;
+    }
+    assert.doesNotMatch(stderr, /setup/);
   });
 });

@@ -73,7 +73,8 @@ class Host {
   // Any thread: runs fn on the main loop.
   virtual void post(std::function<void()> fn) = 0;
 
-  // Main thread: a blocking error message box.
+  // Main thread: a blocking error message box. Prints nothing: the caller
+  // reports the text where it belongs.
   virtual void show_error(std::string_view title, std::string_view text) = 0;
 
   // Runs the main loop until the window is closed or quit() is called.
