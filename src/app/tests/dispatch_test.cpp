@@ -73,6 +73,69 @@ TEST_F(DispatchTest, RefusesNamesAndArgumentsWithTheExactTexts) {
   EXPECT_TRUE(log->events_named("data-updated").empty());
 }
 
+TEST_F(DispatchTest, AHugeArgumentComesBackOnlyInPart) {
+  const std::string huge(10'000'000, 'x');
+  const std::string cut = std::string(200, 'x') + "\u2026";
+  const std::string folder = "/" + huge;
+  const std::string config = fmt::format(R"({{"heroName": "Hero", "handHistoryDir": "{}", "watcherEnabled": false}})", folder);
+  struct Case {
+    std::string command, args, answer;
+  };
+  const Case cases[] = {
+      {huge, "{}", "Command " + cut + " not found"},
+      {"get_hands", R"({"search": 5, "limit": ")" + huge + R"("})",
+       "invalid args `limit` for command `get_hands`: invalid type: string \"" + cut + "\", expected i64"},
+      {"estimate_import", R"({"options": {"range": "all"}, "config": )" + config + "}",
+       "hand history directory does not exist: /" + std::string(199, 'x') + "\u2026"},
+      {"restore_database", R"({"sourcePath": ")" + folder + R"("})", "restore source is not a file: /" + std::string(199, 'x') + "\u2026"},
+      {"delete_tournament", R"({"entryNumber": 1, "tournamentId": ")" + huge + R"("})",
+       "tournament " + cut + " [1] was not found"},
+  };
+  for (const Case& c : cases) {
+    const CommandReply reply = call(c.command, c.args);
+    EXPECT_FALSE(reply.ok) << c.command;
+    EXPECT_EQ(reply.body, c.answer) << c.command;
+  }
+}
+
+TEST_F(DispatchTest, APathWithANulIsRefusedForEveryPathArgument) {
+  // The part before each NUL names a folder or file that exists.
+  const std::string folder = dir.path().string();
+  const std::string nul = "\\u0000";
+  ASSERT_TRUE(call("export_database", fmt::format(R"({{"targetPath": "{}/good.sqlite3"}})", folder)).ok);
+  const auto config = [&](const std::string& hh, const std::string& ts) {
+    return fmt::format(R"({{"config": {{"heroName": "Hero", "handHistoryDir": "{}", "tournamentSummaryDir": "{}", )"
+                       R"("watcherEnabled": false}}, "options": {{"range": "all"}}}})",
+                       hh, ts);
+  };
+  const std::string shown = folder + std::string(1, '\0') + "/x";
+  struct Case {
+    std::string command, args, answer;
+  };
+  const Case table[] = {
+      {"estimate_import", config(folder + nul + "/x", folder), "hand history directory does not exist: " + shown},
+      {"estimate_import", config(folder, folder + nul + "/x"), "tournament summary directory does not exist: " + shown},
+      {"export_database", fmt::format(R"({{"targetPath": "{}/cut.sqlite3{}.db"}})", folder, nul),
+       "backup target path contains a NUL character"},
+      {"restore_database", fmt::format(R"({{"sourcePath": "{}/good.sqlite3{}x"}})", folder, nul),
+       "restore source path contains a NUL character"},
+  };
+  for (const Case& c : table) {
+    const CommandReply reply = call(c.command, c.args);
+    EXPECT_FALSE(reply.ok) << c.args;
+    EXPECT_EQ(reply.body, c.answer) << c.args;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "cut.sqlite3"));
+  // start_import reads the same check from the stored configuration.
+  models::AppConfig stored;
+  stored.hero_name = "Hero";
+  stored.hand_history_dir = shown;
+  stored.tournament_summary_dir = folder;
+  stored.watcher_enabled = false;
+  store_config(stored);
+  EXPECT_EQ(call("start_import", R"({"options": {"range": "all"}})").body, "hand history directory does not exist: " + shown);
+}
+
 TEST_F(DispatchTest, ExtraKeysAndNonObjectArgumentsAreIgnoredWhereNothingIsRequired) {
   const CommandReply plain = call("get_import_progress", "{}");
   ASSERT_TRUE(plain.ok) << plain.body;
