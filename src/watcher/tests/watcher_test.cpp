@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -137,6 +140,35 @@ TEST_F(Watcher, StartsOnlyWhatTheConfigurationAsks) {
   EXPECT_NE(failed.error().message().find("plain-file"), std::string::npos) << failed.error().message();
   EXPECT_FALSE(manager.running());
   EXPECT_EQ(watching_events(), 2u);
+}
+
+TEST_F(Watcher, AFolderInsideItselfOrAPathWithANulNeverHoldsTheStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fs::create_directories(hh / "sub");
+  fs::create_directories(hh / "again");
+  // The same folder below itself: only a bind mount makes that.
+  const bool mounted = ::mount(hh.c_str(), (hh / "again").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  struct Unmount {
+    fs::path at;
+    bool on;
+    ~Unmount() {
+      if (on) ::umount2(at.c_str(), MNT_DETACH);
+    }
+  } unmount{hh / "again", mounted};
+  auto start_within = [&](const models::AppConfig& c, bool expect_running) {
+    ::alarm(20);  // a start that does not return ends the child
+    auto started = start_watcher(manager, db, c, sink, kFast);
+    const bool as_expected = started && manager.running() == expect_running;
+    stop_watcher(manager);
+    std::_Exit(as_expected ? 0 : 1);
+  };
+  // The system would see only the existing folders before the NUL: these name none.
+  models::AppConfig nul = config;
+  nul.hand_history_dir = hh.string() + std::string(1, '\0') + "x";
+  nul.tournament_summary_dir = ts.string() + std::string(1, '\0');
+  EXPECT_EXIT(start_within(nul, false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(start_within(config, true), ::testing::ExitedWithCode(0), "");
+  if (!mounted) GTEST_SKIP() << "no bind mount here; the NUL case ran";
 }
 
 TEST_F(Watcher, ImportsNewFilesNewFoldersAndChangedFiles) {
