@@ -286,15 +286,16 @@ Result<fs::path> backup_to(const Database& db, const fs::path& target) {
   if (has_nul(target)) return fail("backup target path contains a NUL character");
   if (auto made = create_parent(target); !made) return fail(std::move(made.error()));
   if (names_live_file(target, db.path())) return fail("backup target cannot be the active database file");
+  const std::string shown = excerpt(path_text(target));
   std::error_code ec;
   const auto status = fs::status(target, ec);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
-    return fail("backup target is not a file: {}", excerpt(path_text(target)));
+    return fail("backup target is not a file: {}", shown);
   }
 
   auto temp = reserve_temp_beside(target);
   if (!temp) {
-    return fail(std::move(temp.error()).context(fmt::format("failed to back up database to {}", excerpt(path_text(target)))));
+    return fail(std::move(temp.error()).context(fmt::format("failed to back up database to {}", shown)));
   }
   {
     auto guard = lock_connection(db);
@@ -310,13 +311,13 @@ Result<fs::path> backup_to(const Database& db, const fs::path& target) {
     }();
     if (!copied) {
       remove_quietly(*temp);
-      return fail(std::move(copied.error()).context(fmt::format("failed to back up database to {}", excerpt(path_text(target)))));
+      return fail(std::move(copied.error()).context(fmt::format("failed to back up database to {}", shown)));
     }
   }
   fs::rename(*temp, target, ec);
   if (ec) {
     remove_quietly(*temp);
-    return fail(system_error_of(ec).context(fmt::format("failed to replace {}", excerpt(path_text(target)))));
+    return fail(system_error_of(ec).context(fmt::format("failed to replace {}", shown)));
   }
   return target;
 }

@@ -77,7 +77,8 @@ TEST_F(DispatchTest, AHugeArgumentComesBackOnlyInPart) {
   const std::string huge(10'000'000, 'x');
   const std::string cut = std::string(200, 'x') + "\u2026";
   const std::string folder = "/" + huge;
-  const std::string config = fmt::format(R"({{"heroName": "Hero", "handHistoryDir": "{}", "watcherEnabled": false}})", folder);
+  const std::string config =
+      fmt::format(R"({{"heroName": "Hero", "handHistoryDir": "{}", "watcherEnabled": false}})", folder);
   struct Case {
     std::string command, args, answer;
   };
@@ -87,7 +88,8 @@ TEST_F(DispatchTest, AHugeArgumentComesBackOnlyInPart) {
        "invalid args `limit` for command `get_hands`: invalid type: string \"" + cut + "\", expected i64"},
       {"estimate_import", R"({"options": {"range": "all"}, "config": )" + config + "}",
        "hand history directory does not exist: /" + std::string(199, 'x') + "\u2026"},
-      {"restore_database", R"({"sourcePath": ")" + folder + R"("})", "restore source is not a file: /" + std::string(199, 'x') + "\u2026"},
+      {"restore_database", R"({"sourcePath": ")" + folder + R"("})",
+       "restore source is not a file: /" + std::string(199, 'x') + "\u2026"},
       {"delete_tournament", R"({"entryNumber": 1, "tournamentId": ")" + huge + R"("})",
        "tournament " + cut + " [1] was not found"},
   };
@@ -133,7 +135,8 @@ TEST_F(DispatchTest, APathWithANulIsRefusedForEveryPathArgument) {
   stored.tournament_summary_dir = folder;
   stored.watcher_enabled = false;
   store_config(stored);
-  EXPECT_EQ(call("start_import", R"({"options": {"range": "all"}})").body, "hand history directory does not exist: " + shown);
+  EXPECT_EQ(call("start_import", R"({"options": {"range": "all"}})").body,
+            "hand history directory does not exist: " + shown);
 }
 
 TEST_F(DispatchTest, ExtraKeysAndNonObjectArgumentsAreIgnoredWhereNothingIsRequired) {

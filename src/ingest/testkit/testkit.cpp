@@ -1,7 +1,10 @@
 #include "testkit.hpp"
 
+#include <sys/mount.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -19,6 +22,15 @@ void write_text(const fs::path& path, const std::string& text) {
 
 void append_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::app) << text;
+}
+
+BindMount::BindMount(const fs::path& folder, fs::path at) : at_(std::move(at)) {
+  mounted_ = ::mount(folder.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  if (!mounted_) why_not_ = std::strerror(errno);
+}
+
+BindMount::~BindMount() {
+  if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
 }
 
 std::string hand_text(long long hand_number, long long tournament, const std::string& when_et) {

@@ -40,6 +40,23 @@ std::optional<std::string> ledger_error(const db::Database& db, const std::files
 // Oldest first.
 std::vector<models::ImportEvent> import_events(const db::Database& db);
 
+// `folder` mounted again at `at` (an existing folder) while it lives, where
+// the system lets this process mount; a folder below itself needs it.
+class BindMount {
+ public:
+  BindMount(const std::filesystem::path& folder, std::filesystem::path at);
+  ~BindMount();
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool mounted() const noexcept { return mounted_; }
+  const std::string& why_not() const noexcept { return why_not_; }
+
+ private:
+  std::filesystem::path at_;
+  bool mounted_ = false;
+  std::string why_not_;
+};
+
 // Keeps every event in order.
 class RecordingSink : public ingest::EventSink {
  public:

@@ -233,27 +233,29 @@ TEST_F(ImportRun, AFullDatabaseStopsTheRunAndKeepsWhatWasCommitted) {
 TEST_F(ImportRun, AWorkerThatCannotStartLeavesTheProgressAsItWas) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto start_without_room = [&] {
-        models::ImportProgress earlier;
-        earlier.started_at = "2024-01-01T00:00:00Z";
-        earlier.finished_at = "2024-01-01T00:01:00Z";
-        earlier.files_total = 7;
-        earlier.files_processed = 7;
-        set_import_progress(state, earlier);
-        auto sink = std::make_shared<testkit::RecordingSink>();
-        // No room for a thread's stack: only a few pages more than now.
-        long pages = 0;
-        std::FILE* statm = std::fopen("/proc/self/statm", "r");
-        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
-        std::fclose(statm);
-        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (2u << 20);
-        const rlimit room{limit, limit};
-        if (::setrlimit(RLIMIT_AS, &room) != 0) std::_Exit(2);
-        auto started = start_import(state, db, sink, all);
-        const bool kept = get_import_progress(state) == earlier && !state.running->load() && !started &&
-                          started.error().message().starts_with("failed to start the import: ") &&
-                          sink->events().back().second == json::to_text(earlier);
-        std::fprintf(stderr, "%s", kept ? "kept" : json::to_text(get_import_progress(state)).c_str());
-        std::_Exit(kept ? 0 : 1);
+    models::ImportProgress earlier;
+    earlier.started_at = "2024-01-01T00:00:00Z";
+    earlier.finished_at = "2024-01-01T00:01:00Z";
+    earlier.files_total = 7;
+    earlier.files_processed = 7;
+    set_import_progress(state, earlier);
+    auto sink = std::make_shared<testkit::RecordingSink>();
+    // No room for a thread's stack: 2 MiB more than the process holds now.
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (2u << 20);
+    const rlimit room{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &room) != 0) std::_Exit(2);
+    auto started = start_import(state, db, sink, all);
+    const bool kept = get_import_progress(state) == earlier && !state.running->load() && !started &&
+                      started.error().message().starts_with("failed to start the import: ") &&
+                      !sink->events().empty() && sink->events().back().second == json::to_text(earlier);
+    std::fprintf(stderr, "%s", kept ? "kept" : json::to_text(get_import_progress(state)).c_str());
+    std::error_code ec;
+    fs::remove_all(dir.path(), ec);  // this run's own folder: no destructor runs after _Exit
+    std::_Exit(kept ? 0 : 1);
   };
   EXPECT_EXIT(start_without_room(), ::testing::ExitedWithCode(0), "^kept$");
 }

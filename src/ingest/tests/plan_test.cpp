@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/time.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "ingest/plan.hpp"
 #include "ingest/walk.hpp"
@@ -190,18 +186,10 @@ TEST(Plan, NoFolderLayoutMakesTheWalkEndless) {
   fs::create_directories(hh / "sub");
   fs::create_directory_symlink(hh, hh / "sub" / "up");  // links are not followed
   fs::create_directories(hh / "again");
-  // The same folder below itself: only a bind mount makes that.
-  const bool mounted = ::mount(hh.c_str(), (hh / "again").c_str(), nullptr, MS_BIND, nullptr) == 0;
-  struct Unmount {
-    fs::path at;
-    bool on;
-    ~Unmount() {
-      if (on) ::umount2(at.c_str(), MNT_DETACH);
-    }
-  } unmount{hh / "again", mounted};
+  const testkit::BindMount loop(hh, hh / "again");  // the same folder below itself
 
   EXPECT_EQ(walk_at_most(hh, 50), std::vector<fs::path>{hh / "HH1.txt"});
   // The part before a NUL names the folder, every entry below it the same folder again.
   EXPECT_TRUE(walk_at_most(hh.string() + std::string(1, '\0') + "x", 50).empty());
-  if (!mounted) GTEST_SKIP() << "no bind mount here (" << std::strerror(errno) << "); the link case ran";
+  if (!loop.mounted()) GTEST_SKIP() << "no bind mount here (" << loop.why_not() << "); the link case ran";
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,18 +142,11 @@ TEST_F(Watcher, StartsOnlyWhatTheConfigurationAsks) {
 }
 
 TEST_F(Watcher, AFolderInsideItselfOrAPathWithANulNeverHoldsTheStart) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Forked, not run again: the mount below is made once, by this process.
+  GTEST_FLAG_SET(death_test_style, "fast");
   fs::create_directories(hh / "sub");
   fs::create_directories(hh / "again");
-  // The same folder below itself: only a bind mount makes that.
-  const bool mounted = ::mount(hh.c_str(), (hh / "again").c_str(), nullptr, MS_BIND, nullptr) == 0;
-  struct Unmount {
-    fs::path at;
-    bool on;
-    ~Unmount() {
-      if (on) ::umount2(at.c_str(), MNT_DETACH);
-    }
-  } unmount{hh / "again", mounted};
+  const testkit::BindMount loop(hh, hh / "again");  // the same folder below itself
   auto start_within = [&](const models::AppConfig& c, bool expect_running) {
     ::alarm(20);  // a start that does not return ends the child
     auto started = start_watcher(manager, db, c, sink, kFast);
@@ -168,7 +160,7 @@ TEST_F(Watcher, AFolderInsideItselfOrAPathWithANulNeverHoldsTheStart) {
   nul.tournament_summary_dir = ts.string() + std::string(1, '\0');
   EXPECT_EXIT(start_within(nul, false), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(start_within(config, true), ::testing::ExitedWithCode(0), "");
-  if (!mounted) GTEST_SKIP() << "no bind mount here; the NUL case ran";
+  if (!loop.mounted()) GTEST_SKIP() << "no bind mount here (" << loop.why_not() << "); the NUL case ran";
 }
 
 TEST_F(Watcher, ImportsNewFilesNewFoldersAndChangedFiles) {
