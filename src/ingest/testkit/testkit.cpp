@@ -24,12 +24,25 @@ void append_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::app) << text;
 }
 
-BindMount::BindMount(const fs::path& folder, fs::path at) : at_(std::move(at)) {
-  mounted_ = ::mount(folder.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+Mount::Mount(fs::path at, bool mounted) : at_(std::move(at)), mounted_(mounted) {
   if (!mounted_) why_not_ = std::strerror(errno);
 }
 
-BindMount::~BindMount() {
+Mount::Mount(Mount&& other) noexcept
+    : at_(std::move(other.at_)), mounted_(std::exchange(other.mounted_, false)), why_not_(std::move(other.why_not_)) {}
+
+Mount Mount::bind(const fs::path& folder, fs::path at) {
+  const bool done = ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  return Mount(std::move(at), done);
+}
+
+Mount Mount::small_file_system(fs::path at, std::size_t bytes) {
+  const std::string options = fmt::format("size={}", bytes);
+  const bool done = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  return Mount(std::move(at), done);
+}
+
+Mount::~Mount() {
   if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
 }
 

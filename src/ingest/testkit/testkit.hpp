@@ -40,18 +40,23 @@ std::optional<std::string> ledger_error(const db::Database& db, const std::files
 // Oldest first.
 std::vector<models::ImportEvent> import_events(const db::Database& db);
 
-// `folder` mounted again at `at` (an existing folder) while it lives, where
-// the system lets this process mount; a folder below itself needs it.
-class BindMount {
+// A file system mounted at `at` (an existing folder) while it lives, where
+// the system lets this process mount: `folder` again (a folder below itself
+// needs that), or a new one of `bytes` in memory (a disk that fills up).
+class Mount {
  public:
-  BindMount(const std::filesystem::path& folder, std::filesystem::path at);
-  ~BindMount();
-  BindMount(const BindMount&) = delete;
-  BindMount& operator=(const BindMount&) = delete;
+  static Mount bind(const std::filesystem::path& folder, std::filesystem::path at);
+  static Mount small_file_system(std::filesystem::path at, std::size_t bytes);
+  ~Mount();
+  Mount(Mount&& other) noexcept;
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  Mount& operator=(Mount&&) = delete;
   bool mounted() const noexcept { return mounted_; }
   const std::string& why_not() const noexcept { return why_not_; }
 
  private:
+  Mount(std::filesystem::path at, bool mounted);
   std::filesystem::path at_;
   bool mounted_ = false;
   std::string why_not_;

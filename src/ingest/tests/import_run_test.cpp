@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "db/config_store.hpp"
@@ -197,37 +199,71 @@ TEST_F(ImportRun, FailedStartsLeaveTheFlagFree) {
   state.worker->join();
 }
 
-TEST_F(ImportRun, AFullDatabaseStopsTheRunAndKeepsWhatWasCommitted) {
-  ASSERT_TRUE(start_import(state, db, std::make_shared<testkit::RecordingSink>(), all));
-  state.worker->join();
-  const std::int64_t hands_before = testkit::count_rows(db, "hands");
-  ASSERT_EQ(hands_before, 2);
-  // New files, first in path order; the database may not grow any more.
-  std::string many;
-  for (long long n = 3; n < 203; ++n) many += testkit::hand_text(n, 3) + "\n\n";  // far more than the free room in its pages
-  testkit::write_text(hh / "HH20240101 T3.txt", many);
-  testkit::write_text(hh / "HH20240102 T4.txt", testkit::hand_text(5, 4));
-  testkit::write_text(hh / "HH20240103 T5.txt", testkit::hand_text(6, 5));
-  const std::int64_t events_before = testkit::count_rows(db, "import_events");
-  {
-    auto guard = db::lock_connection(db);
-    ASSERT_TRUE(guard);
-    ASSERT_TRUE(guard->execute_batch("PRAGMA max_page_count = 1;"));  // no more than it has now
-  }
-  auto sink = std::make_shared<testkit::RecordingSink>();
-  ASSERT_TRUE(start_import(state, db, sink, all));
-  state.worker->join();
+TEST_F(ImportRun, AFullDiskOrDatabaseStopsTheRunAndKeepsWhatWasCommitted) {
+  // Two ways to run out of room: a small file system filled to the brim, and
+  // SQLite's page limit, which needs no mount.
+  enum class Room { small_file_system, page_limit };
+  for (const Room room : {Room::small_file_system, Room::page_limit}) {
+    SCOPED_TRACE(room == Room::small_file_system ? "a full file system" : "a page limit");
+    testkit::TempDir place;
+    const fs::path folder_hh = place / "hh", folder_ts = place / "ts";
+    testkit::write_text(folder_hh / "HH20240105 T1.txt", testkit::hand_text(1, 1) + "\n\n" + testkit::hand_text(2, 1));
+    testkit::write_text(folder_ts / "TS20240107 T1.txt", testkit::summary_text(1, 12));
+    std::optional<testkit::Mount> mount;  // outlives the database on it
+    fs::path data = place.path();
+    if (room == Room::small_file_system) {
+      fs::create_directories(place / "small");
+      auto made = testkit::Mount::small_file_system(place / "small", 8u << 20);
+      if (!made.mounted()) {
+        std::printf("no small file system here (%s): the page limit stands in\n", made.why_not().c_str());
+        continue;
+      }
+      mount.emplace(std::move(made));
+      data = place / "small";
+    }
+    db::Database store = testkit::open_test_database(data);
+    models::AppConfig config;
+    config.hero_name = "Hero";
+    config.hand_history_dir = folder_hh.string();
+    config.tournament_summary_dir = folder_ts.string();
+    config.watcher_enabled = false;
+    ASSERT_TRUE(db::save_config_row(store, config));
+    ImportState run = new_import_state();
+    ASSERT_TRUE(start_import(run, store, std::make_shared<testkit::RecordingSink>(), all));
+    run.worker->join();
+    ASSERT_EQ(testkit::count_rows(store, "hands"), 2);
 
-  const auto finished = get_import_progress(state);
-  EXPECT_FALSE(finished.running);
-  EXPECT_EQ(finished.files_total, 6u);
-  EXPECT_EQ(finished.files_processed, 1u);  // the other files are not tried
-  ASSERT_EQ(finished.summary.errors.size(), 1u);
-  EXPECT_EQ(finished.summary.errors[0], (hh / "HH20240101 T3.txt").string() + ": database or disk is full");
-  EXPECT_LE(testkit::count_rows(db, "import_events"), events_before + 1);
-  EXPECT_EQ(testkit::count_rows(db, "hands"), hands_before);
-  EXPECT_EQ(sink->events().back().first, "data-updated");
-  EXPECT_FALSE(state.running->load());
+    // New files, first in path order; then no room is left.
+    std::string many;
+    for (long long n = 3; n < 203; ++n) many += testkit::hand_text(n, 3) + "\n\n";  // more than any free room
+    testkit::write_text(folder_hh / "HH20240101 T3.txt", many);
+    testkit::write_text(folder_hh / "HH20240102 T4.txt", testkit::hand_text(205, 4));
+    testkit::write_text(folder_hh / "HH20240103 T5.txt", testkit::hand_text(206, 5));
+    const std::int64_t events_before = testkit::count_rows(store, "import_events");
+    if (room == Room::small_file_system) {
+      std::ofstream filler(data / "filler", std::ios::binary);
+      const std::string block(1 << 16, 'f');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    } else {
+      auto guard = db::lock_connection(store);
+      ASSERT_TRUE(guard);
+      ASSERT_TRUE(guard->execute_batch("PRAGMA max_page_count = 1;"));  // no more than it has now
+    }
+    auto sink = std::make_shared<testkit::RecordingSink>();
+    ASSERT_TRUE(start_import(run, store, sink, all));
+    run.worker->join();
+
+    const auto finished = get_import_progress(run);
+    EXPECT_FALSE(finished.running);
+    EXPECT_EQ(finished.files_total, 5u);
+    EXPECT_EQ(finished.files_processed, 1u);  // the other files are not tried
+    ASSERT_EQ(finished.summary.errors.size(), 1u);
+    EXPECT_EQ(finished.summary.errors[0], (folder_hh / "HH20240101 T3.txt").string() + ": database or disk is full");
+    EXPECT_LE(testkit::count_rows(store, "import_events"), events_before + 1);
+    EXPECT_EQ(testkit::count_rows(store, "hands"), 2);  // what was committed stays
+    EXPECT_EQ(sink->events().back().first, "data-updated");
+    EXPECT_FALSE(run.running->load());
+  }
 }
 
 TEST_F(ImportRun, AWorkerThatCannotStartLeavesTheProgressAsItWas) {

@@ -186,7 +186,7 @@ TEST(Plan, NoFolderLayoutMakesTheWalkEndless) {
   fs::create_directories(hh / "sub");
   fs::create_directory_symlink(hh, hh / "sub" / "up");  // links are not followed
   fs::create_directories(hh / "again");
-  const testkit::BindMount loop(hh, hh / "again");  // the same folder below itself
+  const auto loop = testkit::Mount::bind(hh, hh / "again");  // the same folder below itself
 
   EXPECT_EQ(walk_at_most(hh, 50), std::vector<fs::path>{hh / "HH1.txt"});
   // The part before a NUL names the folder, every entry below it the same folder again.

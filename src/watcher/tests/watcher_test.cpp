@@ -146,7 +146,7 @@ TEST_F(Watcher, AFolderInsideItselfOrAPathWithANulNeverHoldsTheStart) {
   GTEST_FLAG_SET(death_test_style, "fast");
   fs::create_directories(hh / "sub");
   fs::create_directories(hh / "again");
-  const testkit::BindMount loop(hh, hh / "again");  // the same folder below itself
+  const auto loop = testkit::Mount::bind(hh, hh / "again");  // the same folder below itself
   auto start_within = [&](const models::AppConfig& c, bool expect_running) {
     ::alarm(20);  // a start that does not return ends the child
     auto started = start_watcher(manager, db, c, sink, kFast);
