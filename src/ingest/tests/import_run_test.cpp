@@ -55,6 +55,16 @@ const json::Value& at(const json::Value& object, std::string_view key) {
   return v ? *v : none;
 }
 
+// Player "Hero" with these two folders, the watcher off.
+void store_folders(const db::Database& db, const fs::path& hh, const fs::path& ts) {
+  models::AppConfig config;
+  config.hero_name = "Hero";
+  config.hand_history_dir = hh.string();
+  config.tournament_summary_dir = ts.string();
+  config.watcher_enabled = false;
+  ASSERT_TRUE(db::save_config_row(db, config));
+}
+
 class ImportRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,12 +73,7 @@ class ImportRun : public ::testing::Test {
     testkit::write_text(hh / "HH20240105 T1.txt", testkit::hand_text(1, 1) + "\n\n" + testkit::hand_text(2, 1));
     testkit::write_text(hh / "HH20240106 T2.txt", "no hands in here\n");
     testkit::write_text(ts / "TS20240107 T1.txt", testkit::summary_text(1, 12));
-    models::AppConfig config;
-    config.hero_name = "Hero";
-    config.hand_history_dir = hh.string();
-    config.tournament_summary_dir = ts.string();
-    config.watcher_enabled = false;
-    ASSERT_TRUE(db::save_config_row(db, config));
+    store_folders(db, hh, ts);
   }
 
   testkit::TempDir dir;
@@ -222,12 +227,7 @@ TEST_F(ImportRun, AFullDiskOrDatabaseStopsTheRunAndKeepsWhatWasCommitted) {
       data = place / "small";
     }
     db::Database store = testkit::open_test_database(data);
-    models::AppConfig config;
-    config.hero_name = "Hero";
-    config.hand_history_dir = folder_hh.string();
-    config.tournament_summary_dir = folder_ts.string();
-    config.watcher_enabled = false;
-    ASSERT_TRUE(db::save_config_row(store, config));
+    store_folders(store, folder_hh, folder_ts);
     ImportState run = new_import_state();
     ASSERT_TRUE(start_import(run, store, std::make_shared<testkit::RecordingSink>(), all));
     run.worker->join();
