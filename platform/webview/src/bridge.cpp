@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "chiplore/error.hpp"
 #include "chiplore/json_value.hpp"
 #include "chiplore/json_writer.hpp"
 #include "chiplore/utf8.hpp"
@@ -221,7 +222,7 @@ HostCommand route_command(std::string_view command) {
 }
 
 std::string acl_refusal(std::string_view command) {
-  return "Command " + std::string(command) + " not allowed by ACL";
+  return "Command " + excerpt(command) + " not allowed by ACL";
 }
 
 std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view args_json, std::string_view command) {

@@ -188,6 +188,8 @@ TEST(Acl, AllowsTheEventAndDialogCommandsAndRefusesOtherHostCommands) {
     EXPECT_EQ(route_command(refused), HostCommand::refused) << refused;
   }
   EXPECT_EQ(acl_refusal("plugin:window|close"), "Command plugin:window|close not allowed by ACL");
+  EXPECT_EQ(acl_refusal("plugin:" + std::string(1'000'000, 'x')),
+            "Command plugin:" + std::string(193, 'x') + "\u2026 not allowed by ACL");
 }
 
 TEST_F(BridgeFixture, CommandsWaitForSetupThenAnswerInOrder) {
