@@ -229,6 +229,41 @@ describe("bulk actions", () => {
     expect(sent().map((a) => a.buyIn)).toEqual([55, 55, 55]);
     expect(screen.getByText("Set Buy-In (3)", { selector: ".save-state" })).toBeTruthy();
   });
+
+  it.each([
+    ["Buy-In", "12", "Status"],
+    ["Game", "NLHE", "Fee"],
+    ["Fee", "3", "Format"],
+  ])("after %s %j, switching to %s writes nothing until a value is entered for it", async (first, typed, second) => {
+    setup();
+    fireEvent.click(screen.getByLabelText("Select all visible rows"));
+    const fieldSelect = screen.getByLabelText("Bulk field") as HTMLSelectElement;
+    const optionOf = (label: string) =>
+      [...fieldSelect.options].find((option) => option.textContent === label)?.value as string;
+    fireEvent.change(fieldSelect, { target: { value: optionOf(first) } });
+    fireEvent.change(screen.getByLabelText("Bulk value"), { target: { value: typed } });
+    expect(button("Apply to 3").disabled).toBe(false);
+    fireEvent.change(fieldSelect, { target: { value: optionOf(second) } });
+    const value = screen.getByLabelText("Bulk value") as HTMLInputElement;
+    expect(value.value).toBe("");
+    expect(button("Apply to 3").disabled).toBe(true);
+    fireEvent.click(button("Apply to 3"));
+    fireEvent.keyDown(value, { key: "Enter" });
+    await flush();
+    expect(client.adjustTournament).not.toHaveBeenCalled();
+  });
+
+  it("keeps Apply off until the value suits the field", () => {
+    setup();
+    fireEvent.click(screen.getByLabelText("Select all visible rows"));
+    fireEvent.change(screen.getByLabelText("Bulk field"), { target: { value: "status" } });
+    expect(button("Apply to 3").disabled).toBe(true);
+    fireEvent.change(screen.getByLabelText("Bulk value"), { target: { value: "Finished" } });
+    expect(button("Apply to 3").disabled).toBe(false);
+    fireEvent.change(screen.getByLabelText("Bulk field"), { target: { value: "gameType" } });
+    fireEvent.change(screen.getByLabelText("Bulk value"), { target: { value: "   " } });
+    expect(button("Apply to 3").disabled).toBe(true);
+  });
 });
 
 describe("reset and removal", () => {

@@ -477,7 +477,11 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
               busy={busy}
               field={bulkField}
               value={bulkValue}
-              onField={setBulkField}
+              onField={(next) => {
+                // A value typed for one field means nothing for another.
+                setBulkField(next);
+                setBulkValue("");
+              }}
               onValue={setBulkValue}
               onComplete={() => runBulk({ kind: "complete" })}
               onNoCash={() => runBulk({ kind: "noCash" })}
