@@ -260,7 +260,7 @@ describe("the page in the desktop window", () => {
   });
 });
 
-describe("long names", () => {
+describe("long names and large figures", () => {
   // A tournament name of 150 characters.
   const longName = (i) => `${i} ${"Sunday Million Anniversary Edition, Turbo Knockout Re-entry ".repeat(3)}`.slice(0, 150);
 
@@ -317,6 +317,45 @@ describe("long names", () => {
           await page.locator("main .table-card .table-scroll").first().scrollIntoViewIfNeeded();
           await page.screenshot({ path: join(screenshotDir, `long-names-${name}-980.png`) });
         }
+      }
+    }
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("keeps every KPI figure on one line inside its box", async () => {
+    const snapshot = generateSnapshot({ entries: 60, now: Date.now() });
+    // A large loss: the Adjust editor shows -$12,345.67 and -100.0%.
+    Object.assign(snapshot.tournaments[8], { name: "Wide Net", currency: "USD", buyIn: 12345.67, prizeAmount: 0, bountiesWon: 0, adjusted: false });
+    await page.addInitScript(fakeBridge(snapshot));
+    // Each KPI figure in sight that wraps onto a second line or runs out of its box.
+    const broken = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll("main .retro-kpi-value")]
+          .filter((value) => value.offsetParent != null)
+          .filter((value) => {
+            const range = document.createRange();
+            range.selectNodeContents(value);
+            const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+            const text = range.getBoundingClientRect();
+            const box = value.closest(".retro-kpi-box").getBoundingClientRect();
+            return tops.size > 1 || text.left < box.left - 0.5 || text.right > box.right + 0.5;
+          })
+          .map((value) => value.textContent),
+      );
+    for (const width of [980, 1320]) {
+      await page.setViewportSize({ width, height: 860 });
+      await openPage("?view=adjustments");
+      const showAll = page.getByRole("button", { name: "Show all records" });
+      if (await showAll.isVisible()) await showAll.click();
+      await page.getByLabel("Search adjustments").fill("Wide Net");
+      await page.locator("tr", { hasText: "Wide Net" }).click();
+      await page.locator(".adjustment-derived-grid").getByText("-$12,345.67").waitFor(wait);
+      assert.deepEqual(await broken(), [], `Adjust at ${width} px`);
+      if (width === 1320) await page.screenshot({ path: join(screenshotDir, "kpi-adjust-large-loss.png") });
+      for (const query of ["?view=live", "?view=stats"]) {
+        await openPage(query);
+        await page.waitForFunction(() => !document.querySelector('main [aria-busy="true"]'), null, wait);
+        assert.deepEqual(await broken(), [], `${query} at ${width} px`);
       }
     }
     assert.deepEqual(pageErrors, []);
