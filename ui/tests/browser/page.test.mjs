@@ -328,9 +328,9 @@ describe("long names and large figures", () => {
     Object.assign(snapshot.tournaments[8], { name: "Wide Net", currency: "USD", buyIn: 12345.67, prizeAmount: 0, bountiesWon: 0, adjusted: false });
     await page.addInitScript(fakeBridge(snapshot));
     // Each KPI figure in sight that wraps onto a second line or runs out of its box.
-    const broken = () =>
-      page.evaluate(() =>
-        [...document.querySelectorAll("main .retro-kpi-value")]
+    const broken = (scope = "main") =>
+      page.evaluate((within) =>
+        [...document.querySelectorAll(`${within} .retro-kpi-value`)]
           .filter((value) => value.offsetParent != null)
           .filter((value) => {
             const range = document.createRange();
@@ -341,6 +341,7 @@ describe("long names and large figures", () => {
             return tops.size > 1 || text.left < box.left - 0.5 || text.right > box.right + 0.5;
           })
           .map((value) => value.textContent),
+        scope,
       );
     for (const width of [980, 1320]) {
       await page.setViewportSize({ width, height: 860 });
@@ -357,6 +358,11 @@ describe("long names and large figures", () => {
         await page.waitForFunction(() => !document.querySelector('main [aria-busy="true"]'), null, wait);
         assert.deepEqual(await broken(), [], `${query} at ${width} px`);
       }
+      // The Live view's detail of an entry.
+      await openPage("?view=live");
+      await page.locator('main article[role="button"]').first().click();
+      await page.locator('[role="dialog"] .retro-kpi-value').first().waitFor(wait);
+      assert.deepEqual(await broken('[role="dialog"]'), [], `entry detail at ${width} px`);
     }
     assert.deepEqual(pageErrors, []);
   });
