@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, timeSpan, zoneTimeLabel, zoomControls } from "./options";
+import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, timeSpan, zoneTimeLabel, zoneTimePointer, zoomControls } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
 import type { ChipPoint, TournamentChipGraphProps } from "./types";
@@ -55,6 +55,7 @@ export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly Chip
       type: "time",
       ...axisStyle(theme),
       axisLabel: { ...axisStyle(theme).axisLabel, formatter: zoneTimeLabel(timeSpan(rows.map((row) => row[0]))) },
+      axisPointer: zoneTimePointer(),
     },
     yAxis: {
       type: "value",

@@ -289,6 +289,32 @@ describe("TournamentChipGraph", () => {
   });
 });
 
+describe("time axes", () => {
+  const at = "2026-06-21T18:02:00Z";
+  const evPoint = (handId: string) => ({
+    playedAt: at,
+    handId,
+    tournamentId: "T1",
+    actualBb: 1,
+    evBb: 1,
+    actualChips: 100,
+    evChips: 100,
+    wasAllIn: true,
+  });
+  const chipPoint = (handId: string) => ({ t: at, chips: 5000, bb: 50, handId });
+
+  it.each([
+    ["SessionEvGraph", () => <charts.SessionEvGraph points={[evPoint("1"), evPoint("2")]} />],
+    ["TournamentChipGraph", () => <charts.TournamentChipGraph tournament={{ chipHistory: [chipPoint("1"), chipPoint("2")] }} />],
+  ])("%s writes the crosshair's time in the display zone", (_name, chart) => {
+    setDisplayZone("America/New_York");
+    render(chart());
+    const label = liveChart().lastOption().xAxis.axisPointer.label.formatter;
+    expect(label({ value: Date.parse(at) })).toBe("Jun 21, 02:02 PM");
+    expect(label({ value: Number.NaN })).toBe("");
+  });
+});
+
 describe("SessionCalendar", () => {
   const day = (date: string, profit: number) => ({ date, tournaments: 1, buyIns: 10, cashes: 0, bounties: 0, profit });
 

@@ -1,5 +1,5 @@
 // Option parts shared by every chart, so all charts draw axes, tooltips and controls alike.
-import { formatZoneClock, getDisplayZone } from "../format";
+import { formatDateTime, formatZoneClock, getDisplayZone } from "../format";
 import { exportCsv } from "./csv";
 import { colourWithAlpha, type ChartTheme } from "./theme";
 import type { CsvDescription } from "./types";
@@ -164,6 +164,19 @@ export function zoneTimeLabel(spanMs: number): (value: number) => string {
     format = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
   }
   return (value) => format.format(value);
+}
+
+/**
+ * The crosshair's label on a time axis, in the display zone like the axis and the
+ * tooltip; left alone, the library writes it in the machine's zone.
+ */
+export function zoneTimePointer() {
+  return {
+    label: {
+      formatter: (params: { value?: unknown }) =>
+        typeof params.value === "number" && Number.isFinite(params.value) ? formatDateTime(new Date(params.value).toISOString()) : "",
+    },
+  };
 }
 
 export function timeSpan(times: readonly string[]): number {

@@ -15,7 +15,9 @@ export const ResultsTableRow = memo(function ResultsTableRow({ row, valueMode, h
     <tr data-row="" className={highlighted ? "table-row-highlight" : undefined}>
       <td>{formatDateTime(resultTimeText(row))}</td>
       <td>
-        <div className="table-title">{row.name}</div>
+        <div className="table-title" title={row.name}>
+          {row.name}
+        </div>
         <div className="table-sub">#{row.tournamentId}</div>
       </td>
       <td>{row.status === "Finished" ? formatOrdinal(row.finishPosition) : <span className="status-pill good">Live</span>}</td>

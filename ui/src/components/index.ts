@@ -1,7 +1,7 @@
 export { CardHeader } from "./CardHeader";
 export { copyText } from "./clipboard";
 export { EmptyState } from "./EmptyState";
-export { KpiTile } from "./KpiTile";
+export { KpiTile, kpiFitStyle } from "./KpiTile";
 export { SortHeader } from "./SortHeader";
 export { SortRow, type SortOption } from "./SortRow";
 export { TabButton } from "./TabButton";

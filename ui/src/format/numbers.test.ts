@@ -93,3 +93,24 @@ describe("numbers", () => {
     expect(formatBuyInLevel(11)).toBe("$11");
   });
 });
+
+describe("values the back end could not compute", () => {
+  // Non-finite numbers arrive as null; none of them may throw or print NaN.
+  const formatters: Array<[string, (value: number | null | undefined) => string]> = [
+    ["formatMoney", (v) => formatMoney(v)],
+    ["formatSignedMoney", (v) => formatSignedMoney(v, "EUR")],
+    ["formatBaseMoney", formatBaseMoney],
+    ["formatNumber", (v) => formatNumber(v, 1)],
+    ["formatPercent", formatPercent],
+    ["formatOrdinal", formatOrdinal],
+    ["formatBuyInLevel", formatBuyInLevel],
+    ["formatDuration", formatDuration],
+  ];
+  const inputs = [null, undefined, Number.NaN, Number.POSITIVE_INFINITY, Number.NEGATIVE_INFINITY];
+  it.each(formatters.flatMap(([name, format]) => inputs.map((input) => [name, input, format] as const)))(
+    "%s(%s) shows a missing value",
+    (_name, input, format) => {
+      expect(format(input)).toBe("-");
+    },
+  );
+});

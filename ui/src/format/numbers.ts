@@ -18,43 +18,57 @@ export function currencySymbol(code: string): string {
   return Object.hasOwn(currencySymbols, code) ? currencySymbols[code] : "$";
 }
 
+// The back end writes a number it could not compute (not finite) as null; every
+// formatter shows such a value, and NaN or an infinity, as a missing one.
+const missing = "-";
+
+function known(value: number | null | undefined): value is number {
+  return typeof value === "number" && Number.isFinite(value);
+}
+
 // Sign and decimals are decided on the unrounded amount: 99.999 keeps two
 // decimals ($100.00) and -0.001 shows as -$0.00.
-export function formatMoney(amount: number, currency = "USD"): string {
+export function formatMoney(amount: number | null | undefined, currency = "USD"): string {
+  if (!known(amount)) return missing;
   const absolute = Math.abs(amount);
   const digits = absolute < 100 ? numberFormat(2, 2) : numberFormat(0, 2);
   return `${amount < 0 ? "-" : ""}${currencySymbol(currency)}${digits.format(absolute)}`;
 }
 
-export function formatSignedMoney(amount: number, currency = "USD"): string {
+export function formatSignedMoney(amount: number | null | undefined, currency = "USD"): string {
+  if (!known(amount)) return missing;
   return `${amount >= 0 ? "+" : ""}${formatMoney(amount, currency)}`;
 }
 
-export function formatBaseMoney(amount: number): string {
+export function formatBaseMoney(amount: number | null | undefined): string {
   return formatMoney(amount, getBaseCurrency());
 }
 
-export function formatNumber(value: number, decimals = 0): string {
+export function formatNumber(value: number | null | undefined, decimals = 0): string {
+  if (!known(value)) return missing;
   return numberFormat(decimals, decimals).format(value);
 }
 
-export function formatPercent(value: number): string {
+export function formatPercent(value: number | null | undefined): string {
+  if (!known(value)) return missing;
   return `${value >= 0 ? "+" : ""}${value.toFixed(1)}%`;
 }
 
 export function formatOrdinal(value: number | null | undefined): string {
-  if (value == null || !(value > 0)) return "-";
+  if (!known(value) || !(value > 0)) return missing;
   const hundreds = value % 100;
   if (hundreds >= 11 && hundreds <= 13) return `${value}th`;
   const suffix = ({ 1: "st", 2: "nd", 3: "rd" } as Record<number, string>)[value % 10] ?? "th";
   return `${value}${suffix}`;
 }
 
-export function formatBuyInLevel(level: number): string {
+export function formatBuyInLevel(level: number | null | undefined): string {
+  if (!known(level)) return missing;
   return `$${numberFormat(0, 2).format(level)}`;
 }
 
-export function formatDuration(seconds: number): string {
+export function formatDuration(seconds: number | null | undefined): string {
+  if (!known(seconds)) return missing;
   if (!(seconds > 0)) return "0s";
   const whole = Math.floor(seconds);
   if (whole < 60) return `${whole}s`;

@@ -68,8 +68,11 @@ describe("AppShell", () => {
       });
     };
 
+    const busy = () => document.documentElement.classList.contains("theme-swap-busy");
+    expect(busy()).toBe(false);
     fireEvent.click(button);
     expect(theme()).toBe("vaporwave");
+    expect(busy()).toBe(true);
     expect(animate).toHaveBeenCalledTimes(2);
     expect(animate.mock.calls[0][1]).toMatchObject({ duration: 180, easing: "cubic-bezier(.2,.8,.2,1)", fill: "forwards" });
     expect(animate.mock.calls[1][1]).toMatchObject({ duration: 180, fill: "both" });
@@ -80,6 +83,7 @@ describe("AppShell", () => {
 
     await endAnimations();
     expect(document.body.querySelectorAll(":scope > svg")).toHaveLength(0);
+    expect(busy()).toBe(false);
     fireEvent.click(button);
     expect(theme()).toBe("light");
     await endAnimations();

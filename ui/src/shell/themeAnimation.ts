@@ -1,6 +1,8 @@
 const easing = "cubic-bezier(.2,.8,.2,1)";
 const duration = 180;
 const centre = "translate3d(-50%,-50%,0)";
+// Marks the root element for as long as the swap plays.
+const busyClass = "theme-swap-busy";
 
 const copyFrames: Keyframe[] = [
   { transform: `${centre} translateY(0) scale(1) rotate(0)`, opacity: 1 },
@@ -45,6 +47,8 @@ export function animateThemeChange(
   });
   document.body.appendChild(copy);
   (icon as HTMLElement | SVGElement).style.visibility = "hidden";
+  const root = document.documentElement;
+  root.classList.add(busyClass);
   change();
 
   const timing = { duration, easing };
@@ -59,6 +63,7 @@ export function animateThemeChange(
   }
   void Promise.allSettled(animations.map((animation) => animation.finished)).then(() => {
     copy.remove();
+    root.classList.remove(busyClass);
     done();
   });
   return true;

@@ -259,3 +259,111 @@ describe("the page in the desktop window", () => {
     assert.deepEqual(pageErrors, []);
   });
 });
+
+describe("long names and large figures", () => {
+  // A tournament name of 150 characters.
+  const longName = (i) => `${i} ${"Sunday Million Anniversary Edition, Turbo Knockout Re-entry ".repeat(3)}`.slice(0, 150);
+
+  // For each result table in sight: its columns' edges against the right edge
+  // of the table's visible part, and whether its names were cut with their title kept.
+  const tableFits = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll("main .table-card .table-scroll")].map((scroll) => {
+        const box = scroll.getBoundingClientRect();
+        const visibleRight = Math.min(box.left + scroll.clientWidth, document.documentElement.clientWidth);
+        const beyond = [...scroll.querySelectorAll("thead th")]
+          .filter((th) => th.getBoundingClientRect().right > visibleRight + 1)
+          .map((th) => th.textContent);
+        const title = scroll.querySelector("tbody .table-title");
+        return {
+          beyond,
+          cut: title != null && title.scrollWidth > title.clientWidth,
+          titled: title != null && title.getAttribute("title") === title.textContent,
+        };
+      }),
+    );
+
+  async function openArchiveDay() {
+    await openPage("?view=archive");
+    await page.locator(".month-cal").waitFor(wait);
+    for (let step = 0; step < 30 && (await page.locator(".month-cal-cell.has-data").count()) === 0; step += 1) {
+      await page.getByRole("button", { name: "Previous month" }).click();
+    }
+    await page.locator(".month-cal-cell.has-data").first().click();
+    await page.locator("main .table-card .table-scroll").waitFor(wait);
+  }
+
+  it("keeps every column of the result tables in view, the names cut short", async () => {
+    const snapshot = generateSnapshot({ entries: 60, now: Date.now() });
+    snapshot.tournaments.forEach((row, i) => (row.name = longName(i)));
+    await page.addInitScript(fakeBridge(snapshot));
+    const views = [
+      ["archive", openArchiveDay],
+      ["stats", () => openPage("?view=stats")],
+      ["query-lab", () => openPage("?view=stats&stats=query-lab")],
+    ];
+    for (const width of [980, 1320]) {
+      await page.setViewportSize({ width, height: 860 });
+      for (const [name, open] of views) {
+        await open();
+        await page.locator("main .table-card .table-scroll tbody .table-title").first().waitFor(wait);
+        await page.waitForFunction(() => !document.querySelector('main [aria-busy="true"]'), null, wait);
+        const tables = await tableFits();
+        assert.ok(tables.length > 0, `${name} at ${width} px shows no result table`);
+        for (const table of tables) {
+          assert.deepEqual(table, { beyond: [], cut: true, titled: true }, `${name} at ${width} px`);
+        }
+        if (width === 980) {
+          await page.locator("main .table-card .table-scroll").first().scrollIntoViewIfNeeded();
+          await page.screenshot({ path: join(screenshotDir, `long-names-${name}-980.png`) });
+        }
+      }
+    }
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("keeps every KPI figure on one line inside its box", async () => {
+    const snapshot = generateSnapshot({ entries: 60, now: Date.now() });
+    // A large loss: the Adjust editor shows -$12,345.67 and -100.0%.
+    Object.assign(snapshot.tournaments[8], { name: "Wide Net", currency: "USD", buyIn: 12345.67, prizeAmount: 0, bountiesWon: 0, adjusted: false });
+    await page.addInitScript(fakeBridge(snapshot));
+    // Each KPI figure in sight that wraps onto a second line or runs out of its box.
+    const broken = (scope = "main") =>
+      page.evaluate((within) =>
+        [...document.querySelectorAll(`${within} .retro-kpi-value`)]
+          .filter((value) => value.offsetParent != null)
+          .filter((value) => {
+            const range = document.createRange();
+            range.selectNodeContents(value);
+            const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+            const text = range.getBoundingClientRect();
+            const box = value.closest(".retro-kpi-box").getBoundingClientRect();
+            return tops.size > 1 || text.left < box.left - 0.5 || text.right > box.right + 0.5;
+          })
+          .map((value) => value.textContent),
+        scope,
+      );
+    for (const width of [980, 1320]) {
+      await page.setViewportSize({ width, height: 860 });
+      await openPage("?view=adjustments");
+      const showAll = page.getByRole("button", { name: "Show all records" });
+      if (await showAll.isVisible()) await showAll.click();
+      await page.getByLabel("Search adjustments").fill("Wide Net");
+      await page.locator("tr", { hasText: "Wide Net" }).click();
+      await page.locator(".adjustment-derived-grid").getByText("-$12,345.67").waitFor(wait);
+      assert.deepEqual(await broken(), [], `Adjust at ${width} px`);
+      if (width === 1320) await page.screenshot({ path: join(screenshotDir, "kpi-adjust-large-loss.png") });
+      for (const query of ["?view=live", "?view=stats"]) {
+        await openPage(query);
+        await page.waitForFunction(() => !document.querySelector('main [aria-busy="true"]'), null, wait);
+        assert.deepEqual(await broken(), [], `${query} at ${width} px`);
+      }
+      // The Live view's detail of an entry.
+      await openPage("?view=live");
+      await page.locator('main article[role="button"]').first().click();
+      await page.locator('[role="dialog"] .retro-kpi-value').first().waitFor(wait);
+      assert.deepEqual(await broken('[role="dialog"]'), [], `entry detail at ${width} px`);
+    }
+    assert.deepEqual(pageErrors, []);
+  });
+});

@@ -202,6 +202,89 @@ describe("editor and save sequence", () => {
   });
 });
 
+describe("edits made while a write is under way", () => {
+  // A command that answers when the test says so.
+  function held(fn: typeof client.adjustTournament) {
+    let answer!: () => void;
+    fn.mockReturnValueOnce(new Promise<void>((resolve) => (answer = () => resolve())));
+    return async () => {
+      await act(async () => answer());
+      await flush();
+    };
+  }
+  // The reload brings every entry anew, as the back end's answer does.
+  const reloadAnew = (store: { rows: TournamentRow[] }) => (store.rows = store.rows.map((row) => ({ ...row })));
+
+  it("keeps a value typed into the entry while its own save is on its way", async () => {
+    const { store } = setup();
+    const finish = held(client.adjustTournament);
+    fireEvent.change(field("Buy-In"), { target: { value: "22" } });
+    fireEvent.click(button("Save"));
+    fireEvent.change(field("Fee"), { target: { value: "4" } });
+    store.rows = [{ ...rows[0], buyIn: 22, adjusted: true }, rows[1], rows[2]];
+    await finish();
+    expect(sent()).toEqual([expect.objectContaining({ buyIn: 22, fee: 1 })]);
+    expect([field("Buy-In").value, field("Fee").value]).toEqual(["22", "4"]);
+    expect(button("Save").disabled).toBe(false);
+    fireEvent.click(button("Save"));
+    await flush();
+    expect(sent()[1]).toMatchObject({ buyIn: 22, fee: 4 });
+  });
+
+  const entries = [
+    makeRow({ tournamentId: "7", finishPosition: null, adjusted: true, endTime: "2026-06-21T21:00:00Z" }),
+    makeRow({ tournamentId: "8", buyIn: 0 }),
+  ];
+
+  it.each([
+    [
+      "Reset to Imported",
+      () => {
+        const finish = held(client.resetTournamentFromImport);
+        fireEvent.click(button("Reset to Imported"));
+        fireEvent.click(rowOf("8"));
+        return finish;
+      },
+    ],
+    [
+      "Save, then Discard & switch",
+      () => {
+        const finish = held(client.adjustTournament);
+        fireEvent.change(field("Buy-In"), { target: { value: "30" } });
+        fireEvent.click(button("Save"));
+        fireEvent.click(rowOf("8"));
+        fireEvent.click(button("Discard & switch"));
+        return finish;
+      },
+    ],
+  ])("keeps another entry's edits when a write on the first finishes (%s)", async (_name, startOnFirst) => {
+    Object.defineProperty(window, "confirm", { value: () => true, configurable: true, writable: true });
+    const { store } = setup(entries);
+    expect(rowOf("7").getAttribute("aria-selected")).toBe("true");
+    const finish = startOnFirst();
+    expect(rowOf("8").getAttribute("aria-selected")).toBe("true");
+    fireEvent.change(field("Fee"), { target: { value: "9" } });
+    reloadAnew(store);
+    await finish();
+    expect(client.resetTournamentFromImport.mock.calls.length + client.adjustTournament.mock.calls.length).toBe(1);
+    expect(field("Fee").value).toBe("9");
+    expect(document.querySelector(".dirty-dot")).toBeTruthy();
+  });
+
+  it("asks before Save & Next moves on from edits made while it saved", async () => {
+    setup();
+    const finish = held(client.adjustTournament);
+    fireEvent.change(field("Buy-In"), { target: { value: "3" } });
+    fireEvent.click(button("Save & Next"));
+    fireEvent.change(field("Fee"), { target: { value: "4" } });
+    await finish();
+    expect(rowOf("301").getAttribute("aria-selected")).toBe("true");
+    expect(field("Fee").value).toBe("4");
+    fireEvent.click(button("Discard & switch"));
+    expect(rowOf("302").getAttribute("aria-selected")).toBe("true");
+  });
+});
+
 describe("bulk actions", () => {
   it("marks the selected entries complete, then undoes all of them", async () => {
     setup();
@@ -228,6 +311,41 @@ describe("bulk actions", () => {
     await flush();
     expect(sent().map((a) => a.buyIn)).toEqual([55, 55, 55]);
     expect(screen.getByText("Set Buy-In (3)", { selector: ".save-state" })).toBeTruthy();
+  });
+
+  it.each([
+    ["Buy-In", "12", "Status"],
+    ["Game", "NLHE", "Fee"],
+    ["Fee", "3", "Format"],
+  ])("after %s %j, switching to %s writes nothing until a value is entered for it", async (first, typed, second) => {
+    setup();
+    fireEvent.click(screen.getByLabelText("Select all visible rows"));
+    const fieldSelect = screen.getByLabelText("Bulk field") as HTMLSelectElement;
+    const optionOf = (label: string) =>
+      [...fieldSelect.options].find((option) => option.textContent === label)?.value as string;
+    fireEvent.change(fieldSelect, { target: { value: optionOf(first) } });
+    fireEvent.change(screen.getByLabelText("Bulk value"), { target: { value: typed } });
+    expect(button("Apply to 3").disabled).toBe(false);
+    fireEvent.change(fieldSelect, { target: { value: optionOf(second) } });
+    const value = screen.getByLabelText("Bulk value") as HTMLInputElement;
+    expect(value.value).toBe("");
+    expect(button("Apply to 3").disabled).toBe(true);
+    fireEvent.click(button("Apply to 3"));
+    fireEvent.keyDown(value, { key: "Enter" });
+    await flush();
+    expect(client.adjustTournament).not.toHaveBeenCalled();
+  });
+
+  it("keeps Apply off until the value suits the field", () => {
+    setup();
+    fireEvent.click(screen.getByLabelText("Select all visible rows"));
+    fireEvent.change(screen.getByLabelText("Bulk field"), { target: { value: "status" } });
+    expect(button("Apply to 3").disabled).toBe(true);
+    fireEvent.change(screen.getByLabelText("Bulk value"), { target: { value: "Finished" } });
+    expect(button("Apply to 3").disabled).toBe(false);
+    fireEvent.change(screen.getByLabelText("Bulk field"), { target: { value: "gameType" } });
+    fireEvent.change(screen.getByLabelText("Bulk value"), { target: { value: "   " } });
+    expect(button("Apply to 3").disabled).toBe(true);
   });
 });
 

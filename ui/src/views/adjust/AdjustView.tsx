@@ -65,8 +65,12 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
   const [bulkField, setBulkField] = useState<BulkField>("buyIn");
   const [bulkValue, setBulkValue] = useState("");
   const [chips, setChips] = useState<{ id: string; points: ChipPoint[] } | null>(null);
-  // The user's edits to the working copy that no write has carried yet.
-  const edited = useRef(false);
+  // The user's edits to the working copy that no write has carried yet: a new
+  // token with every edit, none without edits. A write that carries the working
+  // copy drops them on success only while the token is still the one it carried,
+  // so an edit made after it was sent, or on another entry, stays.
+  const edits = useRef<number | null>(null);
+  const editCount = useRef(0);
   const fieldRefs: FieldRefs = useRef({});
 
   const update = useCallback((patch: Partial<AdjustState>) => {
@@ -120,11 +124,11 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
   useEffect(() => {
     setWorking((prev) => {
       if (selected == null) {
-        edited.current = false;
+        edits.current = null;
         return null;
       }
-      if (prev != null && entryKey(prev) === entryKey(selected) && edited.current) return prev;
-      edited.current = false;
+      if (prev != null && entryKey(prev) === entryKey(selected) && edits.current != null) return prev;
+      edits.current = null;
       return toAdjustment(selected);
     });
   }, [selected]);
@@ -192,8 +196,9 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
     prevs: TournamentAdjustment[],
     label: string,
     options: SaveOptions & { carriesWorking?: boolean } = {},
-  ) =>
-    saveAdjustments(
+  ) => {
+    const carried = edits.current;
+    return saveAdjustments(
       {
         send: backendClient.adjustTournament,
         setBusy,
@@ -201,10 +206,15 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
         setUndo,
         onError,
         refresh: async () => {
-          if (options.carriesWorking) edited.current = false;
+          if (options.carriesWorking && edits.current === carried) edits.current = null;
           await onRefresh();
         },
         advance: (key) => {
+          // Edits made while the write was under way are not dropped by moving on.
+          if (edits.current != null) {
+            setPendingSwitch(key);
+            return;
+          }
           select(key);
           setReveal(key);
         },
@@ -214,6 +224,7 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
       label,
       options,
     );
+  };
 
   const saveWorking = (adjustment: TournamentAdjustment, label: string, advanceKey: string | null = null) => {
     if (selected == null) return;
@@ -237,14 +248,15 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
 
   const changeWorking = (patch: Partial<TournamentAdjustment>) => {
     if (current == null) return;
-    edited.current = true;
+    editCount.current += 1;
+    edits.current = editCount.current;
     setWorking({ ...current, ...patch });
     setMessage(null);
   };
 
   const revert = () => {
     if (selected == null) return;
-    edited.current = false;
+    edits.current = null;
     setWorking(toAdjustment(selected));
     setMessage(null);
   };
@@ -258,11 +270,13 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
     if (selected == null) return;
     if (unsaved && !window.confirm("Discard unsaved edits and reset this row to the imported summary?")) return;
     const held = toAdjustment(selected);
+    // The confirmation discards the edits made so far, not those made meanwhile.
+    const discarded = edits.current;
     setBusy(true);
     setMessage(null);
     try {
       await backendClient.resetTournamentFromImport(selected.tournamentId, selected.entryNumber);
-      edited.current = false;
+      if (edits.current === discarded) edits.current = null;
       setUndo({ prevs: [held], label: "Reset to imported summary" });
       setMessage("Reset to imported");
       onError(null);
@@ -477,7 +491,11 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
               busy={busy}
               field={bulkField}
               value={bulkValue}
-              onField={setBulkField}
+              onField={(next) => {
+                // A value typed for one field means nothing for another.
+                setBulkField(next);
+                setBulkValue("");
+              }}
               onValue={setBulkValue}
               onComplete={() => runBulk({ kind: "complete" })}
               onNoCash={() => runBulk({ kind: "noCash" })}

@@ -1,7 +1,7 @@
 import type { KeyboardEvent } from "react";
 import { CheckCheck, ListChecks } from "lucide-react";
 import { formatNumber } from "../../format";
-import { bulkFieldLabels, numericBulkFields, type BulkField } from "./adjustment";
+import { bulkFieldLabels, bulkValueReady, numericBulkFields, type BulkField } from "./adjustment";
 
 interface Props {
   count: number;
@@ -17,7 +17,7 @@ interface Props {
 }
 
 export function BulkBar({ count, busy, field, value, onField, onValue, onComplete, onNoCash, onApply, onClear }: Props) {
-  const canApply = !busy && value !== "";
+  const canApply = !busy && bulkValueReady(field, value);
   // Enter here only applies the value; it never reaches the view's Save & Next.
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement | HTMLSelectElement>) => {
     if (event.key !== "Enter") return;

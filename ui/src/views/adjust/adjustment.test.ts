@@ -4,6 +4,7 @@ import {
   adjustmentWarnings,
   bulkPlan,
   bulkPatch,
+  bulkValueReady,
   currencyInput,
   derivedFigures,
   fromDateTimeLocal,
@@ -183,6 +184,24 @@ describe("quick and bulk actions", () => {
     ["gameType", "  ", { gameType: null }],
   ] as const)("bulkPatch(%s, %j)", (field, value, patch) => {
     expect(bulkPatch(field, value)).toEqual(patch);
+  });
+
+  it.each([
+    ["status", "", false],
+    ["status", "Live", true],
+    ["status", "Finished", true],
+    ["buyIn", "", false],
+    ["buyIn", "  ", false],
+    ["buyIn", "NLHE", false],
+    ["buyIn", "12", true],
+    ["fee", "0", true],
+    ["totalPlayers", "1e400", false],
+    ["finishPosition", " 3 ", true],
+    ["gameType", "   ", false],
+    ["gameType", "NLHE", true],
+    ["currency", "eur", true],
+  ] as const)("bulkValueReady(%s, %j) is %s", (field, value, ready) => {
+    expect(bulkValueReady(field, value)).toBe(ready);
   });
 
   it("derives the figures and the re-entry text", () => {

@@ -236,6 +236,18 @@ export function bulkFieldLabel(field: BulkField): string {
   return bulkFieldLabels.find((entry) => entry.field === field)?.label ?? field;
 }
 
+/**
+ * Whether the bulk value is one the user entered for the chosen field: a status
+ * must be chosen, a number field needs a number, a text field some text. Anything
+ * else would write a made-up value (Live, 0, none) to every selected entry.
+ */
+export function bulkValueReady(field: BulkField, value: string): boolean {
+  const text = value.trim();
+  if (field === "status") return value === "Live" || value === "Finished";
+  if (numericBulkFields.has(field)) return text !== "" && Number.isFinite(Number(text));
+  return text !== "";
+}
+
 export function bulkPatch(field: BulkField, value: string): Partial<TournamentAdjustment> {
   switch (field) {
     case "buyIn":

@@ -121,6 +121,57 @@ describe("auto-save", () => {
     expect(client.saveConfig.mock.calls[0][0].tournamentSummaryDir).toBe("/picked/ts");
   });
 
+  describe("a typed folder and the field's own picker", () => {
+    // The picker answers when the test says so.
+    function openPicker() {
+      let answer!: (chosen: string | null) => void;
+      dialogs.openDialog.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+      setup();
+      const input = screen.getAllByRole("textbox")[1] as HTMLInputElement;
+      const picker = screen.getByTitle("Choose hand history directory");
+      input.focus();
+      fireEvent.change(input, { target: { value: "/home" } });
+      // The focus goes to the button, then to the picker's window, and back to the button.
+      picker.focus();
+      fireEvent.click(picker);
+      fireEvent.blur(picker);
+      return { input, answer };
+    }
+    const saved = () => client.saveConfig.mock.calls.map((call) => call[0].handHistoryDir);
+
+    it.each([
+      ["saves only the picked folder", "/picked/hh", ["/picked/hh"]],
+      ["saves nothing when cancelled", null, []],
+    ])("%s", async (_name, chosen, expected) => {
+      const { input, answer } = openPicker();
+      await act(async () => vi.advanceTimersByTimeAsync(1000));
+      expect(client.saveConfig).not.toHaveBeenCalled();
+      await act(async () => answer(chosen));
+      await act(async () => vi.advanceTimersByTimeAsync(1000));
+      expect(saved()).toEqual(expected);
+      expect(input.value).toBe(chosen ?? "/home");
+    });
+
+    it.each([
+      ["leaving the field", () => screen.getByPlaceholderText("Required before processing").focus()],
+      [
+        "Enter",
+        (input: HTMLElement) => {
+          input.focus();
+          fireEvent.keyDown(input, { key: "Enter" });
+        },
+      ],
+    ])("commits the typed text after a cancelled picker on %s", async (_name, leave) => {
+      const { input, answer } = openPicker();
+      await act(async () => answer(null));
+      await act(async () => vi.advanceTimersByTimeAsync(1000));
+      expect(client.saveConfig).not.toHaveBeenCalled();
+      leave(input);
+      await act(async () => vi.advanceTimersByTimeAsync(450));
+      expect(saved()).toEqual(["/home"]);
+    });
+  });
+
   it("carries out a pending save when the view is left", async () => {
     const { unmount } = setup();
     fireEvent.click(screen.getByLabelText("Watch these folders for new files"));

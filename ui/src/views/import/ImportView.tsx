@@ -158,11 +158,12 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
     else setPending({ kind: "recalculate", config: next });
   };
 
-  const pickFolder = (key: "handHistoryDir" | "tournamentSummaryDir") => {
-    void openDialog(folderDialogOptions).then((chosen) => {
-      if (typeof chosen === "string") change({ [key]: chosen });
+  const pickFolder = (key: "handHistoryDir" | "tournamentSummaryDir") =>
+    openDialog(folderDialogOptions).then((chosen) => {
+      if (typeof chosen !== "string") return false;
+      change({ [key]: chosen });
+      return true;
     });
-  };
 
   const running = progress?.running ?? false;
 

@@ -4,7 +4,7 @@ import { createPortal } from "react-dom";
 import { backendClient } from "../../backend/client";
 import type { ChipPoint, TournamentRow } from "../../backend/types";
 import { TournamentChipGraph } from "../../charts";
-import { EmptyState } from "../../components";
+import { EmptyState, kpiFitStyle } from "../../components";
 import {
   entryLabel,
   formatClockTime,
@@ -61,6 +61,9 @@ export function TournamentDetailModal({ tournament, onClose }: TournamentDetailM
   const currency = tournament.currency;
   const prize = tournament.prizeAmount ?? 0;
   const bounties = tournament.bountiesWon ?? 0;
+  const resultText = formatSignedMoney(tournament.profit, currency);
+  const prizeText = formatMoney(prize, currency);
+  const bountiesText = formatMoney(bounties, currency);
   const returned = prize + bounties;
   const field = tournament.totalPlayers ?? 0;
   const label = entryLabel(tournament);
@@ -93,19 +96,26 @@ export function TournamentDetailModal({ tournament, onClose }: TournamentDetailM
             <div className={`retro-kpi-grid tournament-detail-kpis ${finished ? "three" : "two"}`}>
               <div className="retro-kpi-box">
                 <div className="retro-kpi-label">{finished ? "Result" : "So Far"}</div>
-                <div className={tournament.profit >= 0 ? "retro-kpi-value text-profit" : "retro-kpi-value text-loss"}>
-                  {formatSignedMoney(tournament.profit, currency)}
+                <div
+                  className={tournament.profit >= 0 ? "retro-kpi-value text-profit" : "retro-kpi-value text-loss"}
+                  style={kpiFitStyle(resultText)}
+                >
+                  {resultText}
                 </div>
               </div>
               {finished ? (
                 <div className="retro-kpi-box">
                   <div className="retro-kpi-label">Prize</div>
-                  <div className="retro-kpi-value">{formatMoney(prize, currency)}</div>
+                  <div className="retro-kpi-value" style={kpiFitStyle(prizeText)}>
+                    {prizeText}
+                  </div>
                 </div>
               ) : null}
               <div className="retro-kpi-box">
                 <div className="retro-kpi-label">Bounties</div>
-                <div className="retro-kpi-value text-bounty">{formatMoney(bounties, currency)}</div>
+                <div className="retro-kpi-value text-bounty" style={kpiFitStyle(bountiesText)}>
+                  {bountiesText}
+                </div>
               </div>
             </div>
             {!finished ? (

@@ -67,7 +67,7 @@ export function StatsOverview(props: StatsOverviewProps) {
           </div>
           <div className="stats-filter-summary">
             <strong>{preset.label}</strong>
-            <span>{describeBuyInPreset(preset)}</span>
+            <span>{describeBuyInPreset(preset)}</span>{" "}
             <span>{slice.length} entries in this slice</span>
           </div>
           <div className="overview-filter-grid">

@@ -46,6 +46,8 @@ describe("StatsView overview", { timeout: 60_000 }, () => {
     fireEvent.click(within(panel).getByRole("button", { name: "$55 to $162" }));
     expect(within(panel).getByText("2 entries in this slice")).toBeTruthy();
     expect(within(panel).getByText("Showing buy-ins above $55.00 and up to $162.")).toBeTruthy();
+    // The description and the count read as two texts, not one run-on sentence.
+    expect(panel.querySelector(".stats-filter-summary")?.textContent).toContain("up to $162. 2 entries in this slice");
     expect(screen.getByText("Filtered Results")).toBeTruthy();
 
     rerender(<StatsView snapshot={{ ...snapshot, config: { ...snapshot.config, buyInLevels: [11, 55] } }} onRefresh={async () => {}} />);

@@ -89,20 +89,25 @@ export function bucketSeries(
     .filter((series) => series.points.length >= 2);
 }
 
-function dateParts(date: string): [number, number, number] {
-  const [year, month, day] = date.slice(0, 10).split("-").map(Number);
-  return [year, month, day];
+const DAY_TEXT = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+// Local noon of a day text, or null when the text is no calendar date
+// (2024-02-30 included). Noon keeps daylight-saving changes from skipping or
+// doubling a day as the fill steps on.
+function dayNoon(text: string): Date | null {
+  const m = DAY_TEXT.exec(text);
+  if (m == null) return null;
+  const noon = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12);
+  return localDateText(noon.getTime()) === text ? noon : null;
 }
 
-/** Every calendar day from the first to the last, missing ones at 0. */
+/** Every calendar day from the first to the last, missing ones at 0; a day text that is no date is left out. */
 export function fillMissingDays(days: readonly DayAggregate[]): DayAggregate[] {
-  if (days.length < 2) return [...days];
-  const known = new Map(days.map((day) => [day.date, day]));
-  const last = days[days.length - 1].date;
-  const [year, month, day] = dateParts(days[0].date);
-  // Stepping from local noon keeps daylight-saving changes from skipping or doubling a day.
-  const cursor = new Date(year, month - 1, day, 12);
-  if (!Number.isFinite(cursor.getTime())) return [...days];
+  const dated = days.filter((day) => dayNoon(day.date) != null);
+  if (dated.length < 2) return dated;
+  const known = new Map(dated.map((day) => [day.date, day]));
+  const last = dated[dated.length - 1].date;
+  const cursor = dayNoon(dated[0].date) as Date;
   const filled: DayAggregate[] = [];
   for (let text = localDateText(cursor.getTime()); text <= last; text = localDateText(cursor.getTime())) {
     filled.push(known.get(text) ?? { date: text, profit: 0 });
