@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "chiplore/large_buffers.hpp"
@@ -126,6 +128,17 @@ std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
   out += '}';
   last_answer_chars.store(out.size(), std::memory_order_relaxed);
   return out;
+}
+
+void release_apart(DashboardSnapshot&& snapshot) {
+  constexpr std::size_t kFreedApart = 4096;  // entries; fewer are freed in far less than a millisecond
+  DashboardSnapshot done = std::move(snapshot);
+  if (done.tournaments.size() < kFreedApart) return;
+  try {
+    std::thread([done = std::move(done)]() mutable { done = {}; }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: freed here.
+  }
 }
 
 }  // namespace chiplore::models
