@@ -10,8 +10,14 @@
 //   bare_webview_ms         process start to load-finished of the bare window
 //   ratio_to_bare           start_to_dashboard_ms / bare_webview_ms
 //   dashboard_roundtrip_ms  invoke get_dashboard to the parsed object in the page
+//   dashboard_parse_floor_ms  the page's own JSON.parse of that answer's text,
+//                           each right after its round trip
+//   roundtrip_to_parse      dashboard_roundtrip_ms / dashboard_parse_floor_ms
 //   event_latency_us        an event sent through the bridge to its listener
 //   rss_mb                  resident memory of the program's process tree
+//                           once the first dashboard is drawn
+//   rss_peak_mb             the most of it seen from then on, through the
+//                           round trips
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -108,6 +114,7 @@ struct Run {
   long long start_us = 0;
   std::multimap<std::string, long long> trace;
   double rss_mb = 0;
+  double rss_peak_mb = 0;  // the most seen from then on, until the end of the run
 };
 
 // Starts a program with CHIPLORE_TRACE set, waits for the mark `until`, ends it.
@@ -134,11 +141,16 @@ Run run_once(const fs::path& program, const fs::path& data_home, const fs::path&
   if (posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, envp.data()) != 0) die("cannot start " + prog);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   bool rss_taken = false;
-  for (;;) {
+  for (int polls = 0;; ++polls) {
     run.trace = read_trace(trace);
     if (!rss_taken && run.trace.count(rss_at)) {
       run.rss_mb = tree_rss_mb(pid);
+      run.rss_peak_mb = run.rss_mb;
       rss_taken = true;
+    } else if (rss_taken && polls % 20 == 0) {
+      // About every 100 ms: reading every process's status takes a few
+      // milliseconds of a processor.
+      run.rss_peak_mb = std::max(run.rss_peak_mb, tree_rss_mb(pid));
     }
     if (run.trace.count(until)) break;
     for (const auto& [label, t] : run.trace) {
@@ -231,7 +243,7 @@ int main(int argc, char** argv) {
   run_once(o.program, work / "data", trace, "done", "dashboard-drawn");
   run_once(o.bare, work / "bare", trace, "load-finished", "load-finished");
 
-  std::vector<double> to_load, to_dashboard, bare, roundtrip, event_us, rss;
+  std::vector<double> to_load, to_dashboard, bare, roundtrip, parse_floor, event_us, rss, rss_peak;
   for (int r = 0; r < o.runs; ++r) {
     const Run app = run_once(o.program, work / "data", trace, "done", "dashboard-drawn");
     const auto at = [&](const std::string& label) {
@@ -242,8 +254,10 @@ int main(int argc, char** argv) {
     to_load.push_back(at("load-finished"));
     to_dashboard.push_back(at("dashboard-drawn"));
     roundtrip.push_back(first_value(app.trace, "dashboard_roundtrip_ms"));
+    parse_floor.push_back(first_value(app.trace, "dashboard_parse_floor_ms"));
     event_us.push_back(first_value(app.trace, "event_latency_us"));
     rss.push_back(app.rss_mb);
+    rss_peak.push_back(app.rss_peak_mb);
     const Run b = run_once(o.bare, work / "bare", trace, "load-finished", "load-finished");
     bare.push_back(static_cast<double>(b.trace.find("load-finished")->second - b.start_us) / 1000.0);
   }
@@ -257,7 +271,11 @@ int main(int argc, char** argv) {
   std::printf("bare_webview_ms=%.1f\n", base);
   std::printf("ratio_to_bare=%.2f\n", base > 0 ? dash / base : 0.0);
   std::printf("dashboard_roundtrip_ms=%.1f\n", median(roundtrip));
+  std::printf("dashboard_parse_floor_ms=%.1f\n", median(parse_floor));
+  const double floor = median(parse_floor);
+  std::printf("roundtrip_to_parse=%.2f\n", floor > 0 ? median(roundtrip) / floor : 0.0);
   std::printf("event_latency_us=%.0f\n", median(event_us));
   std::printf("rss_mb=%.1f\n", median(rss));
+  std::printf("rss_peak_mb=%.1f\n", median(rss_peak));
   return 0;
 }

@@ -7,6 +7,6 @@ if(TARGET startup_bench)
     set_tests_properties(startup_bench_quick PROPERTIES
       RESOURCE_LOCK display
       TIMEOUT 600
-      PASS_REGULAR_EXPRESSION "start_to_dashboard_ms=[0-9.]+.*ratio_to_bare=[0-9.]+.*dashboard_roundtrip_ms=[0-9.]+.*event_latency_us=[0-9]+.*rss_mb=[0-9.]+")
+      PASS_REGULAR_EXPRESSION "start_to_dashboard_ms=[0-9.]+.*ratio_to_bare=[0-9.]+.*dashboard_roundtrip_ms=[0-9.]+.*dashboard_parse_floor_ms=[0-9.]+.*event_latency_us=[0-9]+.*rss_mb=[0-9.]+.*rss_peak_mb=[0-9.]+")
   endif()
 endif()

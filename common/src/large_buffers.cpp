@@ -10,14 +10,17 @@
 namespace chiplore {
 
 bool keep_large_buffers_for_reuse() noexcept {
-  // 32 MiB is the largest mmap threshold glibc takes on 64-bit systems; the
-  // trim threshold keeps the top of the heap from being given back after
-  // every large free. The memory kept is bounded by the largest answer.
-  constexpr int kMmapThreshold = 32 * 1024 * 1024;
+  // glibc maps a block of 32 MiB or more on its own whatever the threshold
+  // (the largest it takes on 64-bit systems), and the dashboard of a long
+  // history is larger than that: so no block is mapped on its own, and every
+  // one comes from the heap, where a freed one is there for the next. A
+  // thread's heap that cannot hold a block still maps it. The trim threshold
+  // keeps the top of the heap from being given back after every large free.
+  // The memory kept is bounded by the largest answer and its snapshot.
   constexpr int kTrimThreshold = 128 * 1024 * 1024;
-  const bool mmap_set = mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1;
+  const bool mmap_off = mallopt(M_MMAP_MAX, 0) == 1;
   const bool trim_set = mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
-  return mmap_set && trim_set;
+  return mmap_off && trim_set;
 }
 
 void prefault_for_writing(void* data, std::size_t bytes) noexcept {
@@ -32,6 +35,15 @@ void prefault_for_writing(void* data, std::size_t bytes) noexcept {
   // Only the whole pages inside the buffer.
   const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+  // Where the system makes large pages only when asked, the whole 2 MiB
+  // blocks inside the buffer may be: one fault then stands for 512 pages.
+  // Blocks already there stay as they are.
+  constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+  const auto large_begin = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const auto large_end = end & ~(kLargePage - 1);
+  if (large_begin < large_end) {
+    (void)madvise(reinterpret_cast<void*>(large_begin), large_end - large_begin, MADV_HUGEPAGE);
+  }
   // Populating pages that are there already still walks each of them, so
   // only the runs that are missing are asked for; a buffer that reuses
   // freed memory usually has none.

@@ -10,17 +10,20 @@
 namespace {
 
 // A freed answer-sized buffer stays in the process, so the next answer of
-// that size writes into pages that are already there.
+// that size writes into pages that are already there: the dashboard of
+// 10,000 entries (about 7 MB, reserved at 12 MiB) and of 50,000 (about
+// 35 MB, reserved at about 55 MB, beyond glibc's largest mmap threshold).
 TEST(LargeBuffers, AFreedAnswerSizedBufferIsKeptForTheNext) {
   ASSERT_TRUE(chiplore::keep_large_buffers_for_reuse());
-  constexpr std::size_t kAnswer = 12 * 1024 * 1024;
-  for (int round = 0; round < 2; ++round) {
-    char* buffer = static_cast<char*>(std::malloc(kAnswer));
-    ASSERT_NE(buffer, nullptr);
-    std::memset(buffer, 'x', kAnswer);
-    EXPECT_EQ(mallinfo2().hblkhd, 0u) << "an answer-sized buffer was mapped on its own";
-    std::free(buffer);
-    EXPECT_GE(mallinfo2().fordblks, kAnswer) << "the freed buffer went back to the system";
+  for (const std::size_t answer : {std::size_t{12} << 20, std::size_t{56} << 20}) {
+    for (int round = 0; round < 2; ++round) {
+      char* buffer = static_cast<char*>(std::malloc(answer));
+      ASSERT_NE(buffer, nullptr);
+      std::memset(buffer, 'x', answer);
+      EXPECT_EQ(mallinfo2().hblkhd, 0u) << answer << " bytes were mapped on their own";
+      std::free(buffer);
+      EXPECT_GE(mallinfo2().fordblks, answer) << answer << " bytes went back to the system";
+    }
   }
 }
 

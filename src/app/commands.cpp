@@ -97,7 +97,9 @@ Result<std::string> get_dashboard(CommandContext& c, const Args&) {
   }
   auto snapshot = db::build_dashboard(c.state.db);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return models::serialize_dashboard(*snapshot);
+  std::string text = models::serialize_dashboard(*snapshot);
+  models::release_apart(std::move(*snapshot));
+  return text;
 }
 
 Result<std::string> get_hands(CommandContext& c, const Args& a) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -152,21 +153,30 @@ bool read_tournament_row_fast(sqlite3_stmt* stmt, models::TournamentRow& t) {
   return fill_tournament_row(r, t);
 }
 
-// The list order: "Live" entries first, then by COALESCE(end_time,
-// last_played_at, start_time, '') descending, compared byte for byte as
-// SQLite compares text. Sorting here rather than in SQL spares SQLite's
-// sorter from carrying every column of every row, which costs several times
-// the whole read.
-void sort_in_list_order(std::vector<models::TournamentRow>& rows) {
+// Where a row stands in the list order: "Live" entries first, then by
+// COALESCE(end_time, last_played_at, start_time, '') descending, compared
+// byte for byte as SQLite compares text. Sorting here rather than in SQL
+// spares SQLite's sorter from carrying every column of every row, which
+// costs several times the whole read. The key is taken as the row is read,
+// while its texts are still in the cache: in a list of tens of thousands
+// they would each wait for memory later.
+template <class Mark>
+struct ListKey {
   // The first 16 bytes of the time (a date and the hour and minute), zero
   // padded, as two numbers that compare as the bytes do: most comparisons
   // end there, and only equal heads compare the whole texts.
-  struct Key {
-    std::uint64_t head[2];
-    std::string_view time;
-    std::size_t index;
-    bool not_live;
-  };
+  std::uint64_t head[2];
+  std::size_t index;  // the row's place as read
+  bool not_live;
+  Mark mark;  // what the reader noted of the row, kept with it
+};
+
+const std::optional<std::string>& list_time(const models::TournamentRow& r) noexcept {
+  return r.end_time ? r.end_time : r.last_played_at ? r.last_played_at : r.start_time;
+}
+
+template <class Mark>
+ListKey<Mark> list_key(const models::TournamentRow& row, std::size_t index, Mark mark) noexcept {
   auto big_endian = [](std::string_view text, std::size_t from) {
     unsigned char bytes[8] = {};
     if (text.size() > from) std::memcpy(bytes, text.data() + from, std::min<std::size_t>(8, text.size() - from));
@@ -174,19 +184,24 @@ void sort_in_list_order(std::vector<models::TournamentRow>& rows) {
     for (const unsigned char b : bytes) value = (value << 8) | b;
     return value;
   };
-  std::vector<Key> keys;
-  keys.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const models::TournamentRow& r = rows[i];
-    const std::optional<std::string>& time = r.end_time ? r.end_time : r.last_played_at ? r.last_played_at : r.start_time;
-    const std::string_view text = time ? std::string_view(*time) : std::string_view();
-    keys.push_back({{big_endian(text, 0), big_endian(text, 8)}, text, i, r.status != models::kStatusLive});
-  }
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+  const std::optional<std::string>& time = list_time(row);
+  const std::string_view text = time ? std::string_view(*time) : std::string_view();
+  return {{big_endian(text, 0), big_endian(text, 8)}, index, row.status != models::kStatusLive, mark};
+}
+
+// Sorts the keys of `rows` (one per row, in the order read) and moves the
+// rows into the same order.
+template <class Mark>
+void sort_in_list_order(std::vector<models::TournamentRow>& rows, std::vector<ListKey<Mark>>& keys) {
+  auto text_of = [&](const ListKey<Mark>& key) {
+    const std::optional<std::string>& time = list_time(rows[key.index]);
+    return time ? std::string_view(*time) : std::string_view();
+  };
+  std::stable_sort(keys.begin(), keys.end(), [&](const ListKey<Mark>& a, const ListKey<Mark>& b) {
     if (a.not_live != b.not_live) return b.not_live;
     if (a.head[0] != b.head[0]) return a.head[0] > b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] > b.head[1];
-    return a.time > b.time;
+    return text_of(a) > text_of(b);
   });
   // Apply the order in place, one cycle of the permutation at a time, so the
   // rows are never held twice.
@@ -434,9 +449,10 @@ Result<models::LifetimeStats> read_lifetime(const Database& db) {
   return stats;
 }
 
-}  // namespace
-
-Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) {
+// Every entry in list order, with what `mark_of` noted of each row as it
+// was read, in the same order.
+template <class MarkOf, class Mark = std::invoke_result_t<MarkOf, const models::TournamentRow&>>
+Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf mark_of, std::vector<Mark>& marks) {
   auto config = load_config(db);
   if (!config) return fail(std::move(config.error()));
   BaseConverter converter(std::move(config->base_currency));
@@ -452,19 +468,33 @@ Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) 
   if (!count) return fail(std::move(count.error()));
   rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count->value_or(0), 0)));
   prefault_for_writing(rows.data(), rows.capacity() * sizeof(models::TournamentRow));
+  std::vector<ListKey<Mark>> keys;
+  keys.reserve(rows.capacity());
   while (true) {
     auto more = (*stmt)->step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
-    if (!read_tournament_row_fast(stmt->get().handle(), rows.emplace_back())) {
+    models::TournamentRow& row = rows.emplace_back();
+    if (!read_tournament_row_fast(stmt->get().handle(), row)) {
       // Read again the slow way for the error that names the column.
-      auto read = read_tournament_row(stmt->get(), rows.back() = {});
+      auto read = read_tournament_row(stmt->get(), row = {});
       if (!read) return fail(std::move(read.error()));
     }
+    keys.push_back(list_key(row, rows.size() - 1, mark_of(row)));
   }
-  sort_in_list_order(rows);
+  sort_in_list_order(rows, keys);
+  marks.clear();
+  marks.reserve(keys.size());
+  for (const ListKey<Mark>& key : keys) marks.push_back(key.mark);
   for (models::TournamentRow& row : rows) converter.convert(row);
   return rows;
+}
+
+}  // namespace
+
+Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) {
+  std::vector<bool> none;
+  return read_list(db, [](const models::TournamentRow&) { return false; }, none);
 }
 
 bool is_recent_live(std::chrono::sys_days today, const models::TournamentRow& row) {
@@ -513,7 +543,19 @@ Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chron
   if (!config) return fail(std::move(config.error()));
   snapshot.config = std::move(*config);
 
-  auto rows = list_tournaments(db);
+  // Which rows are in the recent window is noted as each is read, while its
+  // times are in the cache.
+  enum class Recent : std::uint8_t { no, live, finished };
+  const RecentWindow window(std::chrono::floor<std::chrono::days>(now));
+  std::vector<Recent> recent;
+  auto rows = read_list(
+      db,
+      [&](const models::TournamentRow& row) {
+        return window.contains(row, models::kStatusLive)       ? Recent::live
+               : window.contains(row, models::kStatusFinished) ? Recent::finished
+                                                               : Recent::no;
+      },
+      recent);
   if (!rows) return fail(std::move(rows.error()));
   snapshot.tournaments = std::move(*rows);
 
@@ -525,13 +567,11 @@ Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chron
   if (!lifetime) return fail(std::move(lifetime.error()));
   snapshot.lifetime = *lifetime;
 
-  const RecentWindow window(std::chrono::floor<std::chrono::days>(now));
-  for (const models::TournamentRow& row : snapshot.tournaments) {
-    if (window.contains(row, models::kStatusLive)) snapshot.live_tournaments.push_back(row);
+  for (std::size_t i = 0; i < recent.size(); ++i) {
+    if (recent[i] == Recent::live) snapshot.live_tournaments.push_back(snapshot.tournaments[i]);
   }
-  for (const models::TournamentRow& row : snapshot.tournaments) {
-    if (snapshot.recent_finishes.size() >= kRecentFinishesMax) break;
-    if (window.contains(row, models::kStatusFinished)) snapshot.recent_finishes.push_back(row);
+  for (std::size_t i = 0; i < recent.size() && snapshot.recent_finishes.size() < kRecentFinishesMax; ++i) {
+    if (recent[i] == Recent::finished) snapshot.recent_finishes.push_back(snapshot.tournaments[i]);
   }
   snapshot.db_path = utf8::to_valid(db.path().string());
   snapshot.updated_at = format_rfc3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(now));

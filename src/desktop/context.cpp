@@ -99,6 +99,9 @@ webview::HostOptions build_context(const Options& options) {
   // Live view does not read: the page's process parses that list after the
   // first frames are drawn, or when a view first reads it.
   h.prefetch_deferred_member = "tournaments";
+  // That list is tens of megabytes in a long history: parsed in parts, the
+  // page's process reuses the memory of one part for the next.
+  h.parted_member = "tournaments";
   // The page's three font stacks (--font-body, --font-display, --font-mono of
   // its style sheet), as the style sheet lists them.
   h.font_stacks = {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "chiplore/large_buffers.hpp"
@@ -40,13 +42,19 @@ char* write_session_day_text(char* out, const SessionDay& day) {
   return put(out, "}");
 }
 
+// How many elements ahead append_array asks for an element's texts.
+constexpr std::size_t kTextsAhead = 8;
+
 // Appends `items` as a JSON array, each element written in place at the end
 // of `out`; the room an element asks for is there before it is written.
-template <class T, class Room, class Write>
-void append_array(std::string& out, const std::vector<T>& items, Room room, Write write) {
+// `ahead` is called for the element kTextsAhead places on.
+template <class T, class Room, class Write, class Ahead>
+void append_array(std::string& out, const std::vector<T>& items, Room room, Write write, Ahead ahead) {
   out += '[';
   bool first = true;
-  for (const T& item : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const T& item = items[i];
+    if (i + kTextsAhead < items.size()) ahead(items[i + kTextsAhead]);
     const std::size_t at = out.size();
     out.resize_and_overwrite(at + 1 + room(item), [&](char* buf, std::size_t) {
       char* end = buf + at;
@@ -111,15 +119,26 @@ std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
                                   std::pair{R"(,"recentFinishes":)", &snapshot.recent_finishes},
                                   std::pair{R"(,"tournaments":)", &snapshot.tournaments}}) {
     out += key;
-    append_array(out, *rows, max_tournament_row_chars, write_tournament_row_text);
+    append_array(out, *rows, max_tournament_row_chars, write_tournament_row_text, prefetch_tournament_row_texts);
   }
   out += R"(,"sessions":)";
-  append_array(out, snapshot.sessions, max_session_day_chars, write_session_day_text);
+  append_array(out, snapshot.sessions, max_session_day_chars, write_session_day_text, [](const SessionDay&) {});
   out += R"(,"importEvents":)";
   out += events;
   out += '}';
   last_answer_chars.store(out.size(), std::memory_order_relaxed);
   return out;
+}
+
+void release_apart(DashboardSnapshot&& snapshot) {
+  constexpr std::size_t kFreedApart = 4096;  // entries; fewer are freed in far less than a millisecond
+  DashboardSnapshot done = std::move(snapshot);
+  if (done.tournaments.size() < kFreedApart) return;
+  try {
+    std::thread([done = std::move(done)]() mutable { done = {}; }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: freed here.
+  }
 }
 
 }  // namespace chiplore::models

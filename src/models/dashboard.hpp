@@ -53,4 +53,9 @@ inline void write_json(json::Writer& w, const LifetimeStats& stats) { write_life
 // The snapshot as compact JSON text, the page's answer to get_dashboard.
 std::string serialize_dashboard(const DashboardSnapshot& snapshot);
 
+// Frees a snapshot that is no longer needed. A long history's holds hundreds
+// of thousands of texts, and freeing them takes tens of milliseconds that an
+// answer would wait for: those are freed on a thread of their own.
+void release_apart(DashboardSnapshot&& snapshot);
+
 }  // namespace chiplore::models

@@ -147,6 +147,16 @@ char* write_tournament_row_text(char* out, const TournamentRow& row) {
   return put(out, "]}");
 }
 
+void prefetch_tournament_row_texts(const TournamentRow& row) noexcept {
+  for (const std::string* text : {&row.tournament_id, &row.name, &row.status, &row.currency}) {
+    __builtin_prefetch(text->data());
+  }
+  for (const std::optional<std::string>* text : {&row.game_type, &row.tournament_type, &row.start_time, &row.end_time,
+                                                 &row.last_played_at, &row.source_path, &row.accounting_date}) {
+    if (*text) __builtin_prefetch((*text)->data());
+  }
+}
+
 void write_tournament_row(json::Writer& w, const TournamentRow& row) {
   std::string text;
   text.resize_and_overwrite(max_tournament_row_chars(row), [&](char* buf, std::size_t) {

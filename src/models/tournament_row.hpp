@@ -63,5 +63,9 @@ std::size_t max_tournament_row_chars(const TournamentRow& row) noexcept;
 // reserves.
 std::size_t tournament_row_chars_unescaped(const TournamentRow& row) noexcept;
 char* write_tournament_row_text(char* out, const TournamentRow& row);
+// Asks the processor for the row's texts held outside the row, for a writer
+// that will read them a few rows later: in a long list they lie anywhere in
+// tens of megabytes, and waiting for each in turn costs more than writing them.
+void prefetch_tournament_row_texts(const TournamentRow& row) noexcept;
 
 }  // namespace chiplore::models

@@ -9,8 +9,8 @@
 
 namespace chiplore {
 
-// Keeps freed buffers of up to 32 MiB in the process for the next answer
-// instead of returning them to the system. Call once at program start,
+// Keeps freed buffers in the process for the next answer instead of
+// returning them to the system, whatever their size. Call once at program start,
 // before other threads exist. Returns false when the C library refuses.
 bool keep_large_buffers_for_reuse() noexcept;
 

@@ -166,17 +166,28 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
     return main && main.children.length > 0 && !document.body.textContent.includes("Loading local database...");
   };
   const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const parse = JSON.parse;
   async function measure() {
     const b = window.__CHIPLORE_BRIDGE__;
     if (!b) return mark("done");
+    // Each round trip is followed by the page's own parse of that answer's
+    // text, the least a round trip can cost, so both see the same moments
+    // of a busy machine. The text is the one JSON.stringify gives of the
+    // answer: the same members and values, whole numbers without ".0".
     const trips = [];
+    const parses = [];
     for (let i = 0; i < 7; i++) {
       const t = performance.now();
       const d = await b.invoke("get_dashboard", {});
       if (!d || typeof d !== "object") throw new Error("no dashboard");
       trips.push(performance.now() - t);
+      const text = JSON.stringify(d);
+      const p = performance.now();
+      if (parse(text) === null) throw new Error("no dashboard text");
+      parses.push(performance.now() - p);
     }
     mark("dashboard_roundtrip_ms " + median(trips).toFixed(1));
+    mark("dashboard_parse_floor_ms " + median(parses).toFixed(1));
     let resolveEvent;
     const cb = b.registerCallback(() => resolveEvent(performance.now()), false);
     await b.invoke("plugin:event|listen", { event: "trace-ping", target: { kind: "Any" }, handler: cb });

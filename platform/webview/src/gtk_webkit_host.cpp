@@ -36,6 +36,11 @@ namespace {
 // (parsed once in the page) rather than as script source.
 constexpr std::size_t kInlineReplyLimit = 64 * 1024;
 
+// From this size on, the member of an answer named by parted_member is sent
+// apart, for the page's process to parse in parts (a smaller one it parses
+// whole, see page_extension.cpp).
+constexpr std::size_t kPartedFrom = 16 * 1024 * 1024;
+
 std::string random_token() {
   std::random_device rd;
   static constexpr char kHex[] = "0123456789abcdef";
@@ -95,7 +100,9 @@ class GtkHost final : public Host, public BridgeBackend {
     std::uint64_t epoch = 0;
     std::string body;
     std::string deferred_member;  // the member asked for, if any
+    std::string parted_member;    // else the member to parse in parts, if any
     bool text_ok = false;         // set by the writer
+    bool parted = false;          // set by the writer: the file holds the parted member apart
     std::optional<ReplyFile> file;
   };
 
@@ -115,7 +122,7 @@ class GtkHost final : public Host, public BridgeBackend {
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   void start_reply_write(std::uint64_t id, std::string body, std::string_view deferred_member);
   void finish_reply_write();
-  void send_reply_file(std::uint64_t id, const ReplyFile& file);
+  void send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted);
   void send_as_string_argument(std::uint64_t id, const std::string& body);
   void send_held();
   void warm_up_script_engine();
@@ -499,13 +506,19 @@ void GtkHost::start_reply_write(std::uint64_t id, std::string body, std::string_
   job->epoch = page_epoch_;
   job->body = std::move(body);
   job->deferred_member = std::string(deferred_member);
+  if (deferred_member.empty() && job->body.size() >= kPartedFrom) job->parted_member = options_.parted_member;
   writing_ = job;
   if (writer_.joinable()) writer_.join();
   writer_ = std::thread([this, job] {
     job->text_ok = is_nul_free_utf8(job->body);
     if (job->text_ok) {
       std::optional<DeferredMember> deferred;
-      if (!job->deferred_member.empty()) deferred = find_top_level_member(job->body, job->deferred_member);
+      if (!job->deferred_member.empty()) {
+        deferred = find_top_level_member(job->body, job->deferred_member);
+      } else if (!job->parted_member.empty()) {
+        deferred = find_top_level_member(job->body, job->parted_member);
+        job->parted = deferred.has_value();
+      }
       job->file = write_reply_file(job->body, deferred);
     }
     // Read on the main loop only after joining this thread. Ahead of the
@@ -527,18 +540,18 @@ void GtkHost::finish_reply_write() {
   } else if (!job->text_ok) {
     run_script(reply_script(job->id, true, job->body));
   } else if (job->file) {
-    send_reply_file(job->id, *job->file);
+    send_reply_file(job->id, *job->file, job->parted);
   } else {
     send_as_string_argument(job->id, job->body);
   }
   send_held();
 }
 
-void GtkHost::send_reply_file(std::uint64_t id, const ReplyFile& file) {
+void GtkHost::send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted) {
   GVariant* params = nullptr;
   const char* name = "chiplore.reply";
   if (file.deferred) {
-    name = "chiplore.reply-deferred";
+    name = parted ? "chiplore.reply-parted" : "chiplore.reply-deferred";
     params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file.answer_size),
                            file.deferred->name.c_str(), static_cast<guint64>(file.answer_size + 1),
                            static_cast<guint64>(file.value_size));

@@ -10,7 +10,10 @@
 // An answer may come with one deferred member: the file then holds the
 // answer with null in that member's place, and the member's value as a
 // second text. The answer is parsed at once; the member becomes a property
-// that parses its text on first read and then stands as a plain value.
+// that parses its text on first read and then stands as a plain value. A
+// parted member comes the same way and is parsed at once. A member that is a
+// long array of objects (tens of megabytes) is parsed in parts of about a
+// megabyte, joined into one array (see array_parts.hpp).
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +21,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "parse_in_parts.hpp"
 
 namespace {
 
 constexpr char kReply[] = "chiplore.reply";
 constexpr char kReplyDeferred[] = "chiplore.reply-deferred";
+constexpr char kReplyParted[] = "chiplore.reply-parted";
 constexpr char kLoaded[] = "chiplore.extension-loaded";
 
 // The main frame is where the bridge lives; its getter is marked deprecated
@@ -46,7 +53,24 @@ struct DeferredText {
   void* address = nullptr;
   gsize length = 0;
   const char* text = nullptr;  // the member's value, NUL-terminated, inside the mapping
+
+  // The value's bytes without the NUL, the last byte of the mapping.
+  std::string_view value() const {
+    return {text, static_cast<std::size_t>(static_cast<const char*>(address) + length - 1 - text)};
+  }
 };
+
+// The script engine copies a text into a string of its own before parsing
+// it. Below this size the page's process keeps the memory of that string for
+// the next one; above it the memory is fresh every time, and making its
+// pages present costs as much as the parse: such a text is parsed in parts
+// of about a megabyte, each reusing the memory of the part before.
+constexpr std::size_t kPartsFrom = 16 * 1024 * 1024;
+constexpr std::size_t kPartBytes = 1024 * 1024;
+
+JSCValue* parse_value(JSCContext* context, std::string_view text) {
+  return chiplore::webview::parse_json_in_parts(context, text, kPartsFrom, kPartBytes);
+}
 
 void release(DeferredText* d) {
   if (d->address != nullptr) munmap(d->address, d->length);
@@ -83,7 +107,7 @@ JSCValue* parse_deferred(gpointer p) {
     return nullptr;
   }
   populate(d->text, static_cast<std::size_t>(static_cast<const char*>(d->address) + d->length - d->text));
-  JSCValue* value = jsc_value_new_from_json(context, d->text);
+  JSCValue* value = parse_value(context, d->value());
   if (value == nullptr) {
     JSCException* exception = jsc_context_get_exception(context);
     gchar* text = g_strdup_printf("unreadable answer: %s",
@@ -140,9 +164,10 @@ bool define_deferred(JSCContext* context, JSCValue* value, const char* name, Def
 // `json` is the answer's text, NUL-terminated and checked by the host to be
 // well-formed UTF-8; without it the request fails with `error`. With
 // `deferred`, the member `deferred_name` of the answer is parsed from its
-// text when first read; `deferred` is then owned here.
+// text when first read, or at once when `parted`; `deferred` is then owned
+// here.
 void deliver(WebKitWebPage* page, double id, const char* json, const char* error,
-             const char* deferred_name = nullptr, DeferredText* deferred = nullptr) {
+             const char* deferred_name = nullptr, DeferredText* deferred = nullptr, bool parted = false) {
   WebKitFrame* frame = webkit_web_page_get_main_frame(page);
   JSCContext* context = webkit_frame_get_js_context(frame);
   JSCValue* global = jsc_context_get_global_object(context);
@@ -151,11 +176,12 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
     jsc_context_clear_exception(context);
     JSCValue* value = json != nullptr ? jsc_value_new_from_json(context, json) : nullptr;
     if (value != nullptr && deferred != nullptr) {
-      if (define_deferred(context, value, deferred_name, deferred)) {
+      if (!parted && define_deferred(context, value, deferred_name, deferred)) {
         deferred = nullptr;  // the property's parse function has it now
       } else {
-        // No place for it: parse it now and set it as a plain member.
-        JSCValue* member = jsc_value_new_from_json(context, deferred->text);
+        // Parted, or no place for it deferred: parsed now and set as a plain member.
+        populate(deferred->text, deferred->value().size() + 1);
+        JSCValue* member = parse_value(context, deferred->value());
         if (member != nullptr) {
           jsc_value_object_set_property(value, deferred_name, member);
           g_object_unref(member);
@@ -217,7 +243,7 @@ void on_reply(WebKitWebPage* page, GVariant* params, int fd) {
 
 // "(dtstt)": id, the answer's size, the member's name, the offset and size of
 // the member's text.
-void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
+void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd, bool parted) {
   double id = 0;
   guint64 size = 0;
   const gchar* name = nullptr;
@@ -242,12 +268,13 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
     return;
   }
   auto* deferred = new DeferredText{address, length, bytes + offset};
-  deliver(page, id, bytes, nullptr, name, deferred);
+  deliver(page, id, bytes, nullptr, name, deferred, parted);
 }
 
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   const char* kind = webkit_user_message_get_name(message);
-  const bool deferred = std::strcmp(kind, kReplyDeferred) == 0;
+  const bool parted = std::strcmp(kind, kReplyParted) == 0;
+  const bool deferred = parted || std::strcmp(kind, kReplyDeferred) == 0;
   if (!deferred && std::strcmp(kind, kReply) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(deferred ? "(dtstt)" : "(dt)"))) return TRUE;
@@ -259,7 +286,11 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     deliver(page, id, nullptr, "no memory file");
     return TRUE;
   }
-  (deferred ? on_deferred_reply : on_reply)(page, params, fd);
+  if (deferred) {
+    on_deferred_reply(page, params, fd, parted);
+  } else {
+    on_reply(page, params, fd);
+  }
   return TRUE;
 }
 

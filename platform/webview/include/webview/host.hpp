@@ -42,6 +42,10 @@ struct HostOptions {
   std::vector<std::string> prefetch_commands;
   // A top-level member of those answers parsed only when first read (see bridge_script).
   std::string prefetch_deferred_member;
+  // A top-level member of any answer of tens of megabytes, an array of
+  // objects, that the page's process parses in parts of about a megabyte
+  // (see array_parts.hpp).
+  std::string parted_member;
   // The page's CSS font stacks (see font_fallbacks.hpp and install_font_fallbacks).
   std::vector<FontStack> font_stacks;
   // When set, file dialogs and download targets answer with this path without

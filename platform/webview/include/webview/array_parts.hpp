@@ -1,0 +1,25 @@
+// A long JSON array of objects read as several shorter arrays. The page's
+// process turns an answer's text into a string of its own before parsing
+// it, and for a text of tens of megabytes that string is fresh memory every
+// time, which on a busy machine costs as much as the parse; parts of about a
+// megabyte each reuse the memory of the part before.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace chiplore::webview {
+
+// The parts of `array_text` (one JSON array, "[" to "]"), each the text of
+// one or more whole elements without the commas between parts, as
+// [begin, end) spans, each at least `part_bytes` long but the last. A part
+// ends at a "}" followed by ",{\"": those bytes never occur inside a string
+// (a quote there is escaped), but may lie in an element's nested array of
+// objects; so the parts are the array's elements only when every part
+// parses as an array by itself ("[" part "]"), which the caller checks.
+// Gives no parts for a text that is not an array of at least two parts.
+std::vector<std::pair<std::size_t, std::size_t>> array_parts(std::string_view array_text, std::size_t part_bytes);
+
+}  // namespace chiplore::webview

@@ -1,0 +1,21 @@
+// A JSON text parsed by the script engine of the page's process, a long
+// array of objects in parts (see array_parts.hpp). Used by the page-process
+// extension; needs only JavaScriptCore.
+#pragma once
+
+#include <jsc/jsc.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace chiplore::webview {
+
+// `text`, with a NUL after text.size() bytes, as a value. An array of
+// objects of at least `parts_from` bytes is parsed in parts of about
+// `part_bytes`, joined into one array; anything else, or an array whose
+// parts do not each read as an array, at once. Null, with the context's
+// exception set, when the text cannot be read.
+JSCValue* parse_json_in_parts(JSCContext* context, std::string_view text, std::size_t parts_from,
+                              std::size_t part_bytes);
+
+}  // namespace chiplore::webview
