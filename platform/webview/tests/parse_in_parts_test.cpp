@@ -35,6 +35,7 @@ TEST(ParseInParts, GivesTheValueOfTheWholeText) {
       R"([{"a":1},{"a":2},{"a":3},{"a":4},{"a":5}])",
       R"([{"a":"},{\"b","c":[1,2]},{"a":"x\\"},{"a":"\u00e9t\u00e9 caf\u00c3\u00a9"},{"a":null}])",
       R"([{"h":[{"t":1},{"t":2},{"t":3}]},{"h":[]},{"h":[{"t":4},{"t":5}]}])",  // cut inside a nested list
+      R"([{"n":"Sunday },{"},{"n":"x"},{"n":"},{"},{"n":"y"}])",  // names ending in the cut's bytes
       R"([1,2,3,4,5,6,7,8,9,10])",
       R"({"a":[{"b":1},{"b":2}]})",
       R"([])",

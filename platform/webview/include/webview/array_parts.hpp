@@ -15,10 +15,12 @@ namespace chiplore::webview {
 // The parts of `array_text` (one JSON array, "[" to "]"), each the text of
 // one or more whole elements without the commas between parts, as
 // [begin, end) spans, each at least `part_bytes` long but the last. A part
-// ends at a "}" followed by ",{\"": those bytes never occur inside a string
-// (a quote there is escaped), but may lie in an element's nested array of
-// objects; so the parts are the array's elements only when every part
-// parses as an array by itself ("[" part "]"), which the caller checks.
+// ends at a "}" followed by ",{\"". Those bytes may also lie inside a string
+// (one ending in "},{", whose closing quote follows) or in an element's
+// nested array of objects; a part cut there leaves a string or an object
+// open and never parses by itself, so the parts are the array's elements
+// only when every part parses as an array ("[" part "]"), which the caller
+// checks.
 // Gives no parts for a text that is not an array of at least two parts.
 std::vector<std::pair<std::size_t, std::size_t>> array_parts(std::string_view array_text, std::size_t part_bytes);
 
