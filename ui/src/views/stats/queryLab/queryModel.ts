@@ -1,4 +1,6 @@
-import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText, timeValue } from "../../../format";
+import { sortByNumber } from "../../../components/keyedSort";
+import { timeKey } from "../../../components/timeKey";
+import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText } from "../../../format";
 import type { TournamentRow } from "../../../backend/types";
 import { accountingDateValue, entryLocalDate, entryTimeText, startOfLocalDay } from "../entryDates";
 
@@ -152,13 +154,11 @@ export function querySummary(rows: readonly TournamentRow[]): QuerySummary {
  * so the line ends on the result set's net profit.
  */
 export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[] {
-  const ordered = rows
-    .map((row, index) => ({ row, index, time: timeValue(entryTimeText(row)) }))
-    .sort((a, b) => a.time - b.time || a.index - b.index);
+  const ordered = sortByNumber(rows, (row) => timeKey(entryTimeText(row)));
   const points: QueryPoint[] = [];
   const byLabel = new Map<string, QueryPoint>();
   let running = 0;
-  for (const { row } of ordered) {
+  for (const row of ordered) {
     running += row.baseProfit;
     const label = accountingDateOf(row) || row.tournamentId;
     const existing = byLabel.get(label);
@@ -271,7 +271,7 @@ export function formatQueryMetric(metric: QueryMetric): (value: number) => strin
 export function entryTimeRange(rows: readonly TournamentRow[]): number | null {
   let newest: number | null = null;
   for (const row of rows) {
-    const value = timeValue(entryTimeText(row));
+    const value = timeKey(entryTimeText(row));
     if (value > 0 && (newest == null || value > newest)) newest = value;
   }
   return newest;
