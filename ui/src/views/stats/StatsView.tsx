@@ -31,13 +31,10 @@ const KeptTab = memo(
 
 // Kept with the snapshot's entries: the view is built anew each time it is
 // shown, and its figures stay what they were until a new snapshot comes.
+// Each preset has a list of its own, as the results table starts again on a new list.
 const presetSlice = perList(
-  (entries: readonly TournamentRow[], preset: BuyInPreset): readonly TournamentRow[] =>
-    // A preset without bounds keeps every entry, in order: the list itself.
-    preset.normalized || (preset.minBuyIn == null && preset.maxBuyIn == null)
-      ? entries
-      : entries.filter((entry) => matchesBuyInPreset(entry, preset)),
-  (preset) => (preset.normalized ? "|" : `${preset.minBuyIn ?? ""}|${preset.maxBuyIn ?? ""}`),
+  (entries: readonly TournamentRow[], preset: BuyInPreset) => entries.filter((entry) => matchesBuyInPreset(entry, preset)),
+  (preset) => `${preset.normalized === true}|${preset.minBuyIn ?? ""}|${preset.maxBuyIn ?? ""}`,
   8,
 );
 const sliceDays = perList(aggregateByAccountingDay, (normalized: boolean) => String(normalized));
