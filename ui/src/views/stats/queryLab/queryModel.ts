@@ -158,16 +158,19 @@ export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[
   const points: QueryPoint[] = [];
   const byLabel = new Map<string, QueryPoint>();
   let running = 0;
+  let last: QueryPoint | undefined;
   for (const row of ordered) {
     running += row.baseProfit;
     const label = accountingDateOf(row) || row.tournamentId;
-    const existing = byLabel.get(label);
+    // In time order most entries share their label with the one before.
+    const existing = last !== undefined && last.label === label ? last : byLabel.get(label);
     if (existing) {
       existing.value = running;
+      last = existing;
     } else {
-      const point = { label, value: running };
-      byLabel.set(label, point);
-      points.push(point);
+      last = { label, value: running };
+      byLabel.set(label, last);
+      points.push(last);
     }
   }
   return points;
@@ -243,14 +246,25 @@ export function queryMetricValue(group: QueryGroup, metric: QueryMetric): number
 
 export function groupQueryRows(rows: readonly TournamentRow[], grouping: QueryGrouping, metric: QueryMetric): QueryPoint[] {
   const groups = new Map<string, QueryGroup>();
+  let lastKey: string | undefined;
+  let lastGroup: QueryGroup | undefined;
+  let lastDate: string | null | undefined;
+  let lastPlaced: { key: string; order: number } | null = null;
   for (const row of rows) {
-    const placed = queryGroupKey(row, grouping);
+    // An entry's accounting date alone decides its date group.
+    const sameDate = grouping !== "buyin" && !!row.accountingDate && row.accountingDate === lastDate;
+    const placed: { key: string; order: number } | null = sameDate ? lastPlaced : queryGroupKey(row, grouping);
+    lastDate = row.accountingDate;
+    lastPlaced = placed;
     if (!placed) continue;
-    let group = groups.get(placed.key);
+    // Entries of one day, week or month mostly come one after another.
+    let group = placed.key === lastKey ? lastGroup : groups.get(placed.key);
     if (!group) {
       group = { buyins: 0, entries: 0, order: placed.order, profit: 0, returns: 0 };
       groups.set(placed.key, group);
     }
+    lastKey = placed.key;
+    lastGroup = group;
     group.buyins += row.baseBuyIn;
     group.entries += 1;
     group.profit += row.baseProfit;
