@@ -1,6 +1,7 @@
-// npm run bench: sizes of the built page files, raw and Brotli-compressed,
-// then timings in headless Chromium with a 10,000-entry snapshot answered by
-// a stand-in desktop bridge. Prints name=value lines.
+// npm run bench [-- --entries N]: sizes of the built page files, raw and
+// Brotli-compressed, then timings in headless Chromium with a snapshot of N
+// entries (default 10,000) answered by a stand-in desktop bridge. Prints
+// name=value lines.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
@@ -9,6 +10,19 @@ import { generateSnapshot } from "./snapshot.mjs";
 import { measureViews, viewFigureNames } from "./views.mjs";
 
 const runs = Number(process.env.BENCH_RUNS || 7);
+
+function entriesOption(args) {
+  let entries = 10_000;
+  for (let i = 0; i < args.length; i += 1) {
+    const match = /^--entries(?:=(.*))?$/.exec(args[i]);
+    if (!match) throw new Error(`unknown option ${args[i]} (usage: npm run bench -- --entries N)`);
+    const text = match[1] ?? args[++i];
+    entries = Number(text);
+    if (!Number.isInteger(entries) || entries < 1) throw new Error(`--entries needs a positive whole number, not ${text}`);
+  }
+  return entries;
+}
+const entries = entriesOption(process.argv.slice(2));
 
 function sizes() {
   const files = { index_html: join(distDir, "index.html") };
@@ -76,7 +90,7 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-// A tab switch with the 10,000-entry snapshot: from the click until the
+// A tab switch with the benchmark snapshot: from the click until the
 // view's content is there and painted, timed inside the page.
 function tabSwitch(page, label, selector) {
   return page.evaluate(
@@ -97,7 +111,7 @@ function tabSwitch(page, label, selector) {
 
 async function timings() {
   const chartScript = readdirSync(join(distDir, "assets")).find((name) => name.startsWith("components-"));
-  const snapshotText = JSON.stringify(generateSnapshot({ entries: 10_000 }));
+  const snapshotText = JSON.stringify(generateSnapshot({ entries }));
   const server = await serveDist(distDir, { "/__bench/snapshot.json": ["application/json", snapshotText] });
   const browser = await launchBrowser();
   await browser.context.addInitScript(bridgeScript);
@@ -169,7 +183,7 @@ async function timings() {
     await server.close();
   }
   return [
-    `snapshot_entries=10000`,
+    `snapshot_entries=${entries}`,
     `snapshot_json_bytes=${Buffer.byteLength(snapshotText)}`,
     `first_render_ms=${median(firstRender).toFixed(1)}`,
     `chart_script_load_ms=${median(chartLoad).toFixed(1)}`,

@@ -1,5 +1,5 @@
 import { Search } from "lucide-react";
-import { useLayoutEffect, useMemo, useRef, useState, type UIEvent } from "react";
+import { useLayoutEffect, useRef, useState, type UIEvent } from "react";
 import type { TournamentRow } from "../backend/types";
 import {
   nextResultSort,
@@ -10,6 +10,7 @@ import {
   type ResultSortField,
   type ResultValueMode,
 } from "./resultsTableModel";
+import { perList } from "./perList";
 import { ResultsTableRow } from "./ResultsTableRow";
 import { rowWindow, windowThreshold } from "./rowWindow";
 import { TableSpacer } from "./TableSpacer";
@@ -22,6 +23,18 @@ export interface ResultsTableProps {
   initialLimit?: number;
   highlightRow?: (row: TournamentRow) => boolean;
 }
+
+// Kept with the list: a table shown again on the same entries (a view coming
+// back, a chart's click re-rendering the Query Lab) neither searches nor sorts anew.
+const matchingRows = perList(
+  (rows: readonly TournamentRow[], search: string) => searchResultRows(rows, search),
+  (search) => search.trim().toLowerCase(),
+  8,
+);
+const sortedRows = perList(
+  (rows: readonly TournamentRow[], field: ResultSortField, direction: ResultSortDirection) => sortResultRows(rows, field, direction),
+  (field, direction) => `${field}|${direction}`,
+);
 
 const columns: ReadonlyArray<{ field: ResultSortField; label: string; right?: boolean }> = [
   { field: "time", label: "Time" },
@@ -47,8 +60,8 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
     setShowAll(false);
   }
 
-  const matching = useMemo(() => searchResultRows(tournaments, search), [tournaments, search]);
-  const sorted = useMemo(() => sortResultRows(matching, sort.field, sort.direction), [matching, sort]);
+  const matching = matchingRows(tournaments, search);
+  const sorted = sortedRows(matching, sort.field, sort.direction);
   const visible = visibleResultRows(sorted, search, initialLimit, showAll);
   const cut = visible.rows.length < visible.total;
 

@@ -1,5 +1,7 @@
-import { formatMoney, formatSignedMoney, timeValue } from "../format";
+import { formatMoney, formatSignedMoney } from "../format";
 import type { TournamentRow } from "../backend/types";
+import { sortByNumber, sortByText } from "./keyedSort";
+import { timeKey } from "./timeKey";
 
 const unitFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 2 });
 
@@ -46,7 +48,7 @@ function numericKey(row: ResultRow, field: Exclude<ResultSortField, "name">): nu
     case "profit":
       return row.profit;
     default:
-      return timeValue(resultTimeText(row));
+      return timeKey(resultTimeText(row));
   }
 }
 
@@ -57,11 +59,8 @@ export function sortResultRows<T extends ResultRow>(
   direction: ResultSortDirection,
 ): T[] {
   const factor = direction === "asc" ? 1 : -1;
-  if (field === "name") return [...rows].sort((a, b) => factor * collator.compare(a.name, b.name));
-  // Each key is read once rather than on every comparison (times are parsed).
-  const keyed = rows.map((row, index) => ({ row, index, key: numericKey(row, field) }));
-  keyed.sort((a, b) => factor * (a.key - b.key) || a.index - b.index);
-  return keyed.map((item) => item.row);
+  if (field === "name") return sortByText(rows, (row) => row.name, collator, factor);
+  return sortByNumber(rows, (row) => numericKey(row, field), factor);
 }
 
 /** The sort after a click on a column header. */

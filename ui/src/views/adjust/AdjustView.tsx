@@ -4,6 +4,7 @@ import type { ChipPoint, TournamentAdjustment, TournamentRow } from "../../backe
 import { errorText } from "../../shell/errorText";
 import type { AdjustViewProps } from "../types";
 import { backendClient } from "../../backend/client";
+import { perList } from "../../components/perList";
 import { formatNumber } from "../../format";
 import { AdjustCounter } from "./AdjustCounter";
 import { AdjustEditor, type FieldRefs } from "./AdjustEditor";
@@ -13,12 +14,14 @@ import {
   countLine,
   entryKey,
   filterAdjustRows,
+  findEntry,
   issueField,
   nextEntryKey,
   nextSort,
   pageCount,
   pageOfIndex,
   tournamentIssue,
+  type AdjustFilters,
   type AdjustSortField,
 } from "./adjustRows";
 import { clearedFilters, filtersCleared, readAdjustState, writeAdjustState, type AdjustState, type PageSize } from "./adjustState";
@@ -48,6 +51,18 @@ function isField(target: EventTarget | null): boolean {
   const tag = (target as HTMLElement | null)?.tagName;
   return tag === "INPUT" || tag === "SELECT" || tag === "TEXTAREA";
 }
+
+// Kept with the snapshot's entries: the view is built anew each time it is
+// shown and renders again on every edit, while its counters, filtered list
+// and selected entry change only with the entries or a filter.
+const countsOf = perList(adjustCounts);
+const filteredOf = perList(
+  (entries: readonly TournamentRow[], filters: AdjustFilters) => filterAdjustRows(entries, filters),
+  (filters) =>
+    JSON.stringify([filters.query, filters.statusFilter, filters.issueFilter, filters.startDate, filters.endDate, filters.sortField, filters.sortDir]),
+  8,
+);
+const entryOf = perList(findEntry, (key: string) => key);
 
 export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
   const [state, setState] = useState<AdjustState>(readAdjustState);
@@ -82,14 +97,10 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
   }, []);
 
   const rows = snapshot.tournaments;
-  const counts = useMemo(() => adjustCounts(rows), [rows]);
+  const counts = countsOf(rows);
   const { query, statusFilter, issueFilter, startDate, endDate, sortField, sortDir, pageSize, selectedKey, showBase } =
     state;
-  const filtered = useMemo(
-    () => filterAdjustRows(rows, { query, statusFilter, issueFilter, startDate, endDate, sortField, sortDir }),
-    [rows, query, statusFilter, issueFilter, startDate, endDate, sortField, sortDir],
-  );
-  const byKey = useMemo(() => new Map(rows.map((row) => [entryKey(row), row])), [rows]);
+  const filtered = filteredOf(rows, { query, statusFilter, issueFilter, startDate, endDate, sortField, sortDir });
 
   // A change of a filter, the sort or the page size goes back to the first page; new data does not.
   const firstFilterRender = useRef(true);
@@ -113,9 +124,9 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
   const pageKeys = useMemo(() => pageRows.map(entryKey), [pageRows]);
 
   // The selected entry is looked up among all entries, so the editor keeps one the filters hide.
-  const named = selectedKey != null ? (byKey.get(selectedKey) ?? null) : null;
+  const named = selectedKey != null ? entryOf(rows, selectedKey) : null;
   const effectiveKey = named != null ? selectedKey : (pageKeys[0] ?? null);
-  const selected = effectiveKey != null ? (byKey.get(effectiveKey) ?? null) : null;
+  const selected = effectiveKey != null ? entryOf(rows, effectiveKey) : null;
   useEffect(() => {
     if (effectiveKey !== selectedKey) update({ selectedKey: effectiveKey });
   }, [effectiveKey, selectedKey, update]);

@@ -2,15 +2,18 @@ import { describe, expect, it } from "vitest";
 import {
   adjustCounts,
   arrowTarget,
+  compareAdjustRows,
   countLine,
   entryDateKey,
   entryKey,
   filterAdjustRows,
+  findEntry,
   nextEntryKey,
   nextSort,
   pageCount,
   tournamentIssue,
   type AdjustFilters,
+  type AdjustSortField,
 } from "./adjustRows";
 import { addRange, allChecked, setPageChecked, toggleKey } from "./bulkSelection";
 import { makeRow } from "./rowFixture";
@@ -88,6 +91,85 @@ describe("filters, sort and counters", () => {
     expect(nextSort({ sortField: "time", sortDir: "desc" }, "name")).toEqual({ sortField: "name", sortDir: "asc" });
     expect(nextSort({ sortField: "time", sortDir: "desc" }, "buyIn")).toEqual({ sortField: "buyIn", sortDir: "desc" });
     expect(nextSort({ sortField: "buyIn", sortDir: "desc" }, "buyIn")).toEqual({ sortField: "buyIn", sortDir: "asc" });
+  });
+});
+
+describe("the filtered list against a row-by-row reading", () => {
+  // Many entries with repeated names, statuses, issues, amounts and times, so
+  // that sorts meet ties and every filter keeps some and drops some.
+  const many = Array.from({ length: 240 }, (_, i) =>
+    makeRow({
+      tournamentId: String(5000 + (i % 180)),
+      entryNumber: 1 + Math.floor(i / 180),
+      name: ["Alpha", "beta", "Gamma", "Élan", "  "][i % 5],
+      status: i % 7 === 0 ? "Live" : "Finished",
+      buyIn: [0, 5.5, 11, 11, 55][i % 5] * (i % 3 === 0 ? 1 : 2),
+      profit: (i % 13) - 6,
+      finishPosition: i % 11 === 0 ? null : (i * 37) % 150,
+      totalPlayers: i % 17 === 0 ? null : 120,
+      endTime: i % 9 === 0 ? null : `2026-05-${String(1 + (i % 28)).padStart(2, "0")}T${String(i % 24).padStart(2, "0")}:00:00Z`,
+      lastPlayedAt: i % 4 === 0 ? null : "2026-05-15T12:00:00Z",
+      accountingDate: i % 6 === 0 ? null : `2026-05-${String(1 + (i % 28)).padStart(2, "0")}`,
+      tournamentType: i % 10 === 0 ? "Freeroll" : "PKO",
+    }),
+  );
+  // What the list must be: each entry tested on its own, then a stable sort
+  // that compares two entries at a time.
+  function expected(filters: AdjustFilters) {
+    const q = filters.query.trim().toLowerCase();
+    return many
+      .filter((row) => {
+        const issue = tournamentIssue(row);
+        if (filters.statusFilter === "open" && row.status === "Finished") return false;
+        if (filters.statusFilter === "finished" && row.status !== "Finished") return false;
+        if (filters.issueFilter === "needsInfo" && issue == null) return false;
+        if (filters.issueFilter === "complete" && issue != null) return false;
+        const key = entryDateKey(row);
+        if ((filters.startDate || filters.endDate) && key == null) return false;
+        if (filters.startDate && key! < filters.startDate) return false;
+        if (filters.endDate && key! > filters.endDate) return false;
+        const text = [row.name, row.tournamentId, row.status, row.gameType ?? "", row.tournamentType ?? "", issue ?? "", String(row.entryNumber)];
+        return q === "" || text.join(" ").toLowerCase().includes(q);
+      })
+      .sort((a, b) => compareAdjustRows(a, b, filters.sortField, filters.sortDir));
+  }
+  const fields: AdjustSortField[] = ["time", "name", "status", "issue", "buyIn", "profit", "finish"];
+  const cases: Array<[string, Partial<AdjustFilters>]> = [
+    ...fields.flatMap((sortField) => (["asc", "desc"] as const).map((sortDir): [string, Partial<AdjustFilters>] => [`${sortField} ${sortDir}`, { sortField, sortDir }])),
+    ["needs info by time", { issueFilter: "needsInfo" }],
+    ["complete and finished by name", { issueFilter: "complete", statusFilter: "finished", sortField: "name", sortDir: "asc" }],
+    ["open by profit", { statusFilter: "open", sortField: "profit", sortDir: "desc" }],
+    ["a date range by issue", { startDate: "2026-05-05", endDate: "2026-05-20", sortField: "issue", sortDir: "desc" }],
+    ["a query by finish", { query: " MISSING ", sortField: "finish", sortDir: "asc" }],
+    ["a query for an entry number", { query: "5001 finished 2", sortField: "buyIn", sortDir: "asc" }],
+  ];
+  it.each(cases)("%s", (_, changes) => {
+    const filters = { ...noFilters, ...changes };
+    expect(filterAdjustRows(many, filters).map(entryKey)).toEqual(expected(filters).map(entryKey));
+  });
+
+  it("counts what a row-by-row count gives", () => {
+    const issues = many.filter((row) => tournamentIssue(row) != null).length;
+    const finished = many.filter((row) => row.status === "Finished").length;
+    expect(adjustCounts(many)).toEqual({ needsInfo: issues, open: many.length - finished, finished, all: many.length });
+  });
+
+  it.each([
+    ["an entry by its key", "5003:1", "5003:1"],
+    ["a later entry of a tournament", "5003:2", "5003:2"],
+    ["no entry for an unknown number", "5003:3", null],
+    ["no entry for a number written otherwise", "5003:01", null],
+    ["no entry for a text without a number", "5003", null],
+    ["no entry for an empty text", "", null],
+  ])("finds %s", (_, key, found) => {
+    const entry = findEntry(many, key);
+    expect(entry == null ? null : entryKey(entry)).toBe(found);
+  });
+
+  it("finds an entry whose tournament id holds a colon", () => {
+    const odd = [makeRow({ tournamentId: "a:b", entryNumber: 2 }), makeRow({ tournamentId: "a", entryNumber: 2 })];
+    expect(findEntry(odd, "a:b:2")).toBe(odd[0]);
+    expect(findEntry(odd, "a:2")).toBe(odd[1]);
   });
 });
 

@@ -2,7 +2,10 @@
 // snapshot's entries. Pure functions, so the view recomputes them only when
 // the entries or a filter change.
 import type { TournamentRow } from "../../backend/types";
-import { entryLabel, timeValue } from "../../format";
+import { sortByNumber, sortByText } from "../../components/keyedSort";
+import { perList } from "../../components/perList";
+import { timeKey } from "../../components/timeKey";
+import { entryLabel } from "../../format";
 
 export type StatusFilter = "all" | "open" | "finished";
 export type IssueFilter = "all" | "needsInfo" | "complete";
@@ -91,14 +94,47 @@ export interface AdjustCounts {
   all: number;
 }
 
+// The issue and search text of every entry of a list, by position, made
+// once per list (a snapshot's list never changes): counting, filtering and
+// sorting read them from these arrays.
+const listIssues = perList((rows: readonly TournamentRow[]) => rows.map(findIssue));
+
+const listSearchTexts = perList((rows: readonly TournamentRow[]) => {
+  const issues = listIssues(rows);
+  return rows.map((row, index) =>
+    [
+      row.name,
+      row.tournamentId,
+      row.status,
+      row.gameType ?? "",
+      row.tournamentType ?? "",
+      issues[index] ?? "",
+      String(row.entryNumber),
+    ]
+      .join(" ")
+      .toLowerCase(),
+  );
+});
+
 export function adjustCounts(rows: readonly TournamentRow[]): AdjustCounts {
   const counts: AdjustCounts = { needsInfo: 0, open: 0, finished: 0, all: rows.length };
-  for (const row of rows) {
-    if (tournamentIssue(row) != null) counts.needsInfo += 1;
+  const issues = listIssues(rows);
+  rows.forEach((row, index) => {
+    if (issues[index] != null) counts.needsInfo += 1;
     if (row.status === "Finished") counts.finished += 1;
     else counts.open += 1;
-  }
+  });
   return counts;
+}
+
+/** The entry of the list whose `entryKey` is `key`; null when none is. */
+export function findEntry(rows: readonly TournamentRow[], key: string): TournamentRow | null {
+  // Compared field by field: no key text is made for each entry.
+  const split = key.lastIndexOf(":");
+  const id = key.slice(0, split);
+  const entryNumber = Number(key.slice(split + 1));
+  if (split < 0 || String(entryNumber) !== key.slice(split + 1)) return null;
+  return rows.find((row) => row.entryNumber === entryNumber && row.tournamentId === id) ?? null;
 }
 
 const UNSET_PLACE = 999999;
@@ -119,7 +155,7 @@ function sortKey(row: TournamentRow, field: AdjustSortField): string | number {
     case "finish":
       return row.finishPosition ?? UNSET_PLACE;
     default:
-      return timeValue(entryTime(row));
+      return timeKey(entryTime(row));
   }
 }
 
@@ -138,43 +174,39 @@ export function compareAdjustRows(
   return sign * compareKeys(sortKey(a, field), sortKey(b, field));
 }
 
+const textFields: ReadonlySet<AdjustSortField> = new Set(["name", "status", "issue"]);
+
 /** The entries the table shows, filtered and sorted (stable: ties keep the snapshot's order). */
 export function filterAdjustRows(rows: readonly TournamentRow[], filters: AdjustFilters): TournamentRow[] {
   const q = filters.query.trim().toLowerCase();
-  const kept = rows.filter((row) => {
+  const issues = listIssues(rows);
+  const texts = q !== "" ? listSearchTexts(rows) : null;
+  const kept: number[] = [];
+  rows.forEach((row, index) => {
     const finished = row.status === "Finished";
-    if (filters.statusFilter === "open" && finished) return false;
-    if (filters.statusFilter === "finished" && !finished) return false;
-    const issue = tournamentIssue(row);
-    if (filters.issueFilter === "needsInfo" && issue == null) return false;
-    if (filters.issueFilter === "complete" && issue != null) return false;
+    if (filters.statusFilter === "open" && finished) return;
+    if (filters.statusFilter === "finished" && !finished) return;
+    const issue = issues[index];
+    if (filters.issueFilter === "needsInfo" && issue == null) return;
+    if (filters.issueFilter === "complete" && issue != null) return;
     if (filters.startDate !== "" || filters.endDate !== "") {
       const key = entryDateKey(row);
-      if (key == null) return false;
-      if (filters.startDate !== "" && key < filters.startDate) return false;
-      if (filters.endDate !== "" && key > filters.endDate) return false;
+      if (key == null) return;
+      if (filters.startDate !== "" && key < filters.startDate) return;
+      if (filters.endDate !== "" && key > filters.endDate) return;
     }
-    if (q !== "") {
-      const text = [
-        row.name,
-        row.tournamentId,
-        row.status,
-        row.gameType ?? "",
-        row.tournamentType ?? "",
-        issue ?? "",
-        String(row.entryNumber),
-      ]
-        .join(" ")
-        .toLowerCase();
-      if (!text.includes(q)) return false;
-    }
-    return true;
+    if (texts != null && !texts[index].includes(q)) return;
+    kept.push(index);
   });
-  // Keys once per row: parsing a time on every comparison is what makes a sort of thousands slow.
   const sign = filters.sortDir === "asc" ? 1 : -1;
-  const keyed = kept.map((row, index) => ({ row, index, key: sortKey(row, filters.sortField) }));
-  keyed.sort((a, b) => sign * compareKeys(a.key, b.key) || a.index - b.index);
-  return keyed.map((entry) => entry.row);
+  const field = filters.sortField;
+  let order: number[];
+  if (textFields.has(field)) {
+    order = sortByText(kept, (index) => (field === "issue" ? (issues[index] ?? "OK") : String(sortKey(rows[index], field))), collator, sign);
+  } else {
+    order = sortByNumber(kept, (index) => sortKey(rows[index], field) as number, sign);
+  }
+  return order.map((index) => rows[index]);
 }
 
 /** A click on a sort header: flip on the same field, else text fields start ascending. */

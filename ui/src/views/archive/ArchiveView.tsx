@@ -1,10 +1,12 @@
 import { CalendarDays, ChartColumn } from "lucide-react";
 import { useMemo, useState } from "react";
 import { SessionCalendar } from "../../charts";
+import type { TournamentRow } from "../../backend/types";
 import { EmptyState, KpiTile } from "../../components";
+import { perList } from "../../components/perList";
 import { ResultsTable } from "../../components/ResultsTable";
-import { accountingDateOf, formatDayLabel, formatMoney, formatPercent, formatSignedMoney, getBaseCurrency } from "../../format";
-import { calendarLayoutKey, dayFigures, layoutFromStorage, type CalendarLayout } from "./calendarModel";
+import { formatDayLabel, formatMoney, formatPercent, formatSignedMoney, getBaseCurrency } from "../../format";
+import { calendarLayoutKey, dayFigures, groupByAccountingDay, layoutFromStorage, type CalendarLayout } from "./calendarModel";
 import { LineKpiCard } from "./LineKpiCard";
 import { MonthCalendar } from "./MonthCalendar";
 import type { SnapshotViewProps } from "../types";
@@ -27,16 +29,17 @@ function storeLayout(layout: CalendarLayout) {
   }
 }
 
+// Grouped once per snapshot, the first time a day is opened.
+const noEntries: readonly TournamentRow[] = [];
+const entriesByDay = perList(groupByAccountingDay);
+
 export function ArchiveView({ snapshot }: SnapshotViewProps) {
   const [layout, setLayout] = useState<CalendarLayout>(readLayout);
   const [selectedDate, setSelectedDate] = useState<string | null>(null);
   const { sessions, tournaments } = snapshot;
 
   const sessionsByDate = useMemo(() => new Map(sessions.map((session) => [session.date, session])), [sessions]);
-  const dayEntries = useMemo(
-    () => (selectedDate ? tournaments.filter((entry) => accountingDateOf(entry) === selectedDate) : []),
-    [tournaments, selectedDate],
-  );
+  const dayEntries = selectedDate ? (entriesByDay(tournaments).get(selectedDate) ?? noEntries) : noEntries;
   const day = selectedDate ? sessionsByDate.get(selectedDate) : undefined;
   const base = getBaseCurrency();
 

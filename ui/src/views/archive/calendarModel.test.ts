@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { makeRow } from "../testRows";
+import { accountingDateOf } from "../../format";
+import { generateRows, makeRow } from "../testRows";
 import {
   dayBackground,
   dayFigures,
+  groupByAccountingDay,
   dayTone,
   layoutFromStorage,
   monthCells,
@@ -93,5 +95,20 @@ describe("day figures", () => {
   it("reads 0 without buy-ins, entries or returns", () => {
     expect(dayFigures({ profit: 5, buyIns: 0 }, [])).toEqual({ roi: 0, itm: 0, best: 0 });
     expect(dayFigures({ profit: -10, buyIns: 10 }, [makeRow({ basePrizeAmount: 0, baseBountiesWon: 0 })])).toEqual({ roi: -100, itm: 0, best: 0 });
+  });
+});
+
+describe("entries by accounting day", () => {
+  it("holds for each day what filtering the entries by that day gives", () => {
+    const rows = [
+      ...generateRows(150, 5, 12),
+      makeRow({ accountingDate: null, endTime: "2024-03-20T23:30:00Z" }),
+      makeRow({ accountingDate: null, endTime: null, startTime: null, lastPlayedAt: null }),
+    ];
+    const days = groupByAccountingDay(rows);
+    const dates = new Set(rows.map(accountingDateOf));
+    expect([...days.keys()].sort()).toEqual([...dates].sort());
+    for (const date of dates) expect(days.get(date)).toEqual(rows.filter((row) => accountingDateOf(row) === date));
+    expect(days.get("2024-03-20")).toContain(rows[150]);
   });
 });

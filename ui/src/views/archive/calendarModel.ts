@@ -1,4 +1,4 @@
-import { formatSignedMoney } from "../../format";
+import { accountingDateOf, formatSignedMoney } from "../../format";
 import type { SessionDay, TournamentRow } from "../../backend/types";
 
 export type CalendarLayout = "month" | "heatmap";
@@ -112,4 +112,18 @@ export function dayFigures(
     itm: entries.length > 0 ? (inTheMoney / entries.length) * 100 : 0,
     best,
   };
+}
+
+/** The entries of each accounting day (`accountingDateOf`), each day's in the order given. */
+export function groupByAccountingDay<T extends Parameters<typeof accountingDateOf>[0]>(
+  entries: readonly T[],
+): ReadonlyMap<string, readonly T[]> {
+  const days = new Map<string, T[]>();
+  for (const entry of entries) {
+    const date = accountingDateOf(entry);
+    const day = days.get(date);
+    if (day) day.push(entry);
+    else days.set(date, [entry]);
+  }
+  return days;
 }

@@ -1,20 +1,25 @@
 import { CalendarDays, SlidersHorizontal } from "lucide-react";
-import { useMemo } from "react";
 import type { TournamentRow } from "../../backend/types";
 import { BarChart, DayOfWeekPerformanceChart } from "../../charts";
 import { CardHeader } from "../../components";
-import { formatBaseMoney, formatNumber } from "../../format";
+import { perList } from "../../components/perList";
+import { formatBaseMoney, formatNumber, getBaseCurrency } from "../../format";
 import { profitHistogram, weekdayPerformance } from "./deepDive";
 
 export interface StatsDeepDiveProps {
   tournaments: readonly TournamentRow[];
 }
 
+// Kept with the snapshot's entries: the tab is built anew each time it is shown.
+// Its bins are labelled in the base currency.
+const histogramOf = perList((entries: readonly TournamentRow[], _base: string) => profitHistogram(entries), (base) => base);
+const weekdaysOf = perList(weekdayPerformance);
+
 const wholeNumber = (value: number) => formatNumber(value, 0);
 
 export function StatsDeepDive({ tournaments }: StatsDeepDiveProps) {
-  const histogram = useMemo(() => profitHistogram(tournaments), [tournaments]);
-  const weekdays = useMemo(() => weekdayPerformance(tournaments), [tournaments]);
+  const histogram = histogramOf(tournaments, getBaseCurrency());
+  const weekdays = weekdaysOf(tournaments);
   return (
     <>
       <div className="retro-card">

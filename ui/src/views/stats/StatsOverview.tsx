@@ -2,6 +2,7 @@ import { useMemo } from "react";
 import type { TournamentRow } from "../../backend/types";
 import { BarChart, MultiLineChart } from "../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../components";
+import { perList } from "../../components/perList";
 import { ResultsTable } from "../../components/ResultsTable";
 import { formatBaseMoney, formatMoney, formatPercent, getBaseCurrency } from "../../format";
 import { describeBuyInPreset, formatBuyInUnits, type BuyInPreset } from "./buyInPresets";
@@ -14,6 +15,7 @@ import {
   fillMissingDays,
   type DayAggregate,
   type DayKpis,
+  type LineSeries,
 } from "./dayAggregates";
 
 export type CumulativeMode = "single" | "buckets";
@@ -38,6 +40,21 @@ export interface StatsOverviewProps {
   onResetLevels: () => void;
 }
 
+// Kept with the list each is drawn from, so the Overview shown again on the
+// same snapshot hands its charts the very series it drew them with.
+const bucketLines = perList(bucketSeries, (levels: readonly number[], normalized: boolean) => `${levels.join(",")}|${normalized}`);
+const cumulativeLine = perList(
+  (days: readonly DayAggregate[], normalized: boolean): LineSeries[] => [
+    { label: normalized ? "Total Net" : "Net Profit", color: "var(--c-ink)", points: cumulativeDayPoints(days) },
+  ],
+  (normalized) => String(normalized),
+);
+const dailyBars = perList(
+  (days: readonly DayAggregate[], allDays: boolean) => dailyResultPoints(allDays ? fillMissingDays(days) : days),
+  (allDays) => String(allDays),
+);
+const bountyBars = perList(dailyBountyPoints);
+
 const pillClass = (active: boolean) => (active ? "btn-zine compact active" : "btn-zine compact");
 
 export const tableLimit = 200;
@@ -50,12 +67,9 @@ export function StatsOverview(props: StatsOverviewProps) {
     () => (normalized ? formatBuyInUnits : (value: number) => formatMoney(value, base)),
     [normalized, base],
   );
-  const series = useMemo(() => {
-    if (mode === "buckets") return bucketSeries(tournaments, levels, normalized);
-    return [{ label: normalized ? "Total Net" : "Net Profit", color: "var(--c-ink)", points: cumulativeDayPoints(days) }];
-  }, [mode, tournaments, levels, normalized, days]);
-  const dailyPoints = useMemo(() => dailyResultPoints(allDays ? fillMissingDays(days) : days), [allDays, days]);
-  const bountyPoints = useMemo(() => dailyBountyPoints(slice), [slice]);
+  const series = mode === "buckets" ? bucketLines(tournaments, levels, normalized) : cumulativeLine(days, normalized);
+  const dailyPoints = dailyBars(days, allDays);
+  const bountyPoints = bountyBars(slice);
 
   return (
     <>

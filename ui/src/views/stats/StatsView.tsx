@@ -4,7 +4,9 @@ import { backendClient } from "../../backend/client";
 import { TabButton } from "../../components";
 import { defaultBuyInLevels, formatNumber } from "../../format";
 import { initialStatsTab, type StatsTab } from "../../shell/query";
-import { activeBuyInPreset, buyInPresets, matchesBuyInPreset, normalizeBuyInLevels } from "./buyInPresets";
+import type { TournamentRow } from "../../backend/types";
+import { perList } from "../../components/perList";
+import { activeBuyInPreset, buyInPresets, matchesBuyInPreset, normalizeBuyInLevels, type BuyInPreset } from "./buyInPresets";
 import { aggregateByAccountingDay, dayKpis, trackedDayCount } from "./dayAggregates";
 import { QueryLab } from "./queryLab/QueryLab";
 import { initialQueryState, queryReducer } from "./queryLab/queryState";
@@ -26,6 +28,18 @@ const KeptTab = memo(
   },
   (_, next) => !next.active,
 );
+
+// Kept with the snapshot's entries: the view is built anew each time it is
+// shown, and its figures stay what they were until a new snapshot comes.
+// Each preset has a list of its own, as the results table starts again on a new list.
+const presetSlice = perList(
+  (entries: readonly TournamentRow[], preset: BuyInPreset) => entries.filter((entry) => matchesBuyInPreset(entry, preset)),
+  (preset) => `${preset.normalized === true}|${preset.minBuyIn ?? ""}|${preset.maxBuyIn ?? ""}`,
+  8,
+);
+const sliceDays = perList(aggregateByAccountingDay, (normalized: boolean) => String(normalized));
+const kpisOfDays = perList(dayKpis);
+const trackedDaysOf = perList(trackedDayCount);
 
 export function StatsView({ snapshot, onRefresh }: StatsViewProps) {
   const [tab, setTab] = useState<StatsTab>(initialStatsTab);
@@ -55,10 +69,10 @@ export function StatsView({ snapshot, onRefresh }: StatsViewProps) {
   const levels = useMemo(() => normalizeBuyInLevels(config.buyInLevels), [config.buyInLevels]);
   const presets = useMemo(() => buyInPresets(levels), [levels]);
   const preset = activeBuyInPreset(presets, presetKey);
-  const slice = useMemo(() => tournaments.filter((entry) => matchesBuyInPreset(entry, preset)), [tournaments, preset]);
-  const days = useMemo(() => aggregateByAccountingDay(slice, preset.normalized === true), [slice, preset]);
-  const kpis = useMemo(() => dayKpis(days), [days]);
-  const trackedDays = useMemo(() => trackedDayCount(tournaments), [tournaments]);
+  const slice = presetSlice(tournaments, preset);
+  const days = sliceDays(slice, preset.normalized === true);
+  const kpis = kpisOfDays(days);
+  const trackedDays = trackedDaysOf(tournaments);
 
   const saveLevels = (next: readonly number[]) => {
     if (savingRef.current) return;

@@ -8,7 +8,7 @@ export interface QueryControlsProps {
   state: QueryState;
   dispatch: Dispatch<QueryAction>;
   /** The newest entry time the quick ranges anchor on; null when no entry has one. */
-  newest: number | null;
+  newestTime: () => number | null;
 }
 
 const quickRanges: ReadonlyArray<[QuickRange, string]> = [
@@ -19,7 +19,7 @@ const quickRanges: ReadonlyArray<[QuickRange, string]> = [
 
 const choiceClass = (active: boolean) => (active ? "btn-zine overview-filter-button active" : "btn-zine overview-filter-button");
 
-export function QueryControls({ state, dispatch, newest }: QueryControlsProps) {
+export function QueryControls({ state, dispatch, newestTime }: QueryControlsProps) {
   const id = useId();
   const set = (changes: Partial<QueryInput>) => dispatch({ type: "set", changes });
 
@@ -34,6 +34,7 @@ export function QueryControls({ state, dispatch, newest }: QueryControlsProps) {
               type="button"
               className="btn-zine compact"
               onClick={() => {
+                const newest = newestTime();
                 if (newest != null) set(quickRangeDates(range, newest));
               }}
             >

@@ -3,7 +3,9 @@ import { useCallback, useDeferredValue, useEffect, useMemo, type Dispatch } from
 import type { TournamentRow } from "../../../backend/types";
 import { BarChart, MultiLineChart } from "../../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../../components";
+import { perList } from "../../../components/perList";
 import { ResultsTable } from "../../../components/ResultsTable";
+import type { LineSeries } from "../../../charts/types";
 import { formatBaseMoney, formatMoney, formatNumber, formatPercent, formatSignedMoney, getBaseCurrency } from "../../../format";
 import {
   entryTimeRange,
@@ -17,6 +19,9 @@ import {
   querySummary,
   queryTimelinePoints,
   validateQuery,
+  type QueryFilters,
+  type QueryGrouping,
+  type QueryMetric,
 } from "./queryModel";
 import { QueryControls } from "./QueryControls";
 import type { QueryAction, QueryState } from "./queryState";
@@ -45,27 +50,37 @@ function useSearchTextsAhead(tournaments: readonly TournamentRow[]) {
   }, [tournaments]);
 }
 
+// Kept with the list each is made from: the tab shown again, or rendered again
+// with inputs that did not change, filters, sums, sorts and groups nothing anew.
+const noResults: readonly TournamentRow[] = [];
+const newestEntryTime = perList(entryTimeRange);
+const resultsOf = perList(
+  (entries: readonly TournamentRow[], filters: QueryFilters) => filterQueryRows(entries, filters),
+  (filters) => JSON.stringify([filters.startDate, filters.endDate, filters.minBuyIn, filters.maxBuyIn, filters.search, filters.searchMode]),
+  8,
+);
+const summaryOf = perList(querySummary);
+const timelineOf = perList((results: readonly TournamentRow[]): LineSeries[] => [
+  { label: "Cumulative Net", color: "var(--c-ink)", points: queryTimelinePoints(results) },
+]);
+const groupsOf = perList(groupQueryRows, (grouping: QueryGrouping, metric: QueryMetric) => `${grouping}|${metric}`, 8);
+
 export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
   useSearchTextsAhead(tournaments);
   const { startDate, endDate, minBuyIn, maxBuyIn, search, searchMode, grouping, metric, selectedGroup } = state;
-  const newest = useMemo(() => entryTimeRange(tournaments), [tournaments]);
+  // Read only when a quick range is chosen.
+  const newestTime = useCallback(() => newestEntryTime(tournaments), [tournaments]);
   const message = useMemo(() => validateQuery({ startDate, endDate, minBuyIn, maxBuyIn, search, searchMode }), [startDate, endDate, minBuyIn, maxBuyIn, search, searchMode]);
-  const results = useMemo(
-    () => (message ? [] : filterQueryRows(tournaments, { startDate, endDate, minBuyIn, maxBuyIn, search, searchMode })),
-    [message, tournaments, startDate, endDate, minBuyIn, maxBuyIn, search, searchMode],
-  );
-  const summary = useMemo(() => querySummary(results), [results]);
+  const results = message ? noResults : resultsOf(tournaments, { startDate, endDate, minBuyIn, maxBuyIn, search, searchMode });
+  const summary = summaryOf(results);
   // The figures and the table follow each keystroke at once; the two charts, which
   // take far longer to redraw, follow in a deferred render that a newer input replaces.
   // Charts that come back after a message or an empty result start with the new input.
   const current = useMemo(() => ({ results, grouping, metric }), [results, grouping, metric]);
   const deferred = useDeferredValue(current);
   const charted = deferred.results.length > 0 ? deferred : current;
-  const timeline = useMemo(
-    () => [{ label: "Cumulative Net", color: "var(--c-ink)", points: queryTimelinePoints(charted.results) }],
-    [charted.results],
-  );
-  const groups = useMemo(() => groupQueryRows(charted.results, charted.grouping, charted.metric), [charted]);
+  const timeline = timelineOf(charted.results);
+  const groups = groupsOf(charted.results, charted.grouping, charted.metric);
   const highlightRow = useMemo(
     () => (selectedGroup == null ? undefined : (row: TournamentRow) => queryGroupKey(row, grouping)?.key === selectedGroup),
     [selectedGroup, grouping],
@@ -118,7 +133,7 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
 
   return (
     <>
-      <QueryControls state={state} dispatch={dispatch} newest={newest} />
+      <QueryControls state={state} dispatch={dispatch} newestTime={newestTime} />
       {renderResults()}
     </>
   );

@@ -194,6 +194,45 @@ describe("query grouping", () => {
   });
 });
 
+describe("query figures against an entry-by-entry reading", () => {
+  // Entries in no time order, days interleaved, some without accounting date
+  // or without any time, so that equal days and labels are met apart.
+  const rows = [
+    ...generateRows(300, 17, 20).sort((a, b) => (a.tournamentId.slice(-2) < b.tournamentId.slice(-2) ? -1 : 1)),
+    makeRow({ tournamentId: "nodate1", accountingDate: null, endTime: "2024-03-12T23:00:00Z", baseProfit: 4 }),
+    makeRow({ tournamentId: "nodate2", accountingDate: null, endTime: null, startTime: null, lastPlayedAt: null, baseProfit: -2 }),
+    makeRow({ tournamentId: "short", accountingDate: "2024-3-1", endTime: "2024-03-01T10:00:00Z", baseProfit: 1 }),
+  ];
+
+  it.each(["day", "week", "month", "buyin"] as const)("groups by %s as entry-by-entry sums do", (grouping) => {
+    const sums = new Map<string, { order: number; profit: number }>();
+    for (const row of rows) {
+      const placed = queryGroupKey(row, grouping);
+      if (!placed) continue;
+      const sum = sums.get(placed.key) ?? { order: placed.order, profit: 0 };
+      sum.profit += row.baseProfit;
+      sums.set(placed.key, sum);
+    }
+    const expected = [...sums].sort((a, b) => a[1].order - b[1].order).map(([label, sum]) => ({ label, value: sum.profit }));
+    expect(groupQueryRows(rows, grouping, "profit")).toEqual(expected);
+  });
+
+  it("runs the timeline in time order, one point per label holding the sum after its last entry", () => {
+    const time = (row: (typeof rows)[number]) => Date.parse(row.endTime || row.startTime || row.lastPlayedAt || "") || 0;
+    const ordered = rows.map((row, at) => ({ row, at })).sort((a, b) => time(a.row) - time(b.row) || a.at - b.at);
+    const points: { label: string; value: number }[] = [];
+    let running = 0;
+    for (const { row } of ordered) {
+      running += row.baseProfit;
+      const label = row.accountingDate || (row.endTime || row.startTime || row.lastPlayedAt || "").slice(0, 10) || row.tournamentId;
+      const point = points.find((p) => p.label === label);
+      if (point) point.value = running;
+      else points.push({ label, value: running });
+    }
+    expect(queryTimelinePoints(rows)).toEqual(points);
+  });
+});
+
 describe("quick ranges", () => {
   it.each([
     ["30d", "2024-03-02", "2024-03-31"],

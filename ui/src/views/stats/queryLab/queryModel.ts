@@ -1,4 +1,6 @@
-import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText, timeValue } from "../../../format";
+import { sortByNumber } from "../../../components/keyedSort";
+import { timeKey } from "../../../components/timeKey";
+import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText } from "../../../format";
 import type { TournamentRow } from "../../../backend/types";
 import { accountingDateValue, entryLocalDate, entryTimeText, startOfLocalDay } from "../entryDates";
 
@@ -152,22 +154,23 @@ export function querySummary(rows: readonly TournamentRow[]): QuerySummary {
  * so the line ends on the result set's net profit.
  */
 export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[] {
-  const ordered = rows
-    .map((row, index) => ({ row, index, time: timeValue(entryTimeText(row)) }))
-    .sort((a, b) => a.time - b.time || a.index - b.index);
+  const ordered = sortByNumber(rows, (row) => timeKey(entryTimeText(row)));
   const points: QueryPoint[] = [];
   const byLabel = new Map<string, QueryPoint>();
   let running = 0;
-  for (const { row } of ordered) {
+  let last: QueryPoint | undefined;
+  for (const row of ordered) {
     running += row.baseProfit;
     const label = accountingDateOf(row) || row.tournamentId;
-    const existing = byLabel.get(label);
+    // In time order most entries share their label with the one before.
+    const existing = last !== undefined && last.label === label ? last : byLabel.get(label);
     if (existing) {
       existing.value = running;
+      last = existing;
     } else {
-      const point = { label, value: running };
-      byLabel.set(label, point);
-      points.push(point);
+      last = { label, value: running };
+      byLabel.set(label, last);
+      points.push(last);
     }
   }
   return points;
@@ -243,14 +246,25 @@ export function queryMetricValue(group: QueryGroup, metric: QueryMetric): number
 
 export function groupQueryRows(rows: readonly TournamentRow[], grouping: QueryGrouping, metric: QueryMetric): QueryPoint[] {
   const groups = new Map<string, QueryGroup>();
+  let lastKey: string | undefined;
+  let lastGroup: QueryGroup | undefined;
+  let lastDate: string | null | undefined;
+  let lastPlaced: { key: string; order: number } | null = null;
   for (const row of rows) {
-    const placed = queryGroupKey(row, grouping);
+    // An entry's accounting date alone decides its date group.
+    const sameDate = grouping !== "buyin" && !!row.accountingDate && row.accountingDate === lastDate;
+    const placed: { key: string; order: number } | null = sameDate ? lastPlaced : queryGroupKey(row, grouping);
+    lastDate = row.accountingDate;
+    lastPlaced = placed;
     if (!placed) continue;
-    let group = groups.get(placed.key);
+    // Entries of one day, week or month mostly come one after another.
+    let group = placed.key === lastKey ? lastGroup : groups.get(placed.key);
     if (!group) {
       group = { buyins: 0, entries: 0, order: placed.order, profit: 0, returns: 0 };
       groups.set(placed.key, group);
     }
+    lastKey = placed.key;
+    lastGroup = group;
     group.buyins += row.baseBuyIn;
     group.entries += 1;
     group.profit += row.baseProfit;
@@ -271,7 +285,7 @@ export function formatQueryMetric(metric: QueryMetric): (value: number) => strin
 export function entryTimeRange(rows: readonly TournamentRow[]): number | null {
   let newest: number | null = null;
   for (const row of rows) {
-    const value = timeValue(entryTimeText(row));
+    const value = timeKey(entryTimeText(row));
     if (value > 0 && (newest == null || value > newest)) newest = value;
   }
   return newest;

@@ -1,0 +1,40 @@
+import { describe, expect, it } from "vitest";
+import { seededRandom } from "../views/testRows";
+import { sortByNumber, sortByText } from "./keyedSort";
+
+// Items that tell their original position, with many equal keys.
+const random = seededRandom(11);
+const words = ["beta", "Alpha", "alpha", "ÉCLAIR", "eclair", "Zulu", "zulu", "  spaced", "", "10", "9"];
+const items = Array.from({ length: 600 }, (_, at) => ({
+  at,
+  value: Math.round(random() * 40) / 4 - 5,
+  text: words[Math.floor(random() * words.length)],
+}));
+const collator = new Intl.Collator();
+
+describe("keyed sorts", () => {
+  it.each([1, -1] as const)("sorts by number like a stable comparison sort (direction %d)", (direction) => {
+    const expected = [...items].sort((a, b) => direction * (a.value - b.value));
+    expect(sortByNumber(items, (item) => item.value, direction)).toEqual(expected);
+  });
+
+  it.each([1, -1] as const)("sorts by text in the collator's order like a stable comparison sort (direction %d)", (direction) => {
+    const expected = [...items].sort((a, b) => direction * collator.compare(a.text, b.text));
+    expect(sortByText(items, (item) => item.text, collator, direction)).toEqual(expected);
+  });
+
+  it("gives texts the collator counts as equal one rank, so their rows keep their order", () => {
+    const loose = new Intl.Collator(undefined, { sensitivity: "base" });
+    const rows = ["b", "A", "a", "B", "á"].map((text, at) => ({ text, at }));
+    expect(sortByText(rows, (row) => row.text, loose).map((row) => row.text)).toEqual(["A", "a", "á", "b", "B"]);
+    expect(sortByText(rows, (row) => row.text, loose, -1).map((row) => row.text)).toEqual(["b", "B", "A", "a", "á"]);
+  });
+
+  it("passes each row's position to the key and leaves the input as it was", () => {
+    const rows = ["c", "a", "b"];
+    const keys = [3, 1, 2];
+    expect(sortByNumber(rows, (_, index) => keys[index])).toEqual(["a", "b", "c"]);
+    expect(rows).toEqual(["c", "a", "b"]);
+    expect(sortByNumber([], () => 0)).toEqual([]);
+  });
+});
