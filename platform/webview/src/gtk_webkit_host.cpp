@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "webview/array_parts.hpp"
 #include "webview/host.hpp"
 
 namespace chiplore::webview {
@@ -35,11 +36,6 @@ namespace {
 // Above this size an answer travels as a string argument of a function call
 // (parsed once in the page) rather than as script source.
 constexpr std::size_t kInlineReplyLimit = 64 * 1024;
-
-// From this size on, the member of an answer named by parted_member is sent
-// apart, for the page's process to parse in parts (a smaller one it parses
-// whole, see page_extension.cpp).
-constexpr std::size_t kPartedFrom = 16 * 1024 * 1024;
 
 std::string random_token() {
   std::random_device rd;
@@ -506,7 +502,9 @@ void GtkHost::start_reply_write(std::uint64_t id, std::string body, std::string_
   job->epoch = page_epoch_;
   job->body = std::move(body);
   job->deferred_member = std::string(deferred_member);
-  if (deferred_member.empty() && job->body.size() >= kPartedFrom) job->parted_member = options_.parted_member;
+  // The member named by parted_member of an answer this long is sent apart,
+  // for the page's process to parse in parts.
+  if (deferred_member.empty() && job->body.size() >= kPartsFrom) job->parted_member = options_.parted_member;
   writing_ = job;
   if (writer_.joinable()) writer_.join();
   writer_ = std::thread([this, job] {

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "parse_in_parts.hpp"
+#include "webview/array_parts.hpp"
 
 namespace {
 
@@ -61,15 +62,13 @@ struct DeferredText {
 };
 
 // The script engine copies a text into a string of its own before parsing
-// it. Below this size the page's process keeps the memory of that string for
-// the next one; above it the memory is fresh every time, and making its
+// it. Below kPartsFrom the page's process keeps the memory of that string
+// for the next one; above it the memory is fresh every time, and making its
 // pages present costs as much as the parse: such a text is parsed in parts
 // of about a megabyte, each reusing the memory of the part before.
-constexpr std::size_t kPartsFrom = 16 * 1024 * 1024;
-constexpr std::size_t kPartBytes = 1024 * 1024;
-
 JSCValue* parse_value(JSCContext* context, std::string_view text) {
-  return chiplore::webview::parse_json_in_parts(context, text, kPartsFrom, kPartBytes);
+  return chiplore::webview::parse_json_in_parts(context, text, chiplore::webview::kPartsFrom,
+                                                chiplore::webview::kPartBytes);
 }
 
 void release(DeferredText* d) {
