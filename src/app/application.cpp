@@ -98,14 +98,14 @@ void Application::warm_up() noexcept {
 }
 
 void Application::invoke(std::string_view command, std::string_view args_json,
-                         std::function<void(CommandReply)> reply) {
+                         std::function<void(CommandReply)> reply, ListAhead* ahead) {
   if (!impl_->dispatcher || impl_->shut_down) {
     reply(CommandReply{false, "the application is not running"});
     return;
   }
   // Only the page's first call can be the one the read-ahead was made for.
   if (command != "get_dashboard") impl_->read_ahead->close();
-  impl_->dispatcher->dispatch(command, args_json, std::move(reply));
+  impl_->dispatcher->dispatch(command, args_json, std::move(reply), ahead);
 }
 
 void Application::shutdown() {

@@ -50,7 +50,9 @@ class Application {
   // Answers one command exactly once, inline or later from another thread
   // (the task commands answer from the worker pool). Unknown names answer
   // "Command X not found". Before setup has succeeded every call is refused.
-  void invoke(std::string_view command, std::string_view args_json, std::function<void(CommandReply)> reply);
+  // A main command may send part of its answer to `ahead` first.
+  void invoke(std::string_view command, std::string_view args_json, std::function<void(CommandReply)> reply,
+              ListAhead* ahead = nullptr);
 
   // Stops the watcher, waits for the running tasks and the import thread.
   // No event is sent once it has returned.

@@ -2,8 +2,11 @@
 // (name, where it runs, its arguments in reading order, its body).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,22 @@ namespace chiplore::app {
 // task: run on the worker pool; the answer comes when it is done.
 enum class Runs { main, task };
 
+// A caller that takes an answer's long list ahead of the answer, in parts,
+// while the body is still reading it: the page can start on the list's
+// first entries before the last are read. Only a body on the caller's
+// thread sends it anything.
+struct ListAhead {
+  std::string member;          // the top-level member of the answer it takes
+  std::size_t part_bytes = 0;  // about how long each part is
+  // One part: a JSON array of whole elements, in any order; false when the
+  // caller takes no more (the body then answers with the whole text).
+  std::function<bool(std::string& part)> send;
+  // Set by a body that sent its list ahead and answers with null in the
+  // member's place: the list's order, a JSON array that gives, for each
+  // element of the list in turn, its place among the parts' elements.
+  std::optional<std::string> order_json;
+};
+
 // What a body works with besides its arguments.
 struct CommandContext {
   AppState& state;
@@ -29,6 +48,8 @@ struct CommandContext {
   watcher::WatchTiming watch_timing{};
   // The start-up's read-ahead of the first dashboard, if the program keeps one.
   std::shared_ptr<DashboardReadAhead> read_ahead{};
+  // The call's taker of a long list, while a main command runs; else null.
+  ListAhead* ahead = nullptr;
 };
 
 // A body answers its result's JSON text, or the error whose outermost

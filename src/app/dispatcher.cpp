@@ -14,14 +14,19 @@ CommandReply Dispatcher::run(const Command& command, std::string_view args_json)
   return {true, std::move(*result)};
 }
 
-void Dispatcher::dispatch(std::string_view name, std::string_view args_json, ReplyFn reply) {
+void Dispatcher::dispatch(std::string_view name, std::string_view args_json, ReplyFn reply, ListAhead* ahead) {
   const Command* command = find_command(name);
   if (command == nullptr) {
     reply({false, fmt::format("Command {} not found", excerpt(name))});
     return;
   }
   if (command->runs == Runs::main) {
-    reply(run(*command, args_json));
+    if (ahead != nullptr) ahead->order_json.reset();
+    context_.ahead = ahead;
+    CommandReply answer = run(*command, args_json);
+    context_.ahead = nullptr;
+    if (answer.ok && ahead != nullptr && ahead->order_json) answer.ahead_order = std::move(ahead->order_json);
+    reply(std::move(answer));
     return;
   }
   // The task owns its copy of the call; nobody waits for it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ namespace chiplore::app {
 struct CommandReply {
   bool ok;
   std::string body;
+  // ok, when the list was sent ahead (see ListAhead): its order.
+  std::optional<std::string> ahead_order = std::nullopt;
 };
 
 using ReplyFn = std::function<void(CommandReply)>;
@@ -26,8 +29,9 @@ class Dispatcher {
   Dispatcher(CommandContext context, WorkerPool& pool) : context_(std::move(context)), pool_(pool) {}
 
   // Answers exactly once: inline for an unknown name and the main commands,
-  // from a pool thread for the task commands.
-  void dispatch(std::string_view name, std::string_view args_json, ReplyFn reply);
+  // from a pool thread for the task commands. A main command may send part
+  // of its answer to `ahead` first.
+  void dispatch(std::string_view name, std::string_view args_json, ReplyFn reply, ListAhead* ahead = nullptr);
 
  private:
   CommandReply run(const Command& command, std::string_view args_json);

@@ -450,9 +450,22 @@ Result<models::LifetimeStats> read_lifetime(const Database& db) {
 }
 
 // Every entry in list order, with what `mark_of` noted of each row as it
-// was read, in the same order.
+// was read, in the same order. `stream`, when set, gets each row as it is
+// read (see RowStream), and `read_order` each listed row's place in the
+// order read.
 template <class MarkOf, class Mark = std::invoke_result_t<MarkOf, const models::TournamentRow&>>
-Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf mark_of, std::vector<Mark>& marks) {
+Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf mark_of, std::vector<Mark>& marks,
+                                                     const RowStream* stream = nullptr,
+                                                     std::vector<std::uint32_t>* read_order = nullptr) {
+  // Whatever way the read ends, the rows given to the stream are settled
+  // before they move or go.
+  struct Settle {
+    const RowStream* stream;
+    void operator()() const {
+      if (stream != nullptr && stream->settle) stream->settle();
+    }
+    ~Settle() { (*this)(); }
+  } settle{stream};
   auto config = load_config(db);
   if (!config) return fail(std::move(config.error()));
   BaseConverter converter(std::move(config->base_currency));
@@ -474,19 +487,27 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
     auto more = (*stmt)->step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
+    if (rows.size() == rows.capacity()) settle();  // the rows are about to move
     models::TournamentRow& row = rows.emplace_back();
     if (!read_tournament_row_fast(stmt->get().handle(), row)) {
       // Read again the slow way for the error that names the column.
       auto read = read_tournament_row(stmt->get(), row = {});
       if (!read) return fail(std::move(read.error()));
     }
+    converter.convert(row);
     keys.push_back(list_key(row, rows.size() - 1, mark_of(row)));
+    if (stream != nullptr) stream->seen(row);
   }
+  settle();
   sort_in_list_order(rows, keys);
   marks.clear();
   marks.reserve(keys.size());
   for (const ListKey<Mark>& key : keys) marks.push_back(key.mark);
-  for (models::TournamentRow& row : rows) converter.convert(row);
+  if (read_order != nullptr) {
+    read_order->clear();
+    read_order->reserve(keys.size());
+    for (const ListKey<Mark>& key : keys) read_order->push_back(static_cast<std::uint32_t>(key.index));
+  }
   return rows;
 }
 
@@ -538,6 +559,12 @@ Result<models::DashboardSnapshot> build_dashboard(const Database& db) {
 }
 
 Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chrono::system_clock::time_point now) {
+  std::vector<std::uint32_t> order;
+  return build_dashboard(db, now, RowStream{}, order);
+}
+
+Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chrono::system_clock::time_point now,
+                                                  const RowStream& stream, std::vector<std::uint32_t>& read_order) {
   models::DashboardSnapshot snapshot;
   auto config = load_config(db);
   if (!config) return fail(std::move(config.error()));
@@ -555,7 +582,7 @@ Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chron
                : window.contains(row, models::kStatusFinished) ? Recent::finished
                                                                : Recent::no;
       },
-      recent);
+      recent, stream.seen ? &stream : nullptr, stream.seen ? &read_order : nullptr);
   if (!rows) return fail(std::move(rows.error()));
   snapshot.tournaments = std::move(*rows);
 

@@ -69,10 +69,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<webview::Host> host = webview::create_host(std::move(context));
   WindowEvents events(*host);
   app::Application backend(events);
-  host->set_command_handler([&backend](std::string_view command, std::string_view args, webview::ReplyFn reply) {
-    backend.invoke(command, args, [reply = std::move(reply)](app::CommandReply r) {
-      reply(webview::CommandReply{r.ok, std::move(r.body)});
-    });
+  host->set_command_handler([&backend](std::string_view command, std::string_view args, webview::ReplyFn reply,
+                                       webview::AnswerAhead* ahead) {
+    auto answer = [reply = std::move(reply)](app::CommandReply r) {
+      reply(webview::CommandReply{r.ok, std::move(r.body), std::move(r.ahead_order)});
+    };
+    if (ahead == nullptr) return backend.invoke(command, args, std::move(answer));
+    app::ListAhead list{ahead->member, ahead->part_bytes, ahead->send, std::nullopt};
+    backend.invoke(command, args, std::move(answer), &list);
   });
 
   // The window exists and its page is loading. Setup (the data folder, the

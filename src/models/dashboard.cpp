@@ -83,7 +83,9 @@ void write_lifetime_stats(json::Writer& w, const LifetimeStats& stats) {
   });
 }
 
-std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
+namespace {
+
+std::string serialize(const DashboardSnapshot& snapshot, bool with_list) {
   // The whole answer goes into one buffer reserved up front, so a text of
   // several megabytes is not copied to larger ones on the way: room for
   // every number at its longest and every text as it is. Only texts that
@@ -97,6 +99,7 @@ std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
   std::size_t room = 1024 + config.size() + events.size() + json::max_string_chars(snapshot.db_path.size()) +
                      json::max_string_chars(snapshot.updated_at.size());
   for (const auto* rows : {&snapshot.live_tournaments, &snapshot.recent_finishes, &snapshot.tournaments}) {
+    if (rows == &snapshot.tournaments && !with_list) continue;
     for (const TournamentRow& row : *rows) room += 1 + tournament_row_chars_unescaped(row);
   }
   for (const SessionDay& day : snapshot.sessions) room += 1 + max_session_day_chars(day);
@@ -105,8 +108,10 @@ std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
   out.reserve(room);
   // The pages the text will fill, judged by the last answer (the reserve
   // leaves room for every number at its longest, which few are).
-  const std::size_t last = last_answer_chars.load(std::memory_order_relaxed);
-  prefault_for_writing(out.data(), last == 0 ? room : std::min(room, last + last / 32 + 65536));
+  if (with_list) {
+    const std::size_t last = last_answer_chars.load(std::memory_order_relaxed);
+    prefault_for_writing(out.data(), last == 0 ? room : std::min(room, last + last / 32 + 65536));
+  }
   out += R"({"config":)";
   out += config;
   out += R"(,"dbPath":)";
@@ -119,6 +124,10 @@ std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
                                   std::pair{R"(,"recentFinishes":)", &snapshot.recent_finishes},
                                   std::pair{R"(,"tournaments":)", &snapshot.tournaments}}) {
     out += key;
+    if (rows == &snapshot.tournaments && !with_list) {
+      out += "null";
+      continue;
+    }
     append_array(out, *rows, max_tournament_row_chars, write_tournament_row_text, prefetch_tournament_row_texts);
   }
   out += R"(,"sessions":)";
@@ -126,8 +135,46 @@ std::string serialize_dashboard(const DashboardSnapshot& snapshot) {
   out += R"(,"importEvents":)";
   out += events;
   out += '}';
-  last_answer_chars.store(out.size(), std::memory_order_relaxed);
+  if (with_list) last_answer_chars.store(out.size(), std::memory_order_relaxed);
   return out;
+}
+
+}  // namespace
+
+std::string serialize_dashboard(const DashboardSnapshot& snapshot) { return serialize(snapshot, true); }
+
+std::string serialize_dashboard_without_list(const DashboardSnapshot& snapshot) { return serialize(snapshot, false); }
+
+EntryParts::EntryParts(std::size_t part_bytes, Send send) : part_bytes_(std::max<std::size_t>(part_bytes, 1)), send_(std::move(send)) {}
+
+void EntryParts::add(const TournamentRow& row) {
+  if (!ok_) return;
+  if (part_.empty()) {
+    part_.reserve(part_bytes_ + part_bytes_ / 4);
+    part_ += '[';
+  }
+  const std::size_t at = part_.size();
+  part_.resize_and_overwrite(at + 1 + max_tournament_row_chars(row), [&](char* buf, std::size_t) {
+    char* end = buf + at;
+    if (at > 1) *end++ = ',';
+    end = write_tournament_row_text(end, row);
+    return static_cast<std::size_t>(end - buf);
+  });
+  ++entries_;
+  // The first part is short, so the taker can start on it sooner.
+  if (part_.size() >= (sent_ == 0 ? std::max<std::size_t>(part_bytes_ / 16, 1) : part_bytes_)) flush();
+}
+
+void EntryParts::flush() {
+  part_ += ']';
+  if (ok_ && !send_(part_)) ok_ = false;
+  ++sent_;
+  part_.clear();
+}
+
+bool EntryParts::finish() {
+  if (ok_ && !part_.empty()) flush();
+  return ok_;
 }
 
 void release_apart(DashboardSnapshot&& snapshot) {

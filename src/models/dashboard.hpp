@@ -1,7 +1,9 @@
 // Everything the page shows at a glance, as one record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,37 @@ inline void write_json(json::Writer& w, const LifetimeStats& stats) { write_life
 
 // The snapshot as compact JSON text, the page's answer to get_dashboard.
 std::string serialize_dashboard(const DashboardSnapshot& snapshot);
+// The same text with null as the value of "tournaments", for a caller that
+// sends that list apart (see EntryParts).
+std::string serialize_dashboard_without_list(const DashboardSnapshot& snapshot);
+
+// Entries' texts gathered into parts, each a JSON array of whole entries of
+// about `part_bytes` (the first is a sixteenth of that; the last and those
+// that finish() ends may be shorter), handed to `send` as each fills. `send`
+// may take the text; once it answers false, nothing more is sent and ok()
+// stays false.
+class EntryParts {
+ public:
+  using Send = std::function<bool(std::string& part)>;
+  EntryParts(std::size_t part_bytes, Send send);
+
+  void add(const TournamentRow& row);
+  // Sends what is gathered; false when a send failed (then or earlier). More
+  // entries may follow, in new parts.
+  bool finish();
+  bool ok() const noexcept { return ok_; }
+  std::size_t entries() const noexcept { return entries_; }
+
+ private:
+  void flush();
+
+  std::size_t part_bytes_;
+  Send send_;
+  std::string part_;
+  bool ok_ = true;
+  std::size_t entries_ = 0;
+  std::size_t sent_ = 0;  // parts
+};
 
 // Frees a snapshot that is no longer needed. A long history's holds hundreds
 // of thousands of texts, and freeing them takes tens of milliseconds that an

@@ -387,6 +387,16 @@ void Bridge::on_page_reset() {
   backend_.page_reset();
 }
 
+void Bridge::set_command_handler(CommandHandler handler) {
+  if (!handler) {
+    handler_ = nullptr;
+    return;
+  }
+  handler_ = [h = std::move(handler)](std::string_view command, std::string_view args, ReplyFn reply, AnswerAhead*) {
+    h(command, args, std::move(reply));
+  };
+}
+
 void Bridge::open_commands() {
   commands_open_ = true;
   std::vector<PageMessage> held = std::move(held_);
@@ -402,7 +412,10 @@ void Bridge::queue_reply(std::uint64_t generation, std::uint64_t id, CommandRepl
   o.id = id;
   o.ok = reply.ok;
   o.body = std::move(reply.body);
-  if (o.ok) o.deferred_member = std::move(deferred_member);
+  if (o.ok) {
+    o.deferred_member = std::move(deferred_member);
+    o.ahead_order = std::move(reply.ahead_order);
+  }
   outbox_.push_back(std::move(o));
 }
 
@@ -428,10 +441,21 @@ void Bridge::dispatch(PageMessage msg) {
     }
     const std::uint64_t generation = generation_;
     const std::uint64_t id = msg.id;
-    handler_(msg.command, msg.args_json, [this, generation, id, member = msg.deferred_member](CommandReply reply) {
+    ReplyFn reply = [this, generation, id, member = msg.deferred_member](CommandReply reply) {
       queue_reply(generation, id, std::move(reply), member);
       backend_.wake();
-    });
+    };
+    // A request that defers a member of its answer has it whole.
+    const std::string_view member = backend_.ahead_member();
+    const std::size_t part_bytes = backend_.ahead_part_bytes();
+    if (msg.deferred_member.empty() && !member.empty() && part_bytes > 0) {
+      AnswerAhead ahead{std::string(member), part_bytes, [this, generation, id](std::string& part) {
+                          return generation == generation_ && backend_.send_ahead(id, part);
+                        }};
+      handler_(msg.command, msg.args_json, std::move(reply), &ahead);
+    } else {
+      handler_(msg.command, msg.args_json, std::move(reply), nullptr);
+    }
     return;
   }
   host_command(which, msg);
@@ -554,7 +578,7 @@ void Bridge::drain() {
       }
       if (!ids.empty()) backend_.run_script(event_script(o.name, ids, o.body));
     } else if (o.generation == generation_) {
-      backend_.deliver_reply(o.id, o.ok, std::move(o.body), o.deferred_member);
+      backend_.deliver_reply(o.id, o.ok, std::move(o.body), o.deferred_member, o.ahead_order);
     }
   }
 }

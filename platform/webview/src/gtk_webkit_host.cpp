@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -70,7 +71,7 @@ class GtkHost final : public Host, public BridgeBackend {
   ~GtkHost() override;
 
   // Host
-  void set_command_handler(CommandHandler handler) override { bridge_.set_command_handler(std::move(handler)); }
+  void set_command_handler(AheadCommandHandler handler) override { bridge_.set_command_handler(std::move(handler)); }
   void open_commands() override { bridge_.open_commands(); }
   void emit(std::string_view event, std::string_view payload_json) override { bridge_.emit(event, payload_json); }
   void post(std::function<void()> fn) override;
@@ -83,8 +84,11 @@ class GtkHost final : public Host, public BridgeBackend {
   // BridgeBackend
   void wake() override;
   void run_script(std::string script) override;
-  void deliver_reply(std::uint64_t id, bool ok, std::string body,
-                     std::string_view deferred_member) override;
+  void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
+                     const std::optional<std::string>& ahead_order) override;
+  std::string_view ahead_member() const override;
+  std::size_t ahead_part_bytes() const override { return kPartBytes; }
+  bool send_ahead(std::uint64_t id, std::string& part) override;
   void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
   void message_dialog(std::string text, std::function<void()> done) override;
   void page_reset() override;
@@ -120,6 +124,8 @@ class GtkHost final : public Host, public BridgeBackend {
   void finish_reply_write();
   void send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted);
   void send_as_string_argument(std::uint64_t id, const std::string& body);
+  void send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order);
+  void send_parts_dropped(std::uint64_t id);
   void send_held();
   void warm_up_script_engine();
 
@@ -143,6 +149,7 @@ class GtkHost final : public Host, public BridgeBackend {
   std::shared_ptr<ReplyWrite> writing_;
   std::deque<std::function<void()>> held_;
   std::uint64_t page_epoch_ = 0;
+  std::set<std::uint64_t> ahead_sent_;  // requests of this page whose answer has parts in the page's process
   std::thread writer_;
   guint write_done_source_ = 0;
 };
@@ -382,6 +389,7 @@ void GtkHost::warm_up_script_engine() {
 void GtkHost::page_reset() {
   ++page_epoch_;
   held_.clear();
+  ahead_sent_.clear();
 }
 
 void GtkHost::send_held() {
@@ -402,15 +410,21 @@ void GtkHost::run_script(std::string script) {
                                       nullptr, nullptr, nullptr);
 }
 
-void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body,
-                            std::string_view deferred_member) {
+void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
+                            const std::optional<std::string>& ahead_order) {
   if (view_ == nullptr) return;
   if (writing_) {
-    held_.push_back([this, id, ok, body = std::move(body), member = std::string(deferred_member)]() mutable {
-      deliver_reply(id, ok, std::move(body), member);
-    });
+    held_.push_back([this, id, ok, body = std::move(body), member = std::string(deferred_member),
+                     order = ahead_order]() mutable { deliver_reply(id, ok, std::move(body), member, order); });
     return;
   }
+  if (ok && ahead_order) {
+    ahead_sent_.erase(id);
+    send_ahead_reply(id, body, *ahead_order);
+    return;
+  }
+  // Parts sent for an answer that comes whole after all, or not at all.
+  if (ahead_sent_.erase(id) != 0) send_parts_dropped(id);
   if (!ok || body.size() <= kInlineReplyLimit) {
     run_script(reply_script(id, ok, body));
     return;
@@ -490,6 +504,55 @@ std::optional<ReplyFile> write_reply_file(std::string_view text, const std::opti
   }
   fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
   return file;
+}
+
+std::string_view GtkHost::ahead_member() const {
+  return extension_loaded_ && view_ != nullptr ? std::string_view(options_.parted_member) : std::string_view();
+}
+
+// Each part goes at once, while the command goes on reading: the page's
+// process parses it meanwhile. A megabyte's file is written in well under a
+// millisecond.
+bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
+  if (ahead_member().empty() || !is_nul_free_utf8(part)) return false;
+  std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
+  if (!file) return false;
+  GVariant* params = g_variant_new("(tdt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
+                                   static_cast<guint64>(file->body_size));
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-part", params, fds);
+  g_object_unref(fds);
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+  ahead_sent_.insert(id);
+  return true;
+}
+
+// The answer with null in the list's place, then the list's order, each
+// followed by a NUL, in one file.
+void GtkHost::send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order) {
+  std::optional<ReplyFile> file;
+  if (is_nul_free_utf8(head) && is_nul_free_utf8(order)) {
+    const std::string both = head + '\0' + order;
+    file = write_reply_file(both, std::nullopt);
+  }
+  if (!file) {
+    send_parts_dropped(id);
+    run_script(reply_script(id, false, "the answer cannot be handed to the page"));
+    return;
+  }
+  GVariant* params = g_variant_new("(tdstt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
+                                   options_.parted_member.c_str(), static_cast<guint64>(head.size()),
+                                   static_cast<guint64>(order.size()));
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-ahead", params, fds);
+  g_object_unref(fds);
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+}
+
+void GtkHost::send_parts_dropped(std::uint64_t id) {
+  GVariant* params = g_variant_new("(td)", static_cast<guint64>(page_epoch_), static_cast<double>(id));
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new("chiplore.reply-parts-dropped", params),
+                                       nullptr, nullptr, nullptr);
 }
 
 // Copying a multi-megabyte answer into its file takes the main loop tens of

@@ -14,6 +14,12 @@
 // parted member comes the same way and is parsed at once. A member that is a
 // long array of objects (tens of megabytes) is parsed in parts of about a
 // megabyte, joined into one array (see array_parts.hpp).
+//
+// A long list can also come ahead of its answer, in parts, while the host
+// is still reading it: each part (a JSON array of whole elements, in the
+// order the host read them) is parsed as it arrives and kept; the answer
+// then comes with null in the list's place and the list's order, and the
+// kept elements are put in that order into the answer's member.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +27,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string_view>
+#include <utility>
 
 #include "parse_in_parts.hpp"
 #include "webview/array_parts.hpp"
@@ -32,6 +40,9 @@ constexpr char kReply[] = "chiplore.reply";
 constexpr char kReplyDeferred[] = "chiplore.reply-deferred";
 constexpr char kReplyParted[] = "chiplore.reply-parted";
 constexpr char kLoaded[] = "chiplore.extension-loaded";
+constexpr char kReplyPart[] = "chiplore.reply-part";
+constexpr char kReplyAhead[] = "chiplore.reply-ahead";
+constexpr char kPartsDropped[] = "chiplore.reply-parts-dropped";
 
 // The main frame is where the bridge lives; its getter is marked deprecated
 // in newer WebKitGTK but stays the 4.1 way to reach the frame.
@@ -270,8 +281,150 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd, bool parte
   deliver(page, id, bytes, nullptr, name, deferred, parted);
 }
 
+// The parts of lists sent ahead, by the host's page epoch and request id.
+// The page's process handles its messages on its main thread only.
+struct Parts {
+  GPtrArray* values = g_ptr_array_new_with_free_func(g_object_unref);
+  bool broken = false;  // a part could not be read: the answer fails
+};
+
+std::map<std::pair<guint64, double>, Parts>& pending_parts() {
+  static std::map<std::pair<guint64, double>, Parts> parts;
+  return parts;
+}
+
+void drop_parts(std::map<std::pair<guint64, double>, Parts>::iterator at) {
+  g_ptr_array_unref(at->second.values);
+  pending_parts().erase(at);
+}
+
+// A message of `epoch` means the pages of earlier epochs are gone, and with
+// them their answers: their parts are let go.
+void drop_parts_before(guint64 epoch) {
+  auto& parts = pending_parts();
+  while (!parts.empty() && parts.begin()->first.first < epoch) drop_parts(parts.begin());
+}
+
+// "(tdt)": the page's epoch, the id and the part's size.
+void on_part(WebKitWebPage* page, GVariant* params, int fd) {
+  guint64 epoch = 0;
+  double id = 0;
+  guint64 size = 0;
+  g_variant_get(params, "(tdt)", &epoch, &id, &size);
+  drop_parts_before(epoch);
+  Parts& parts = pending_parts()[{epoch, id}];
+  const gsize length = static_cast<gsize>(size) + 1;
+  void* address = map_reply(fd, length, MAP_POPULATE);
+  if (address == MAP_FAILED || parts.broken) {
+    parts.broken = true;
+    if (address != MAP_FAILED) munmap(address, length);
+    return;
+  }
+  const char* text = static_cast<const char*>(address);
+  JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
+  JSCValue* value = text[size] == '\0' ? jsc_value_new_from_json(context, text) : nullptr;
+  munmap(address, length);
+  if (value != nullptr && jsc_value_is_array(value)) {
+    g_ptr_array_add(parts.values, value);
+  } else {
+    if (value != nullptr) g_object_unref(value);
+    parts.broken = true;
+  }
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+}
+
+// "(tdstt)": the page's epoch, the id, the list's member, the answer's size
+// and the order's; the file holds the answer, a NUL, the order, a NUL.
+void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
+  guint64 epoch = 0;
+  double id = 0;
+  guint64 size = 0;
+  guint64 order_size = 0;
+  const gchar* name = nullptr;
+  g_variant_get(params, "(td&stt)", &epoch, &id, &name, &size, &order_size);
+  drop_parts_before(epoch);
+  GPtrArray* values = nullptr;
+  bool broken = false;
+  if (auto at = pending_parts().find({epoch, id}); at != pending_parts().end()) {
+    values = g_ptr_array_ref(at->second.values);
+    broken = at->second.broken;
+    drop_parts(at);
+  } else {
+    values = g_ptr_array_new_with_free_func(g_object_unref);
+  }
+  const bool fits = size < G_MAXUINT64 / 2 && order_size < G_MAXUINT64 / 2;
+  const gsize length = static_cast<gsize>(size + 1 + order_size + 1);
+  void* address = fits ? map_reply(fd, length, MAP_POPULATE) : (close(fd), MAP_FAILED);
+  const char* bytes = static_cast<const char*>(address);
+  const char* error = nullptr;
+  if (address == MAP_FAILED) error = "the memory file cannot be read";
+  else if (bytes[size] != '\0' || bytes[size + 1 + order_size] != '\0') error = "the text is not terminated";
+  else if (broken) error = "a part of the list cannot be read";
+  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+  JSCContext* context = webkit_frame_get_js_context(frame);
+  JSCValue* global = jsc_context_get_global_object(context);
+  JSCValue* bridge = jsc_value_object_get_property(global, "__CHIPLORE_BRIDGE__");
+  if (jsc_value_is_object(bridge)) {
+    jsc_context_clear_exception(context);
+    JSCValue* answer = nullptr;
+    if (error == nullptr) {
+      JSCValue* head = jsc_value_new_from_json(context, bytes);
+      JSCValue* order = head != nullptr ? jsc_value_new_from_json(context, bytes + size + 1) : nullptr;
+      if (order != nullptr) {
+        answer = chiplore::webview::join_list_in_order(context, head, name, values, order);
+      }
+      if (order != nullptr) g_object_unref(order);
+      if (head != nullptr) g_object_unref(head);
+    }
+    if (answer != nullptr) {
+      settle(context, bridge, id, answer, nullptr);
+      g_object_unref(answer);
+    } else {
+      JSCException* exception = jsc_context_get_exception(context);
+      gchar* text = g_strdup_printf("unreadable answer: %s", error != nullptr       ? error
+                                                             : exception != nullptr ? jsc_exception_get_message(exception)
+                                                                                    : "no value");
+      jsc_context_clear_exception(context);
+      settle(context, bridge, id, nullptr, text);
+      g_free(text);
+    }
+  }
+  g_object_unref(bridge);
+  g_object_unref(global);
+  g_object_unref(context);
+  g_ptr_array_unref(values);
+  if (address != MAP_FAILED) munmap(address, length);
+}
+
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   const char* kind = webkit_user_message_get_name(message);
+  if (std::strcmp(kind, kPartsDropped) == 0) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(td)"))) {
+      guint64 epoch = 0;
+      double id = 0;
+      g_variant_get(params, "(td)", &epoch, &id);
+      drop_parts_before(epoch);
+      if (auto at = pending_parts().find({epoch, id}); at != pending_parts().end()) drop_parts(at);
+    }
+    return TRUE;
+  }
+  const bool part = std::strcmp(kind, kReplyPart) == 0;
+  if (part || std::strcmp(kind, kReplyAhead) == 0) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+    const int fd = fds != nullptr ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+    const bool typed = params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(part ? "(tdt)" : "(tdstt)"));
+    if (!typed) {
+      if (fd >= 0) close(fd);
+      return TRUE;
+    }
+    // Without a descriptor the part is lost, or the answer fails.
+    if (part) on_part(page, params, fd);
+    else on_ahead_reply(page, params, fd);
+    return TRUE;
+  }
   const bool parted = std::strcmp(kind, kReplyParted) == 0;
   const bool deferred = parted || std::strcmp(kind, kReplyDeferred) == 0;
   if (!deferred && std::strcmp(kind, kReply) != 0) return FALSE;

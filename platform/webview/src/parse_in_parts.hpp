@@ -18,4 +18,12 @@ namespace chiplore::webview {
 JSCValue* parse_json_in_parts(JSCContext* context, std::string_view text, std::size_t parts_from,
                               std::size_t part_bytes);
 
+// Sets member `name` of the object `answer` to the list whose elements came
+// in `parts` (arrays, in the order they came), in the order `order` gives:
+// element i of the list is element order[i] of the parts joined. Gives
+// `answer` (a new reference), or null with the context's exception set when
+// the order does not name each element exactly once.
+JSCValue* join_list_in_order(JSCContext* context, JSCValue* answer, const char* name, GPtrArray* parts,
+                             JSCValue* order);
+
 }  // namespace chiplore::webview

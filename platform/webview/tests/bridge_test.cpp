@@ -31,9 +31,20 @@ struct FakeBackend : BridgeBackend {
   void wake() override { ++wakes; }
   void run_script(std::string s) override { scripts.push_back(std::move(s)); }
   std::vector<std::string> deferred;  // the member each reply's request deferred, in order
-  void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view d) override {
+  std::vector<std::optional<std::string>> orders;  // and its list's order, when sent ahead
+  void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view d,
+                     const std::optional<std::string>& order) override {
     deferred.emplace_back(d);
-    BridgeBackend::deliver_reply(id, ok, std::move(body), d);
+    orders.push_back(order);
+    BridgeBackend::deliver_reply(id, ok, std::move(body), d, order);
+  }
+  std::string member;  // what it can take ahead; none by default
+  std::vector<std::string> ahead;  // "ID PART" of each part taken
+  std::string_view ahead_member() const override { return member; }
+  std::size_t ahead_part_bytes() const override { return member.empty() ? 0 : 4096; }
+  bool send_ahead(std::uint64_t id, std::string& part) override {
+    ahead.push_back(std::to_string(id) + " " + part);
+    return true;
   }
   void file_dialog(bool save, DialogOptions o, std::function<void(std::vector<std::string>)> done) override {
     dialogs.emplace_back(save, std::move(o));
@@ -350,6 +361,36 @@ TEST_F(BridgeFixture, AReplyCarriesTheMemberItsRequestDeferredWhenItSucceeded) {
   send(R"({"id":3,"t":"tok123","k":"invoke","cmd":"get_dashboard","d":"tournaments"})" "\n" R"({"fail":true})");
   EXPECT_EQ(flush().size(), 3u);
   EXPECT_EQ(backend.deferred, (std::vector<std::string>{"tournaments", "", ""}));
+}
+
+// A command is offered to send its answer's list ahead when the backend can
+// take it and the request defers nothing; its parts go to the backend at
+// once, its order with the reply, and nothing more once the page is gone.
+TEST_F(BridgeFixture, AnAnswersListGoesAheadWhereTheBackendTakesIt) {
+  std::vector<std::string> offers;
+  std::function<bool(std::string&)> kept;
+  bridge.set_command_handler([&](std::string_view, std::string_view, ReplyFn reply, AnswerAhead* ahead) {
+    offers.push_back(ahead == nullptr ? "none" : ahead->member + " " + std::to_string(ahead->part_bytes));
+    if (ahead == nullptr) return reply(CommandReply{true, "{}"});
+    std::string part = "[{\"id\":1}]";
+    EXPECT_TRUE(ahead->send(part));
+    kept = ahead->send;
+    reply(CommandReply{true, R"({"tournaments":null})", "[0]"});
+  });
+  start();
+  send(invoke_text(1, "get_dashboard"));  // the backend takes nothing ahead
+  backend.member = "tournaments";
+  send(invoke_text(2, "get_dashboard"));
+  send(R"({"id":3,"t":"tok123","k":"invoke","cmd":"get_dashboard","d":"tournaments"})");
+  EXPECT_EQ(flush().size(), 3u);
+  EXPECT_EQ(offers, (std::vector<std::string>{"none", "tournaments 4096", "none"}));
+  EXPECT_EQ(backend.ahead, std::vector<std::string>{R"(2 [{"id":1}])"});
+  EXPECT_EQ(backend.orders, (std::vector<std::optional<std::string>>{std::nullopt, "[0]", std::nullopt}));
+
+  bridge.on_page_reset();
+  std::string late = "[]";
+  EXPECT_FALSE(kept(late));
+  EXPECT_EQ(backend.ahead.size(), 1u);
 }
 
 TEST(BridgeScript, CarriesTheTokenAndDefinesOnlyTheBridge) {

@@ -8,6 +8,7 @@
 
 #include "app/commands.hpp"
 #include "chiplore/json.hpp"
+#include "db/database.hpp"
 #include "support/app_fixture.hpp"
 
 namespace chiplore::app {
@@ -204,6 +205,63 @@ TEST_F(DispatchTest, ListsAreReadWithTheClampedLimits) {
   EXPECT_EQ(count("get_chip_history", R"({"tournamentId": "111", "limit": -1})"), 1u);
   EXPECT_EQ(count("get_chip_history", R"({"tournamentId": "unknown"})"), 0u);
   EXPECT_EQ(count("get_ev_timeline", "{}"), 0u);  // the import stores no EV values
+}
+
+// get_dashboard given a taker for its list sends the entries ahead, part by
+// part, and answers with null in the list's place and the list's order:
+// put together, the same answer as without the taker. A taker that stops
+// taking parts gets the whole answer.
+TEST_F(DispatchTest, TheDashboardsListGoesAheadInParts) {
+  for (long long t : {301, 302, 303, 304}) import_hands(t, 2);
+  {
+    // Read in the order stored, listed newest first: the order is not the reading's.
+    auto guard = db::lock_connection(state->db);
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(guard->connection().execute_batch(
+        "UPDATE tournaments SET end_time = '2024-01-0' || (CAST(tournament_id AS INTEGER) % 7) || 'T10:00:00Z'"));
+  }
+  auto without_time = [](std::string text) {
+    const std::size_t at = text.find("\"updatedAt\":\"");
+    const std::size_t end = text.find('"', at + 13);
+    return text.erase(at, end - at);
+  };
+  const CommandReply plain = call("get_dashboard");
+  ASSERT_TRUE(plain.ok) << plain.body;
+  EXPECT_FALSE(plain.ahead_order);
+
+  for (const int refuse_at : {0, 2}) {
+    SCOPED_TRACE(refuse_at);
+    std::vector<std::string> parts;
+    ListAhead ahead{"tournaments", 1, [&](std::string& part) {
+                      if (static_cast<int>(parts.size()) + 1 == refuse_at) return false;
+                      parts.push_back(part);
+                      return true;
+                    }, std::nullopt};
+    std::optional<CommandReply> reply;
+    dispatcher->dispatch("get_dashboard", "{}", [&](CommandReply r) { reply = std::move(r); }, &ahead);
+    ASSERT_TRUE(reply && reply->ok);
+    if (refuse_at != 0) {
+      EXPECT_FALSE(reply->ahead_order);
+      EXPECT_EQ(without_time(reply->body), without_time(plain.body));
+      continue;
+    }
+    ASSERT_TRUE(reply->ahead_order);
+    ASSERT_EQ(parts.size(), 4u);  // an entry a part
+    EXPECT_EQ(*reply->ahead_order, "[3,2,1,0]");
+    auto order = json::parse(*reply->ahead_order);
+    ASSERT_TRUE(order);
+    std::string list = "[";
+    for (const json::Value& at : order->items()) {
+      const std::string& part = parts.at(static_cast<std::size_t>(at.as_unsigned()));
+      list += (list.size() > 1 ? "," : "") + part.substr(1, part.size() - 2);
+    }
+    list += "]";
+    std::string joined = reply->body;
+    const std::size_t member = joined.find("\"tournaments\":null");
+    ASSERT_NE(member, std::string::npos);
+    joined.replace(member, 18, "\"tournaments\":" + list);
+    EXPECT_EQ(without_time(joined), without_time(plain.body));
+  }
 }
 
 // One good call of each command, with the shape of its answer.

@@ -365,5 +365,50 @@ TEST(BuildDashboardTest, SerialisesEveryKeyInOrder) {
   EXPECT_NE(text.find("\"lifetime\":{\"hands\":0,\"allInHands\":0,\"evChips\":0.0}"), std::string::npos);
 }
 
+// A build that streams its rows gives the same snapshot, each row once as
+// it is read, and the order that puts the rows seen into list order; every
+// row seen is settled before the read ends, whether it succeeds or fails.
+TEST(BuildDashboardTest, StreamedRowsAndTheirOrder) {
+  QueryDb q;
+  q.entry({.tournament_id = "old", .end_time = "2025-05-01T20:00:00Z"});
+  q.entry({.tournament_id = "live", .status = "Live", .last_played_at = "2025-05-05T09:00:00Z"});
+  q.entry({.tournament_id = "new", .end_time = "2025-05-04T20:00:00Z"});
+  q.entry({.tournament_id = "eur", .buyin_total = 10, .currency = "EUR", .end_time = "2025-05-03T20:00:00Z"});
+  save_settings(q, "UTC", "GBP");
+  const auto now = sys_days(day_of(2025, 5, 5)) + hours(12);
+  std::vector<models::TournamentRow> seen;
+  int settled = 0;
+  std::size_t seen_at_settle = 0;
+  std::vector<std::uint32_t> order;
+  const RowStream stream{[&](const models::TournamentRow& row) { seen.push_back(row); },
+                         [&] {
+                           ++settled;
+                           seen_at_settle = seen.size();
+                         }};
+  auto streamed = build_dashboard(q.db(), now, stream, order);
+  ASSERT_TRUE(streamed) << streamed.error().message();
+  auto plain = build_dashboard(q.db(), now);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(streamed->tournaments, plain->tournaments);
+  EXPECT_EQ(models::serialize_dashboard(*streamed).substr(0, 200), models::serialize_dashboard(*plain).substr(0, 200));
+  EXPECT_EQ(ids_of(seen), (std::vector<std::string>{"old", "live", "new", "eur"}));  // as stored
+  ASSERT_EQ(order.size(), seen.size());
+  std::vector<models::TournamentRow> ordered;
+  for (const std::uint32_t at : order) ordered.push_back(seen.at(at));
+  EXPECT_EQ(ordered, plain->tournaments);  // base figures included
+  EXPECT_NE(find(seen, "eur").base_buy_in, 10.0);
+  EXPECT_GE(settled, 1);
+  EXPECT_EQ(seen_at_settle, seen.size());
+
+  q.exec("UPDATE tournaments SET hands_count = 'twelve' WHERE tournament_id = 'new'");
+  seen.clear();
+  settled = 0;
+  auto broken = build_dashboard(q.db(), now, stream, order);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(ids_of(seen), (std::vector<std::string>{"old", "live"}));
+  EXPECT_GE(settled, 1);
+  EXPECT_EQ(seen_at_settle, seen.size());
+}
+
 }  // namespace
 }  // namespace chiplore::db

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "chiplore/json.hpp"
 
 #include "models/dashboard.hpp"
 
@@ -153,6 +156,63 @@ TEST(DashboardTextTest, RowsAndAnEmptySnapshot) {
             "\"buyInLevels\":[11.0,55.0,162.0,215.0,530.0,1050.0]},\"dbPath\":\"\",\"updatedAt\":\"\","
             "\"lifetime\":{\"hands\":0,\"allInHands\":0,\"evChips\":0.0},\"liveTournaments\":[],\"recentFinishes\":[],"
             "\"tournaments\":[],\"sessions\":[],\"importEvents\":[]}");
+}
+
+// The answer without its list is the whole text with null in the list's
+// place, and the list's parts, joined, are the list's own text: arrays of
+// whole entries, the first a sixteenth of the others, each sent as it fills.
+TEST(DashboardTextTest, TheListApartInParts) {
+  const DashboardSnapshot s = pinned_snapshot();
+  const std::string whole = serialize_dashboard(s);
+  std::string list = "[";
+  for (std::size_t i = 0; i < s.tournaments.size(); ++i) list += (i == 0 ? "" : ",") + json::to_text(s.tournaments[i]);
+  list += "]";
+  std::string expected = whole;
+  expected.replace(whole.find(list), list.size(), "null");
+  EXPECT_EQ(serialize_dashboard_without_list(s), expected);
+
+  std::vector<TournamentRow> many;
+  for (int i = 0; i < 300; ++i) many.push_back(s.tournaments[static_cast<std::size_t>(i) % s.tournaments.size()]);
+  const std::size_t row_bytes = json::to_text(many[0]).size();
+  for (const std::size_t part_bytes : {std::size_t{1}, 16 * row_bytes, std::size_t{1} << 20}) {
+    std::vector<std::string> parts;
+    EntryParts writer(part_bytes, [&](std::string& part) {
+      parts.push_back(std::move(part));
+      return true;
+    });
+    for (std::size_t i = 0; i < many.size(); ++i) {
+      writer.add(many[i]);
+      if (i == 149) {
+        ASSERT_TRUE(writer.finish());  // a part ended early; more follow
+      }
+    }
+    ASSERT_TRUE(writer.finish());
+    EXPECT_EQ(writer.entries(), many.size());
+    std::string joined;
+    for (const std::string& part : parts) {
+      ASSERT_GE(part.size(), 2u);
+      EXPECT_EQ(part.front(), '[');
+      EXPECT_EQ(part.back(), ']');
+      joined += (joined.empty() ? "" : ",") + part.substr(1, part.size() - 2);
+    }
+    std::string all;
+    for (const TournamentRow& row : many) all += (all.empty() ? "" : ",") + json::to_text(row);
+    EXPECT_EQ(joined, all) << part_bytes;
+    if (part_bytes == 1) {
+      EXPECT_EQ(parts.size(), many.size());
+    }
+    if (part_bytes == 16 * row_bytes) {
+      EXPECT_LT(parts[0].size() * 4, parts[1].size());
+    }
+  }
+
+  // A taker that refuses a part gets nothing more.
+  int sent = 0;
+  EntryParts refused(1, [&](std::string&) { return ++sent < 2; });
+  for (const TournamentRow& row : many) refused.add(row);
+  EXPECT_FALSE(refused.finish());
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(sent, 2);
 }
 
 }  // namespace

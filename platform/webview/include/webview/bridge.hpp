@@ -119,10 +119,27 @@ std::optional<DeferredMember> find_top_level_member(std::string_view json, std::
 struct CommandReply {
   bool ok = false;
   std::string body;  // ok: JSON text; not ok: plain error text
+  // ok, when the command sent its answer's long list ahead (see AnswerAhead):
+  // the body has null in the list's place, and this is the list's order, a
+  // JSON array giving for each element its place among the parts' elements.
+  std::optional<std::string> ahead_order = std::nullopt;
+};
+
+// Offered to a command on the main loop when the backend can carry an
+// answer's long list ahead of the answer: `send` takes one part (a JSON
+// array of whole elements, in any order) while the command still runs, and
+// answers false once it takes no more.
+struct AnswerAhead {
+  std::string member;  // the answer's top-level member it is for
+  std::size_t part_bytes = 0;
+  std::function<bool(std::string& part)> send;
 };
 
 using ReplyFn = std::function<void(CommandReply)>;
 using CommandHandler = std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply)>;
+// The same with the offer, null when there is none; valid during the call.
+using AheadCommandHandler =
+    std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply, AnswerAhead* ahead)>;
 
 class BridgeBackend {
  public:
@@ -137,9 +154,23 @@ class BridgeBackend {
   // over to be parsed when first read; it finds that member in the body
   // itself (find_top_level_member), so that scanning a multi-megabyte
   // answer can happen off the main loop.
-  virtual void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member) {
+  // With `ahead_order` the answer's list went ahead in parts (send_ahead).
+  virtual void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
+                             const std::optional<std::string>& ahead_order) {
     (void)deferred_member;
+    (void)ahead_order;
     run_script(reply_script(id, ok, body));
+  }
+  // Main thread: the member whose value a command may send ahead of its
+  // answer, and about how long each part is; empty or 0 for none (the default).
+  virtual std::string_view ahead_member() const { return {}; }
+  virtual std::size_t ahead_part_bytes() const { return 0; }
+  // Main thread, while request `id`'s command runs: one part of its list.
+  // False when the part cannot go ahead: the answer then comes whole.
+  virtual bool send_ahead(std::uint64_t id, std::string& part) {
+    (void)id;
+    (void)part;
+    return false;
   }
   // Main thread: dialogs. The answer comes later on the main thread: paths
   // chosen (empty when cancelled).
@@ -158,7 +189,8 @@ class Bridge {
   const std::string& token() const { return token_; }
   const std::string& app_origin() const { return app_origin_; }
   void set_app_origin(std::string origin) { app_origin_ = std::move(origin); }
-  void set_command_handler(CommandHandler handler) { handler_ = std::move(handler); }
+  void set_command_handler(CommandHandler handler);
+  void set_command_handler(AheadCommandHandler handler) { handler_ = std::move(handler); }
 
   // Main thread. page_uri is the top frame's address when the message came.
   // Messages from another origin, or without the token, are ignored.
@@ -187,6 +219,7 @@ class Bridge {
     std::string name;  // event
     std::string body;  // reply body or event payload
     std::string deferred_member;  // reply: the member its request deferred
+    std::optional<std::string> ahead_order;  // reply: the order of the list sent ahead
   };
 
   void dispatch(PageMessage msg);
@@ -197,7 +230,7 @@ class Bridge {
   BridgeBackend& backend_;
   std::string token_;
   std::string app_origin_;
-  CommandHandler handler_;
+  AheadCommandHandler handler_;
 
   // Main thread only.
   bool page_ready_ = false;

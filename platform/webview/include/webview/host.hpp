@@ -44,7 +44,9 @@ struct HostOptions {
   std::string prefetch_deferred_member;
   // A top-level member of any answer of tens of megabytes, an array of
   // objects, that the page's process parses in parts of about a megabyte
-  // (see array_parts.hpp).
+  // (see array_parts.hpp); the member a command may also send ahead of its
+  // answer in such parts, for the page's process to parse while the rest is
+  // still being made.
   std::string parted_member;
   // The page's CSS font stacks (see font_fallbacks.hpp and install_font_fallbacks).
   std::vector<FontStack> font_stacks;
@@ -69,7 +71,9 @@ class Host {
 
   // Commands from the page go here once open_commands() is called; until
   // then they wait, in order.
-  virtual void set_command_handler(CommandHandler handler) = 0;
+  // A command answered on the main loop may get an offer to send its
+  // answer's long list (HostOptions::parted_member) ahead of the answer.
+  virtual void set_command_handler(AheadCommandHandler handler) = 0;
   virtual void open_commands() = 0;
 
   // Any thread; never waits for the main thread.
