@@ -131,19 +131,14 @@ class ListWriter {
       send_made();
       return;
     }
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
-      rows_.push_back(&row);
-      wake = rows_.size() - taken_ >= kRowsPerWake;
-    }
-    if (wake) changed_.notify_all();
-    send_made();
+    given_.push_back(&row);
+    if (given_.size() >= kRowsPerHandOff) hand_off();
   }
 
   // Reading thread: waits until every row given is written, then sends the
   // parts made, the one begun too: the read may be over.
   void settle() {
+    if (!given_.empty()) hand_off();
     {
       std::unique_lock lock(mutex_);
       changed_.notify_all();
@@ -164,7 +159,19 @@ class ListWriter {
   std::size_t entries() const noexcept { return parts_.entries(); }
 
  private:
-  static constexpr std::size_t kRowsPerWake = 64;
+  static constexpr std::size_t kRowsPerHandOff = 64;
+
+  // Reading thread: the rows given since the last hand-off go to the thread,
+  // and the parts it has made meanwhile to the taker.
+  void hand_off() {
+    {
+      std::lock_guard lock(mutex_);
+      rows_.insert(rows_.end(), given_.begin(), given_.end());
+    }
+    given_.clear();
+    changed_.notify_all();
+    send_made();
+  }
 
   void run() {
     std::vector<const models::TournamentRow*> batch;
@@ -203,7 +210,8 @@ class ListWriter {
   ListAhead& ahead_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<const models::TournamentRow*> rows_;  // given, in order
+  std::vector<const models::TournamentRow*> given_;  // the reading thread's, not yet handed off
+  std::vector<const models::TournamentRow*> rows_;   // handed off, in order
   std::size_t taken_ = 0;                           // how many of them the thread has taken
   bool busy_ = false;                               // the thread is writing what it took
   bool stop_ = false;
