@@ -83,7 +83,18 @@ Result<void> Application::setup() {
   return {};
 }
 
+void Application::announce_warm_up() noexcept {
+  if (impl_->dispatcher && !impl_->shut_down) impl_->read_ahead->begin();
+}
+
 void Application::warm_up() noexcept {
+  // The page's first request may come while this is under way: it waits for
+  // this answer instead of building its own beside it.
+  impl_->read_ahead->begin();
+  struct Ended {
+    DashboardReadAhead& ahead;
+    ~Ended() { ahead.abandon(); }  // without an offer, or after it: nothing to wait for
+  } ended{*impl_->read_ahead};
   if (!impl_->dispatcher || impl_->shut_down) return;
   try {
     // The stamp before the build: a write during it makes the answer stale.

@@ -46,6 +46,11 @@ class Application {
   // database file already read in. Changes nothing; does nothing before
   // setup has succeeded. Any thread, after setup.
   void warm_up() noexcept;
+  // Says that warm_up() follows, on another thread: the page's first
+  // get_dashboard, should it come before the read-ahead is done, waits for
+  // it rather than building the same answer beside it. Call after setup has
+  // succeeded and before the page's commands are let through.
+  void announce_warm_up() noexcept;
 
   // Answers one command exactly once, inline or later from another thread
   // (the task commands answer from the worker pool). Unknown names answer

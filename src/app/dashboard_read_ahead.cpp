@@ -4,12 +4,35 @@
 
 namespace chiplore::app {
 
-void DashboardReadAhead::offer(db::WriteStamp stamp, Clock::time_point built_at, std::string answer) {
+void DashboardReadAhead::begin() {
   std::lock_guard lock(mutex_);
-  if (closed_) return;
-  stamp_ = stamp;
-  built_at_ = built_at;
-  answer_ = std::move(answer);
+  if (!closed_) building_ = true;
+}
+
+void DashboardReadAhead::abandon() {
+  {
+    std::lock_guard lock(mutex_);
+    building_ = false;
+  }
+  settled_.notify_all();
+}
+
+void DashboardReadAhead::wait_for_offer() {
+  std::unique_lock lock(mutex_);
+  settled_.wait_for(lock, kLongestWait, [&] { return !building_; });
+}
+
+void DashboardReadAhead::offer(db::WriteStamp stamp, Clock::time_point built_at, std::string answer) {
+  {
+    std::lock_guard lock(mutex_);
+    building_ = false;
+    if (!closed_) {
+      stamp_ = stamp;
+      built_at_ = built_at;
+      answer_ = std::move(answer);
+    }
+  }
+  settled_.notify_all();
 }
 
 std::optional<std::string> DashboardReadAhead::take(const db::WriteStamp& stamp, Clock::time_point now) {
@@ -26,10 +49,14 @@ std::optional<std::string> DashboardReadAhead::take(const db::WriteStamp& stamp,
 }
 
 void DashboardReadAhead::close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  stamp_.reset();
-  std::string().swap(answer_);
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    building_ = false;
+    stamp_.reset();
+    std::string().swap(answer_);
+  }
+  settled_.notify_all();
 }
 
 }  // namespace chiplore::app

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,16 @@ class DashboardReadAhead {
  public:
   using Clock = std::chrono::system_clock;
   static constexpr std::chrono::seconds kMaxAge{10};
+  // The longest a request waits for a read-ahead under way.
+  static constexpr std::chrono::seconds kLongestWait{5};
+
+  // The read-ahead begins: a request that comes meanwhile waits for it
+  // (wait_for_offer) rather than building the same answer beside it. Ends
+  // with offer() or abandon().
+  void begin();
+  void abandon();
+  // Waits, at most kLongestWait, while a read-ahead is under way.
+  void wait_for_offer();
 
   // The answer built at `built_at` from the data as of `stamp` (taken before
   // the build began). Ignored once the offer has ended.
@@ -37,6 +48,8 @@ class DashboardReadAhead {
 
  private:
   std::mutex mutex_;
+  std::condition_variable settled_;
+  bool building_ = false;
   std::atomic<bool> closed_{false};
   std::optional<db::WriteStamp> stamp_;
   Clock::time_point built_at_{};

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     desktop::test_setup_delay();
     auto ok = backend.setup();
     if (!ok) setup_failure = ok.error().message();
+    if (ok) backend.announce_warm_up();  // before the page's first get_dashboard can be let through
     host->post([&, failed = !ok] {
       if (failed) {
         // Reported before the box is shown: a program killed while it is

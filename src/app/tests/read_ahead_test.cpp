@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <thread>
 
 #include "app/application.hpp"
 #include "app/dashboard_read_ahead.hpp"
@@ -43,6 +44,32 @@ TEST(DashboardReadAhead, HandsOutTheAnswerOnlyWhileNothingHasChanged) {
     EXPECT_FALSE(ahead.open()) << c.what;
     EXPECT_FALSE(ahead.take(at_build, built + 1ms)) << c.what;
   }
+}
+
+// A request that comes while the read-ahead is under way waits for its
+// offer, or for its end without one, and not for anything once it is over.
+TEST(DashboardReadAhead, ARequestWaitsForAReadAheadUnderWay) {
+  for (const bool offered : {true, false}) {
+    SCOPED_TRACE(offered);
+    DashboardReadAhead ahead;
+    ahead.begin();
+    std::thread warm_up([&] {
+      std::this_thread::sleep_for(100ms);
+      if (offered) ahead.offer({1, 1}, Clock::now(), "ready");
+      ahead.abandon();
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    ahead.wait_for_offer();
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 90ms);
+    EXPECT_EQ(ahead.take({1, 1}, Clock::now()), offered ? std::optional<std::string>("ready") : std::nullopt);
+    warm_up.join();
+  }
+  DashboardReadAhead ended;
+  ended.begin();
+  ended.close();  // another command came first
+  const auto asked = std::chrono::steady_clock::now();
+  ended.wait_for_offer();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
 }
 
 TEST(DashboardReadAhead, AnOfferAfterTheEndIsDropped) {
