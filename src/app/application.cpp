@@ -88,8 +88,8 @@ void Application::announce_warm_up() noexcept {
 }
 
 void Application::warm_up() noexcept {
-  // The page's first request may come while this is under way: it waits for
-  // this answer instead of building its own beside it.
+  // The page's first request may come while this is under way: it is
+  // answered once this is done instead of building its own beside it.
   impl_->read_ahead->begin();
   struct Ended {
     DashboardReadAhead& ahead;
@@ -115,7 +115,16 @@ void Application::invoke(std::string_view command, std::string_view args_json,
     return;
   }
   // Only the page's first call can be the one the read-ahead was made for.
-  if (command != "get_dashboard") impl_->read_ahead->close();
+  if (command != "get_dashboard") {
+    impl_->read_ahead->close();
+  } else if (impl_->read_ahead->defer([this, args = std::string(args_json), reply]() mutable {
+               impl_->dispatcher->dispatch("get_dashboard", args, std::move(reply));
+             })) {
+    // Answered once the read-ahead under way is done, from its thread: the
+    // main loop goes on meanwhile (serving the page's files), and the same
+    // answer is not built twice.
+    return;
+  }
   impl_->dispatcher->dispatch(command, args_json, std::move(reply), ahead);
 }
 

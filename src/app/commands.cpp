@@ -254,7 +254,6 @@ Result<std::string> dashboard_ahead(CommandContext& c, ListAhead& ahead) {
 
 Result<std::string> get_dashboard(CommandContext& c, const Args&) {
   if (c.read_ahead && c.read_ahead->open()) {
-    c.read_ahead->wait_for_offer();
     if (auto stamp = db::write_stamp(c.state.db)) {
       if (auto kept = c.read_ahead->take(*stamp, std::chrono::system_clock::now())) return std::move(*kept);
     } else {

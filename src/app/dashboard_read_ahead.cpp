@@ -10,29 +10,32 @@ void DashboardReadAhead::begin() {
 }
 
 void DashboardReadAhead::abandon() {
+  std::vector<std::function<void()>> deferred;
   {
     std::lock_guard lock(mutex_);
     building_ = false;
+    deferred.swap(deferred_);
   }
-  settled_.notify_all();
+  for (auto& answer : deferred) answer();
 }
 
-void DashboardReadAhead::wait_for_offer() {
-  std::unique_lock lock(mutex_);
-  settled_.wait_for(lock, kLongestWait, [&] { return !building_; });
+bool DashboardReadAhead::defer(std::function<void()> answer) {
+  std::lock_guard lock(mutex_);
+  if (!building_ || closed_) return false;
+  deferred_.push_back(std::move(answer));
+  return true;
 }
 
 void DashboardReadAhead::offer(db::WriteStamp stamp, Clock::time_point built_at, std::string answer) {
   {
     std::lock_guard lock(mutex_);
-    building_ = false;
-    if (!closed_) {
+    if (!closed_ || !deferred_.empty()) {
       stamp_ = stamp;
       built_at_ = built_at;
       answer_ = std::move(answer);
     }
   }
-  settled_.notify_all();
+  abandon();  // what waited for it runs now
 }
 
 std::optional<std::string> DashboardReadAhead::take(const db::WriteStamp& stamp, Clock::time_point now) {
@@ -49,14 +52,13 @@ std::optional<std::string> DashboardReadAhead::take(const db::WriteStamp& stamp,
 }
 
 void DashboardReadAhead::close() {
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    building_ = false;
-    stamp_.reset();
-    std::string().swap(answer_);
-  }
-  settled_.notify_all();
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  // A request that came before still takes the answer, if nothing was
+  // written meanwhile.
+  if (!deferred_.empty()) return;
+  stamp_.reset();
+  std::string().swap(answer_);
 }
 
 }  // namespace chiplore::app

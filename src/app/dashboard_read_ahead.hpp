@@ -8,10 +8,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/database.hpp"
 
@@ -21,16 +22,15 @@ class DashboardReadAhead {
  public:
   using Clock = std::chrono::system_clock;
   static constexpr std::chrono::seconds kMaxAge{10};
-  // The longest a request waits for a read-ahead under way.
-  static constexpr std::chrono::seconds kLongestWait{5};
-
-  // The read-ahead begins: a request that comes meanwhile waits for it
-  // (wait_for_offer) rather than building the same answer beside it. Ends
-  // with offer() or abandon().
+  // The read-ahead begins: a request that comes meanwhile is answered once
+  // it ends (defer), rather than building the same answer beside it. Ends
+  // with offer() or abandon(), which run what was deferred, on their thread.
   void begin();
   void abandon();
-  // Waits, at most kLongestWait, while a read-ahead is under way.
-  void wait_for_offer();
+  // While a read-ahead is under way and the offer open, keeps `answer` to
+  // be run when it ends and gives true; else false, and `answer` is not run.
+  // A request kept so still takes the offer if close() comes meanwhile.
+  bool defer(std::function<void()> answer);
 
   // The answer built at `built_at` from the data as of `stamp` (taken before
   // the build began). Ignored once the offer has ended.
@@ -48,8 +48,8 @@ class DashboardReadAhead {
 
  private:
   std::mutex mutex_;
-  std::condition_variable settled_;
   bool building_ = false;
+  std::vector<std::function<void()>> deferred_;
   std::atomic<bool> closed_{false};
   std::optional<db::WriteStamp> stamp_;
   Clock::time_point built_at_{};

@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <optional>
-#include <thread>
 
 #include "app/application.hpp"
 #include "app/dashboard_read_ahead.hpp"
@@ -46,30 +45,43 @@ TEST(DashboardReadAhead, HandsOutTheAnswerOnlyWhileNothingHasChanged) {
   }
 }
 
-// A request that comes while the read-ahead is under way waits for its
-// offer, or for its end without one, and not for anything once it is over.
-TEST(DashboardReadAhead, ARequestWaitsForAReadAheadUnderWay) {
+// A request that comes while the read-ahead is under way is answered when
+// it ends, with its offer or without one; none is kept once it has ended,
+// nor once another command has ended the offer.
+TEST(DashboardReadAhead, ARequestDuringTheReadAheadIsAnsweredWhenItEnds) {
   for (const bool offered : {true, false}) {
     SCOPED_TRACE(offered);
     DashboardReadAhead ahead;
     ahead.begin();
-    std::thread warm_up([&] {
-      std::this_thread::sleep_for(100ms);
-      if (offered) ahead.offer({1, 1}, Clock::now(), "ready");
-      ahead.abandon();
-    });
-    const auto asked = std::chrono::steady_clock::now();
-    ahead.wait_for_offer();
-    EXPECT_GE(std::chrono::steady_clock::now() - asked, 90ms);
-    EXPECT_EQ(ahead.take({1, 1}, Clock::now()), offered ? std::optional<std::string>("ready") : std::nullopt);
-    warm_up.join();
+    std::optional<std::optional<std::string>> answered;
+    EXPECT_TRUE(ahead.defer([&] { answered = ahead.take({1, 1}, Clock::now()); }));
+    EXPECT_FALSE(answered);
+    if (offered) ahead.offer({1, 1}, Clock::now(), "ready");
+    ahead.abandon();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(*answered, offered ? std::optional<std::string>("ready") : std::nullopt);
+    EXPECT_FALSE(ahead.defer([] { ADD_FAILURE() << "kept after the end"; }));
   }
   DashboardReadAhead ended;
   ended.begin();
   ended.close();  // another command came first
-  const auto asked = std::chrono::steady_clock::now();
-  ended.wait_for_offer();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  EXPECT_FALSE(ended.defer([] { ADD_FAILURE() << "kept after the offer ended"; }));
+  ended.abandon();
+
+  // Another command after the request ends the offer for later calls only:
+  // the request still takes the answer, unless something was written.
+  for (const bool written : {false, true}) {
+    DashboardReadAhead ahead;
+    ahead.begin();
+    std::optional<std::optional<std::string>> answered;
+    const db::WriteStamp now_stamp = written ? db::WriteStamp{2, 1} : db::WriteStamp{1, 1};
+    EXPECT_TRUE(ahead.defer([&] { answered = ahead.take(now_stamp, Clock::now()); }));
+    ahead.close();
+    ahead.offer({1, 1}, Clock::now(), "ready");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(*answered, written ? std::nullopt : std::optional<std::string>("ready"));
+    EXPECT_FALSE(ahead.take({1, 1}, Clock::now()));
+  }
 }
 
 TEST(DashboardReadAhead, AnOfferAfterTheEndIsDropped) {
@@ -145,6 +157,22 @@ TEST_F(ReadAheadTest, AnotherCommandFirstEndsTheOffer) {
   const CommandReply dashboard = call("get_dashboard");
   ASSERT_TRUE(dashboard.ok) << dashboard.body;
   EXPECT_NE(dashboard.body.find("written elsewhere"), std::string::npos);
+}
+
+// The page's first dashboard, asked for before the read-ahead is done, is
+// the read-ahead's answer, given once it is done; a call after that builds
+// its own at once.
+TEST_F(ReadAheadTest, AFirstCallBeforeTheReadAheadIsDoneIsAnsweredByIt) {
+  ASSERT_TRUE(app.setup());
+  app.announce_warm_up();
+  std::optional<CommandReply> first;
+  app.invoke("get_dashboard", "{}", [&](CommandReply r) { first = std::move(r); });
+  EXPECT_FALSE(first);
+  write_from_another_connection();  // before the read-ahead: in its answer
+  app.warm_up();
+  ASSERT_TRUE(first && first->ok);
+  EXPECT_NE(first->body.find("written elsewhere"), std::string::npos);
+  EXPECT_TRUE(call("get_dashboard").ok);
 }
 
 }  // namespace
