@@ -300,4 +300,15 @@ export function createPreviewBackend() {
 
 export type PreviewBackend = ReturnType<typeof createPreviewBackend>;
 
-export const previewBackend: PreviewBackend = createPreviewBackend();
+// Made on first use, so the desktop window never makes it. Its sample entries
+// are objects with the very keys, in the very order, of the entries the host
+// sends; made at start, they would give the engine a second idea of how such
+// an entry's fields are stored, and the first read of every one of the host's
+// entries after the views had looked at a few of them would be many times
+// slower than the next reads (a tenth of a second at 50,000 entries).
+let made: PreviewBackend | undefined;
+
+export function previewBackend(): PreviewBackend {
+  made ??= createPreviewBackend();
+  return made;
+}
