@@ -2,6 +2,10 @@
 // time parsed from its text, a text compared by the locale's rules) on every
 // comparison is what makes a sort of tens of thousands of rows slow.
 
+// Where the low half of a float's bits sits in a typed array: first on a
+// little-endian machine.
+const low = new Uint8Array(new Float64Array([1]).buffer)[0] === 0 ? 0 : 1;
+
 /**
  * A sorted copy of `rows` by the number `keyOf` gives each row (with its
  * position in `rows`), ascending for `direction` 1 and descending for -1;
@@ -10,12 +14,50 @@
 export function sortByNumber<T>(rows: readonly T[], keyOf: (row: T, index: number) => number, direction: 1 | -1 = 1): T[] {
   const count = rows.length;
   const keys = new Float64Array(count);
-  const order: number[] = new Array(count);
+  // The bits of each key, turned so that comparing them as unsigned numbers
+  // (high half first) orders the keys: a radix sort of those bits, 16 at a
+  // time from the lowest, is stable and calls no comparison back in script.
+  const bits = new Uint32Array(keys.buffer);
   for (let i = 0; i < count; i += 1) {
-    keys[i] = keyOf(rows[i], i);
-    order[i] = i;
+    // + 0 makes -0 the same key as 0. A NaN (which no entry's field holds)
+    // is equal to no number; it gets a place at one end.
+    keys[i] = keyOf(rows[i], i) + 0;
+    const at = 2 * i;
+    let high = bits[at + 1 - low];
+    let rest = bits[at + low];
+    if (high >>> 31 === 1) {
+      high = ~high;
+      rest = ~rest;
+    } else {
+      high |= 0x80000000;
+    }
+    // Descending: the complement of every key, so equal keys keep their order.
+    bits[at + 1 - low] = direction === 1 ? high : ~high;
+    bits[at + low] = direction === 1 ? rest : ~rest;
   }
-  order.sort((a, b) => direction * (keys[a] - keys[b]) || a - b);
+  let order = new Uint32Array(count);
+  let next = new Uint32Array(count);
+  for (let i = 0; i < count; i += 1) order[i] = i;
+  const starts = new Uint32Array(65536);
+  for (let pass = 0; pass < 4; pass += 1) {
+    const half = pass < 2 ? low : 1 - low;
+    const shift = pass % 2 === 0 ? 0 : 16;
+    starts.fill(0);
+    for (let i = 0; i < count; i += 1) starts[(bits[2 * i + half] >>> shift) & 0xffff] += 1;
+    // A pass in which every key has the same digit leaves the order as it is.
+    if (starts[(bits[half] >>> shift) & 0xffff] === count) continue;
+    let total = 0;
+    for (let digit = 0; digit < 65536; digit += 1) {
+      const n = starts[digit];
+      starts[digit] = total;
+      total += n;
+    }
+    for (let i = 0; i < count; i += 1) {
+      const row = order[i];
+      next[starts[(bits[2 * row + half] >>> shift) & 0xffff]++] = row;
+    }
+    [order, next] = [next, order];
+  }
   const sorted: T[] = new Array(count);
   for (let i = 0; i < count; i += 1) sorted[i] = rows[order[i]];
   return sorted;
