@@ -15,8 +15,8 @@ export function sortByNumber<T>(rows: readonly T[], keyOf: (row: T, index: numbe
   const count = rows.length;
   const keys = new Float64Array(count);
   // The bits of each key, turned so that comparing them as unsigned numbers
-  // (high half first) orders the keys: a radix sort of those bits, 16 at a
-  // time from the lowest, is stable and calls no comparison back in script.
+  // (high half first) orders the keys: a radix sort of those bits, a byte at
+  // a time from the lowest, is stable and calls no comparison back in script.
   const bits = new Uint32Array(keys.buffer);
   for (let i = 0; i < count; i += 1) {
     // + 0 makes -0 the same key as 0. A NaN (which no entry's field holds)
@@ -38,23 +38,23 @@ export function sortByNumber<T>(rows: readonly T[], keyOf: (row: T, index: numbe
   let order = new Uint32Array(count);
   let next = new Uint32Array(count);
   for (let i = 0; i < count; i += 1) order[i] = i;
-  const starts = new Uint32Array(65536);
-  for (let pass = 0; pass < 4; pass += 1) {
-    const half = pass < 2 ? low : 1 - low;
-    const shift = pass % 2 === 0 ? 0 : 16;
+  const starts = new Uint32Array(256);
+  for (let pass = 0; pass < 8; pass += 1) {
+    const half = pass < 4 ? low : 1 - low;
+    const shift = (pass % 4) * 8;
     starts.fill(0);
-    for (let i = 0; i < count; i += 1) starts[(bits[2 * i + half] >>> shift) & 0xffff] += 1;
+    for (let i = 0; i < count; i += 1) starts[(bits[2 * i + half] >>> shift) & 255] += 1;
     // A pass in which every key has the same digit leaves the order as it is.
-    if (starts[(bits[half] >>> shift) & 0xffff] === count) continue;
+    if (starts[(bits[half] >>> shift) & 255] === count) continue;
     let total = 0;
-    for (let digit = 0; digit < 65536; digit += 1) {
+    for (let digit = 0; digit < 256; digit += 1) {
       const n = starts[digit];
       starts[digit] = total;
       total += n;
     }
     for (let i = 0; i < count; i += 1) {
       const row = order[i];
-      next[starts[(bits[2 * row + half] >>> shift) & 0xffff]++] = row;
+      next[starts[(bits[2 * row + half] >>> shift) & 255]++] = row;
     }
     [order, next] = [next, order];
   }
