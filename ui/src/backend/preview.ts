@@ -301,11 +301,12 @@ export function createPreviewBackend() {
 export type PreviewBackend = ReturnType<typeof createPreviewBackend>;
 
 // Made on first use, so the desktop window never makes it. Its sample entries
-// are objects with the very keys, in the very order, of the entries the host
-// sends; made at start, they would give the engine a second idea of how such
-// an entry's fields are stored, and the first read of every one of the host's
-// entries after the views had looked at a few of them would be many times
-// slower than the next reads (a tenth of a second at 50,000 entries).
+// have the very keys, in the very order, of the entries the host sends, so the
+// script engine gives both one object layout. Made at start, the samples'
+// values would have the engine rework that layout once the views read the
+// host's first entries, and the next read of every other entry would move it
+// to the new layout: a tenth of a second at 50,000 entries, paid by whichever
+// view reads them all first.
 let made: PreviewBackend | undefined;
 
 export function previewBackend(): PreviewBackend {
