@@ -7,7 +7,9 @@ const random = seededRandom(11);
 const words = ["beta", "Alpha", "alpha", "ÉCLAIR", "eclair", "Zulu", "zulu", "  spaced", "", "10", "9"];
 const items = Array.from({ length: 600 }, (_, at) => ({
   at,
-  value: Math.round(random() * 40) / 4 - 5,
+  // Quarter steps from -5 to 5 (many equal keys), and now and then an infinity,
+  // -0, or keys that differ only in their lowest bits.
+  value: [Infinity, -Infinity, -0, 0.1 + 0.2, 0.3, 5e-324, -5e-324][Math.floor(random() * 60)] ?? Math.round(random() * 40) / 4 - 5,
   text: words[Math.floor(random() * words.length)],
 }));
 const collator = new Intl.Collator();

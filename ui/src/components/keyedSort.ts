@@ -2,6 +2,10 @@
 // time parsed from its text, a text compared by the locale's rules) on every
 // comparison is what makes a sort of tens of thousands of rows slow.
 
+// 1 where a float's high half comes second in a typed array of its 32-bit
+// halves (a little-endian machine), 0 where it comes first.
+const high = new Uint32Array(new Float64Array([-0]).buffer)[1] >>> 31;
+
 /**
  * A sorted copy of `rows` by the number `keyOf` gives each row (with its
  * position in `rows`), ascending for `direction` 1 and descending for -1;
@@ -10,12 +14,41 @@
 export function sortByNumber<T>(rows: readonly T[], keyOf: (row: T, index: number) => number, direction: 1 | -1 = 1): T[] {
   const count = rows.length;
   const keys = new Float64Array(count);
-  const order: number[] = new Array(count);
+  // The bits of each key, turned so that comparing them as unsigned numbers
+  // orders the keys (a negative key's bits all inverted, a positive key's
+  // sign bit set; all of them inverted again for descending order): a radix
+  // sort of those bits, a byte at a time from the lowest, is stable and calls
+  // no comparison back in script.
+  const halves = new Uint32Array(keys.buffer);
+  const bytes = new Uint8Array(keys.buffer);
+  const flip = direction === 1 ? 0 : -1;
   for (let i = 0; i < count; i += 1) {
-    keys[i] = keyOf(rows[i], i);
-    order[i] = i;
+    // + 0 makes -0 the same key as 0. A NaN (which no entry's field holds)
+    // is equal to no number; it gets a place at one end.
+    keys[i] = keyOf(rows[i], i) + 0;
+    const sign = halves[2 * i + high] >> 31;
+    halves[2 * i + high] ^= (sign | 0x80000000) ^ flip;
+    halves[2 * i + 1 - high] ^= sign ^ flip;
   }
-  order.sort((a, b) => direction * (keys[a] - keys[b]) || a - b);
+  let order = new Uint32Array(count);
+  let next = new Uint32Array(count);
+  for (let i = 0; i < count; i += 1) order[i] = i;
+  const starts = new Uint32Array(256);
+  for (let pass = 0; pass < 8; pass += 1) {
+    const at = high === 1 ? pass : 7 - pass;
+    starts.fill(0);
+    for (let i = 0; i < count; i += 1) starts[bytes[8 * i + at]] += 1;
+    // A pass in which every key has the same byte leaves the order as it is.
+    if (starts[bytes[at]] === count) continue;
+    let total = 0;
+    for (let digit = 0; digit < 256; digit += 1) {
+      const n = starts[digit];
+      starts[digit] = total;
+      total += n;
+    }
+    for (let i = 0; i < count; i += 1) next[starts[bytes[8 * order[i] + at]]++] = order[i];
+    [order, next] = [next, order];
+  }
   const sorted: T[] = new Array(count);
   for (let i = 0; i < count; i += 1) sorted[i] = rows[order[i]];
   return sorted;

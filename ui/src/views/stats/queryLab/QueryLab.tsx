@@ -39,11 +39,9 @@ const labelOf = <K,>(table: ReadonlyArray<readonly [K, string]>, key: K) => tabl
 function useSearchTextsAhead(tournaments: readonly TournamentRow[]) {
   useEffect(() => {
     if (typeof requestIdleCallback !== "function") return undefined;
-    let done = 0;
     let handle = 0;
     const step = (deadline: IdleDeadline) => {
-      done = prepareSearchTexts(tournaments, done, () => deadline.timeRemaining() > 1);
-      if (done < tournaments.length) handle = requestIdleCallback(step);
+      if (!prepareSearchTexts(tournaments, () => deadline.timeRemaining() > 1)) handle = requestIdleCallback(step);
     };
     handle = requestIdleCallback(step);
     return () => cancelIdleCallback(handle);

@@ -86,9 +86,9 @@ describe("query filter", () => {
     const prepared = generateRows(700, 3);
     const fresh = structuredClone(prepared);
     // Stops at the first check, then goes on from where it stopped to the end.
-    expect(prepareSearchTexts(prepared, 0, () => false)).toBe(256);
-    expect(prepareSearchTexts(prepared, 256, () => true)).toBe(700);
-    expect(prepareSearchTexts(prepared, 700, () => false)).toBe(700);
+    expect(prepareSearchTexts(prepared, () => false)).toBe(false);
+    expect(prepareSearchTexts(prepared, () => true)).toBe(true);
+    expect(prepareSearchTexts(prepared, () => false)).toBe(true);
     for (const search of ["turbo", "bounty builder", '"sunday million"', "1"]) {
       for (const searchMode of ["and", "or"] as const) {
         const filters = { ...none, search, searchMode };

@@ -1,4 +1,5 @@
 import { sortByNumber } from "../../../components/keyedSort";
+import { perList } from "../../../components/perList";
 import { timeKey } from "../../../components/timeKey";
 import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText } from "../../../format";
 import type { TournamentRow } from "../../../backend/types";
@@ -81,31 +82,43 @@ export function tokenizeQuery(text: string): string[] {
   return tokens;
 }
 
-// The lower-case search text of each row, made once per row of a snapshot:
-// every keystroke searches all rows again.
-const haystacks = new WeakMap<TournamentRow, string>();
+// What a search goes through, made once per list (a snapshot's list never
+// changes, and every keystroke searches all of it again): the finished
+// entries, and by position among them each one's lower-case search text, made
+// on demand or ahead while the page is idle (`made` of them so far in order).
+interface Searchable {
+  rows: readonly TournamentRow[];
+  texts: (string | undefined)[];
+  made: number;
+}
+const searchableOf = perList((rows: readonly TournamentRow[]): Searchable => {
+  const finished = rows.filter((row) => row.status !== "Live");
+  return { rows: finished, texts: new Array(finished.length), made: 0 };
+});
 
-function haystackOf(row: TournamentRow): string {
-  let text = haystacks.get(row);
+function searchText(list: Searchable, index: number): string {
+  let text = list.texts[index];
   if (text === undefined) {
+    const row = list.rows[index];
     text = `${row.name} ${row.tournamentId}`.toLowerCase();
-    haystacks.set(row, text);
+    list.texts[index] = text;
   }
   return text;
 }
 
 /**
- * Makes the search text of `rows[from..]` ahead of the first keystroke, until
- * `more()` says to stop; returns where it stopped (`rows.length` when done).
+ * Makes the search texts of `rows` ahead of the first keystroke, going on
+ * from where the last call stopped, until `more()` says to stop; true once
+ * every text is made.
  */
-export function prepareSearchTexts(rows: readonly TournamentRow[], from: number, more: () => boolean): number {
-  let index = from;
-  while (index < rows.length) {
-    haystackOf(rows[index]);
-    index += 1;
-    if (index % 256 === 0 && !more()) break;
+export function prepareSearchTexts(rows: readonly TournamentRow[], more: () => boolean): boolean {
+  const list = searchableOf(rows);
+  while (list.made < list.rows.length) {
+    searchText(list, list.made);
+    list.made += 1;
+    if (list.made % 256 === 0 && !more()) return false;
   }
-  return index;
+  return true;
 }
 
 /** Finished entries within the date range, buy-in bounds and search; expects valid filters. */
@@ -115,8 +128,8 @@ export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], fil
   const { startDate, endDate } = filters;
   const tokens = tokenizeQuery(filters.search);
   const everyToken = filters.searchMode !== "or";
-  return rows.filter((row) => {
-    if (row.status === "Live") return false;
+  const list = searchableOf(rows);
+  return list.rows.filter((row, index) => {
     if (min != null && !(row.buyIn >= min)) return false;
     if (max != null && !(row.buyIn <= max)) return false;
     if (startDate || endDate) {
@@ -125,12 +138,10 @@ export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], fil
       if (startDate && date < startDate) return false;
       if (endDate && date > endDate) return false;
     }
-    if (tokens.length > 0) {
-      const haystack = haystackOf(row);
-      return everyToken ? tokens.every((t) => haystack.includes(t)) : tokens.some((t) => haystack.includes(t));
-    }
-    return true;
-  });
+    if (tokens.length === 0) return true;
+    const text = searchText(list, index);
+    return everyToken ? tokens.every((t) => text.includes(t)) : tokens.some((t) => text.includes(t));
+  }) as T[];
 }
 
 export function querySummary(rows: readonly TournamentRow[]): QuerySummary {
