@@ -60,6 +60,22 @@ void settle(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, c
   jsc_context_clear_exception(context);
 }
 
+// Settles request `id` with `value`, or, without one, with "unreadable
+// answer: " and `error`, else the context's exception.
+void settle_answer(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
+  if (value != nullptr) {
+    settle(context, bridge, id, value, nullptr);
+    return;
+  }
+  JSCException* exception = jsc_context_get_exception(context);
+  gchar* text = g_strdup_printf("unreadable answer: %s", error != nullptr       ? error
+                                                         : exception != nullptr ? jsc_exception_get_message(exception)
+                                                                                : "no value");
+  jsc_context_clear_exception(context);
+  settle(context, bridge, id, nullptr, text);
+  g_free(text);
+}
+
 // The mapped file of an answer whose deferred member is not read yet.
 struct DeferredText {
   void* address = nullptr;
@@ -201,19 +217,8 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
         }
       }
     }
-    if (value != nullptr) {
-      settle(context, bridge, id, value, nullptr);
-      g_object_unref(value);
-    } else {
-      JSCException* exception = jsc_context_get_exception(context);
-      gchar* text = g_strdup_printf("unreadable answer: %s",
-                                    json == nullptr         ? error
-                                    : exception != nullptr ? jsc_exception_get_message(exception)
-                                                           : "no value");
-      jsc_context_clear_exception(context);
-      settle(context, bridge, id, nullptr, text);
-      g_free(text);
-    }
+    settle_answer(context, bridge, id, value, json == nullptr ? error : nullptr);
+    if (value != nullptr) g_object_unref(value);
   }
   g_object_unref(bridge);
   g_object_unref(global);
@@ -377,18 +382,8 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
       if (order != nullptr) g_object_unref(order);
       if (head != nullptr) g_object_unref(head);
     }
-    if (answer != nullptr) {
-      settle(context, bridge, id, answer, nullptr);
-      g_object_unref(answer);
-    } else {
-      JSCException* exception = jsc_context_get_exception(context);
-      gchar* text = g_strdup_printf("unreadable answer: %s", error != nullptr       ? error
-                                                             : exception != nullptr ? jsc_exception_get_message(exception)
-                                                                                    : "no value");
-      jsc_context_clear_exception(context);
-      settle(context, bridge, id, nullptr, text);
-      g_free(text);
-    }
+    settle_answer(context, bridge, id, answer, error);
+    if (answer != nullptr) g_object_unref(answer);
   }
   g_object_unref(bridge);
   g_object_unref(global);
