@@ -96,19 +96,16 @@ Result<std::string> get_import_progress(CommandContext& c, const Args&) {
   return json::to_text(ingest::get_import_progress(c.state.import));
 }
 
-// Writes the texts of entries into parts, and makes them ready to go, on a
-// thread of its own while the reading thread goes on reading; the parts go
-// to the taker from the reading thread, the one it is to be called on, as
-// they are made. Without a thread to be had, all of it is done on the
-// reading thread.
+// Writes the texts of entries into parts on a thread of its own while the
+// reading thread goes on reading; the parts go to the taker from the reading
+// thread, the one it is to be called on, as they are made. Without a thread
+// to be had, the texts are written on the reading thread.
 class ListWriter {
  public:
   explicit ListWriter(ListAhead& ahead)
       : ahead_(ahead), parts_(ahead.part_bytes, [this](std::string& part) {
-          std::shared_ptr<void> ready = ahead_.ready(part);
           std::lock_guard lock(mutex_);
-          if (ready == nullptr) refused_ = true;
-          if (!refused_) made_.push_back(std::move(ready));
+          made_.push_back(std::move(part));
           return !refused_;
         }) {
     try {
@@ -195,7 +192,7 @@ class ListWriter {
 
   void send_made() {
     while (true) {
-      std::shared_ptr<void> part;
+      std::string part;
       {
         std::lock_guard lock(mutex_);
         if (made_.empty()) return;
@@ -203,7 +200,7 @@ class ListWriter {
         made_.pop_front();
         if (refused_) continue;
       }
-      if (!ahead_.send(std::move(part))) {
+      if (!ahead_.send(part)) {
         std::lock_guard lock(mutex_);
         refused_ = true;
       }
@@ -219,7 +216,7 @@ class ListWriter {
   bool busy_ = false;                               // the thread is writing what it took
   bool stop_ = false;
   bool refused_ = false;                            // the taker takes no more
-  std::deque<std::shared_ptr<void>> made_;          // parts made ready, not yet sent
+  std::deque<std::string> made_;                    // parts written, not yet sent
   models::EntryParts parts_;                        // the thread's, or the reading thread's when idle
   std::thread thread_;
 };
@@ -263,9 +260,7 @@ Result<std::string> get_dashboard(CommandContext& c, const Args&) {
       c.read_ahead->close();
     }
   }
-  if (c.ahead != nullptr && c.ahead->member == "tournaments" && c.ahead->ready && c.ahead->send) {
-    return dashboard_ahead(c, *c.ahead);
-  }
+  if (c.ahead != nullptr && c.ahead->member == "tournaments" && c.ahead->send) return dashboard_ahead(c, *c.ahead);
   auto snapshot = db::build_dashboard(c.state.db);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   std::string text = models::serialize_dashboard(*snapshot);

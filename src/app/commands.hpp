@@ -31,12 +31,9 @@ enum class Runs { main, task };
 struct ListAhead {
   std::string member;          // the top-level member of the answer it takes
   std::size_t part_bytes = 0;  // about how long each part is
-  // Any thread: one part (a JSON array of whole elements, in any order)
-  // made ready to go; it may take the text. Null when it cannot be.
-  std::function<std::shared_ptr<void>(std::string& part)> ready;
-  // The caller's thread: sends a part made ready; false when the caller
-  // takes no more (the body then answers with the whole text).
-  std::function<bool(std::shared_ptr<void> part)> send;
+  // One part: a JSON array of whole elements, in any order; false when the
+  // caller takes no more (the body then answers with the whole text).
+  std::function<bool(std::string& part)> send;
   // Set by a body that sent its list ahead and answers with null in the
   // member's place: the list's order, a JSON array that gives, for each
   // element of the list in turn, its place among the parts' elements.

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
       reply(webview::CommandReply{r.ok, std::move(r.body), std::move(r.ahead_order)});
     };
     if (ahead == nullptr) return backend.invoke(command, args, std::move(answer));
-    app::ListAhead list{ahead->member, ahead->part_bytes, ahead->ready, ahead->send, std::nullopt};
+    app::ListAhead list{ahead->member, ahead->part_bytes, ahead->send, std::nullopt};
     backend.invoke(command, args, std::move(answer), &list);
   });
 

@@ -441,18 +441,16 @@ void Bridge::dispatch(PageMessage msg) {
     }
     const std::uint64_t generation = generation_;
     const std::uint64_t id = msg.id;
-    ReplyFn reply = [this, generation, id, member = msg.deferred_member](CommandReply answer) {
-      queue_reply(generation, id, std::move(answer), member);
+    ReplyFn reply = [this, generation, id, member = msg.deferred_member](CommandReply reply) {
+      queue_reply(generation, id, std::move(reply), member);
       backend_.wake();
     };
     // A request that defers a member of its answer has it whole.
     const std::string_view member = backend_.ahead_member();
     const std::size_t part_bytes = backend_.ahead_part_bytes();
     if (msg.deferred_member.empty() && !member.empty() && part_bytes > 0) {
-      AnswerAhead ahead{std::string(member), part_bytes,
-                        [this](std::string& part) { return backend_.ready_ahead(part); },
-                        [this, generation, id](std::shared_ptr<void> part) {
-                          return generation == generation_ && backend_.send_ahead(id, std::move(part));
+      AnswerAhead ahead{std::string(member), part_bytes, [this, generation, id](std::string& part) {
+                          return generation == generation_ && backend_.send_ahead(id, part);
                         }};
       handler_(msg.command, msg.args_json, std::move(reply), &ahead);
     } else {

@@ -88,8 +88,7 @@ class GtkHost final : public Host, public BridgeBackend {
                      const std::optional<std::string>& ahead_order) override;
   std::string_view ahead_member() const override;
   std::size_t ahead_part_bytes() const override { return kPartBytes; }
-  std::shared_ptr<void> ready_ahead(std::string& part) override;
-  bool send_ahead(std::uint64_t id, std::shared_ptr<void> part) override;
+  bool send_ahead(std::uint64_t id, std::string& part) override;
   void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
   void message_dialog(std::string text, std::function<void()> done) override;
   void page_reset() override;
@@ -511,41 +510,16 @@ std::string_view GtkHost::ahead_member() const {
   return extension_loaded_ && view_ != nullptr ? std::string_view(options_.parted_member) : std::string_view();
 }
 
-namespace {
-
-// A part of a list in its memory file, not sent yet.
-struct ReadyPart {
-  ReplyFile file;
-  ReadyPart() = default;
-  ReadyPart(const ReadyPart&) = delete;
-  ReadyPart& operator=(const ReadyPart&) = delete;
-  ~ReadyPart() {
-    if (file.fd >= 0) close(file.fd);
-  }
-};
-
-}  // namespace
-
-// The part's file is written where the part was made, off the main loop,
-// which is busy with the command; touches no toolkit state.
-std::shared_ptr<void> GtkHost::ready_ahead(std::string& part) {
-  if (!is_nul_free_utf8(part)) return nullptr;
-  std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
-  if (!file) return nullptr;
-  auto ready = std::make_shared<ReadyPart>();
-  ready->file = *file;
-  return ready;
-}
-
 // Each part goes at once, while the command goes on reading: the page's
-// process parses it meanwhile.
-bool GtkHost::send_ahead(std::uint64_t id, std::shared_ptr<void> part) {
-  if (ahead_member().empty() || part == nullptr) return false;
-  auto& ready = *static_cast<ReadyPart*>(part.get());
+// process parses it meanwhile. A megabyte's file is written in well under a
+// millisecond.
+bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
+  if (ahead_member().empty() || !is_nul_free_utf8(part)) return false;
+  std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
+  if (!file) return false;
   GVariant* params = g_variant_new("(tdt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
-                                   static_cast<guint64>(ready.file.body_size));
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&ready.file.fd, 1);  // takes the descriptor
-  ready.file.fd = -1;
+                                   static_cast<guint64>(file->body_size));
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-part", params, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);

@@ -42,9 +42,8 @@ struct FakeBackend : BridgeBackend {
   std::vector<std::string> ahead;  // "ID PART" of each part taken
   std::string_view ahead_member() const override { return member; }
   std::size_t ahead_part_bytes() const override { return member.empty() ? 0 : 4096; }
-  std::shared_ptr<void> ready_ahead(std::string& part) override { return std::make_shared<std::string>(part); }
-  bool send_ahead(std::uint64_t id, std::shared_ptr<void> part) override {
-    ahead.push_back(std::to_string(id) + " " + *static_cast<std::string*>(part.get()));
+  bool send_ahead(std::uint64_t id, std::string& part) override {
+    ahead.push_back(std::to_string(id) + " " + part);
     return true;
   }
   void file_dialog(bool save, DialogOptions o, std::function<void(std::vector<std::string>)> done) override {
@@ -369,12 +368,12 @@ TEST_F(BridgeFixture, AReplyCarriesTheMemberItsRequestDeferredWhenItSucceeded) {
 // once, its order with the reply, and nothing more once the page is gone.
 TEST_F(BridgeFixture, AnAnswersListGoesAheadWhereTheBackendTakesIt) {
   std::vector<std::string> offers;
-  std::function<bool(std::shared_ptr<void>)> kept;
+  std::function<bool(std::string&)> kept;
   bridge.set_command_handler([&](std::string_view, std::string_view, ReplyFn reply, AnswerAhead* ahead) {
     offers.push_back(ahead == nullptr ? "none" : ahead->member + " " + std::to_string(ahead->part_bytes));
     if (ahead == nullptr) return reply(CommandReply{true, "{}"});
     std::string part = "[{\"id\":1}]";
-    EXPECT_TRUE(ahead->send(ahead->ready(part)));
+    EXPECT_TRUE(ahead->send(part));
     kept = ahead->send;
     reply(CommandReply{true, R"({"tournaments":null})", "[0]"});
   });
@@ -389,7 +388,8 @@ TEST_F(BridgeFixture, AnAnswersListGoesAheadWhereTheBackendTakesIt) {
   EXPECT_EQ(backend.orders, (std::vector<std::optional<std::string>>{std::nullopt, "[0]", std::nullopt}));
 
   bridge.on_page_reset();
-  EXPECT_FALSE(kept(std::make_shared<std::string>("[]")));
+  std::string late = "[]";
+  EXPECT_FALSE(kept(late));
   EXPECT_EQ(backend.ahead.size(), 1u);
 }
 

@@ -232,14 +232,11 @@ TEST_F(DispatchTest, TheDashboardsListGoesAheadInParts) {
   for (const int refuse_at : {0, 2}) {
     SCOPED_TRACE(refuse_at);
     std::vector<std::string> parts;
-    ListAhead ahead{"tournaments", 1,
-                    [](std::string& part) -> std::shared_ptr<void> { return std::make_shared<std::string>(part); },
-                    [&](std::shared_ptr<void> part) {
+    ListAhead ahead{"tournaments", 1, [&](std::string& part) {
                       if (static_cast<int>(parts.size()) + 1 == refuse_at) return false;
-                      parts.push_back(*static_cast<std::string*>(part.get()));
+                      parts.push_back(part);
                       return true;
-                    },
-                    std::nullopt};
+                    }, std::nullopt};
     std::optional<CommandReply> reply;
     dispatcher->dispatch("get_dashboard", "{}", [&](CommandReply r) { reply = std::move(r); }, &ahead);
     ASSERT_TRUE(reply && reply->ok);

@@ -11,7 +11,6 @@
 #include <expected>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -127,17 +126,13 @@ struct CommandReply {
 };
 
 // Offered to a command on the main loop when the backend can carry an
-// answer's long list ahead of the answer, in parts: each a JSON array of
-// whole elements, in any order.
+// answer's long list ahead of the answer: `send` takes one part (a JSON
+// array of whole elements, in any order) while the command still runs, and
+// answers false once it takes no more.
 struct AnswerAhead {
   std::string member;  // the answer's top-level member it is for
   std::size_t part_bytes = 0;
-  // Any thread: makes one part ready to go (it may take the text); null
-  // when it cannot be.
-  std::function<std::shared_ptr<void>(std::string& part)> ready;
-  // The main loop, while the command runs: sends a part made ready; false
-  // once it takes no more.
-  std::function<bool(std::shared_ptr<void> part)> send;
+  std::function<bool(std::string& part)> send;
 };
 
 using ReplyFn = std::function<void(CommandReply)>;
@@ -170,14 +165,9 @@ class BridgeBackend {
   // answer, and about how long each part is; empty or 0 for none (the default).
   virtual std::string_view ahead_member() const { return {}; }
   virtual std::size_t ahead_part_bytes() const { return 0; }
-  // Any thread: one part of a list made ready to go (see AnswerAhead).
-  virtual std::shared_ptr<void> ready_ahead(std::string& part) {
-    (void)part;
-    return nullptr;
-  }
-  // Main thread, while request `id`'s command runs: sends a part made ready.
-  // False when it cannot go ahead: the answer then comes whole.
-  virtual bool send_ahead(std::uint64_t id, std::shared_ptr<void> part) {
+  // Main thread, while request `id`'s command runs: one part of its list.
+  // False when the part cannot go ahead: the answer then comes whole.
+  virtual bool send_ahead(std::uint64_t id, std::string& part) {
     (void)id;
     (void)part;
     return false;
