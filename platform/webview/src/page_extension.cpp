@@ -187,6 +187,27 @@ bool define_deferred(JSCContext* context, JSCValue* value, const char* name, Def
   return ok;
 }
 
+// The page's script context and its bridge object, let go with the scope.
+struct PageBridge {
+  JSCContext* context;
+  JSCValue* global;
+  JSCValue* bridge;
+
+  explicit PageBridge(WebKitWebPage* page)
+      : context(webkit_frame_get_js_context(webkit_web_page_get_main_frame(page))),
+        global(jsc_context_get_global_object(context)),
+        bridge(jsc_value_object_get_property(global, "__CHIPLORE_BRIDGE__")) {}
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+  ~PageBridge() {
+    g_object_unref(bridge);
+    g_object_unref(global);
+    g_object_unref(context);
+  }
+  // False when the page has no bridge (yet): nothing is settled then.
+  bool present() const { return jsc_value_is_object(bridge); }
+};
+
 // `json` is the answer's text, NUL-terminated and checked by the host to be
 // well-formed UTF-8; without it the request fails with `error`. With
 // `deferred`, the member `deferred_name` of the answer is parsed from its
@@ -194,11 +215,9 @@ bool define_deferred(JSCContext* context, JSCValue* value, const char* name, Def
 // here.
 void deliver(WebKitWebPage* page, double id, const char* json, const char* error,
              const char* deferred_name = nullptr, DeferredText* deferred = nullptr, bool parted = false) {
-  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
-  JSCContext* context = webkit_frame_get_js_context(frame);
-  JSCValue* global = jsc_context_get_global_object(context);
-  JSCValue* bridge = jsc_value_object_get_property(global, "__CHIPLORE_BRIDGE__");
-  if (jsc_value_is_object(bridge)) {
+  const PageBridge page_bridge(page);
+  JSCContext* context = page_bridge.context;
+  if (page_bridge.present()) {
     jsc_context_clear_exception(context);
     JSCValue* value = json != nullptr ? jsc_value_new_from_json(context, json) : nullptr;
     if (value != nullptr && deferred != nullptr) {
@@ -217,12 +236,9 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
         }
       }
     }
-    settle_answer(context, bridge, id, value, json == nullptr ? error : nullptr);
+    settle_answer(context, page_bridge.bridge, id, value, json == nullptr ? error : nullptr);
     if (value != nullptr) g_object_unref(value);
   }
-  g_object_unref(bridge);
-  g_object_unref(global);
-  g_object_unref(context);
   if (deferred != nullptr) free_deferred(deferred);
 }
 
@@ -366,11 +382,9 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
   if (address == MAP_FAILED) error = "the memory file cannot be read";
   else if (bytes[size] != '\0' || bytes[size + 1 + order_size] != '\0') error = "the text is not terminated";
   else if (broken) error = "a part of the list cannot be read";
-  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
-  JSCContext* context = webkit_frame_get_js_context(frame);
-  JSCValue* global = jsc_context_get_global_object(context);
-  JSCValue* bridge = jsc_value_object_get_property(global, "__CHIPLORE_BRIDGE__");
-  if (jsc_value_is_object(bridge)) {
+  const PageBridge page_bridge(page);
+  JSCContext* context = page_bridge.context;
+  if (page_bridge.present()) {
     jsc_context_clear_exception(context);
     JSCValue* answer = nullptr;
     if (error == nullptr) {
@@ -382,12 +396,9 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
       if (order != nullptr) g_object_unref(order);
       if (head != nullptr) g_object_unref(head);
     }
-    settle_answer(context, bridge, id, answer, error);
+    settle_answer(context, page_bridge.bridge, id, answer, error);
     if (answer != nullptr) g_object_unref(answer);
   }
-  g_object_unref(bridge);
-  g_object_unref(global);
-  g_object_unref(context);
   g_ptr_array_unref(values);
   if (address != MAP_FAILED) munmap(address, length);
 }
