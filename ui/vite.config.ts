@@ -27,7 +27,7 @@ export default defineConfig({
     // Terser packs the chart library a few kilobytes tighter than the default
     // minifier, which keeps the embedded page files within their budget.
     minify: "terser",
-    terserOptions: { module: true, ecma: 2020, compress: { passes: 2 }, format: { comments: false } },
+    terserOptions: { module: true, ecma: 2020, compress: { passes: 3 }, format: { comments: false } },
     rolldownOptions: {
       // Terser is the slow step by design; no report on how long it took.
       checks: { pluginTimings: false },
