@@ -13,6 +13,7 @@ import {
 import { perList } from "./perList";
 import { ResultsTableRow } from "./ResultsTableRow";
 import { rowWindow, windowThreshold } from "./rowWindow";
+import { useNear } from "./useNear";
 import { TableSpacer } from "./TableSpacer";
 import { SortHeader } from "./SortHeader";
 
@@ -61,17 +62,18 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
   }
 
   const matching = matchingRows(tournaments, search);
-  const sorted = sortedRows(matching, sort.field, sort.direction);
-  const visible = visibleResultRows(sorted, search, initialLimit, showAll);
-  const cut = visible.rows.length < visible.total;
-
   // A long list (the Query Lab's has no limit) renders only the rows in view
-  // of the scroll box, with blank rows standing for the others.
+  // of the scroll box, with blank rows standing for the others; while the box
+  // is far from the viewport it renders none of them, and sorts nothing.
   const scrollBox = useRef<HTMLDivElement>(null);
   const [scroll, setScroll] = useState({ top: 0, viewport: 640 });
   const [rowHeight, setRowHeight] = useState(0);
+  let visible = visibleResultRows(matching, search, initialLimit, showAll);
   const windowed = visible.rows.length > windowThreshold;
-  const slice = rowWindow(visible.rows.length, scroll.top, scroll.viewport, rowHeight);
+  const near = useNear(scrollBox, windowed);
+  if (near || !windowed) visible = visibleResultRows(sortedRows(matching, sort.field, sort.direction), search, initialLimit, showAll);
+  const cut = visible.rows.length < visible.total;
+  const slice = near || !windowed ? rowWindow(visible.rows.length, scroll.top, scroll.viewport, rowHeight) : { start: 0, end: 0, before: 0, after: visible.rows.length * 48 };
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
     if (!windowed) return;
     const box = event.currentTarget;
@@ -83,7 +85,7 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
     if (!rows || rows.length === 0) return;
     const measured = (rows[rows.length - 1].offsetTop - rows[0].offsetTop) / Math.max(1, rows.length - 1);
     if (measured > 0 && Math.abs(measured - rowHeight) > 0.5) setRowHeight(measured);
-  }, [windowed, slice.start, rowHeight]);
+  }, [windowed, near, slice.start, rowHeight]);
   const shownRows = windowed ? visible.rows.slice(slice.start, slice.end) : visible.rows;
 
   return (

@@ -1,12 +1,18 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { useReducer } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TournamentRow } from "../../../backend/types";
 import { generateRows, makeRow } from "../../testRows";
 import { QueryLab } from "./QueryLab";
 import { initialQueryState, queryReducer } from "./queryState";
+import { layOut } from "../../../test/layOut";
 
 vi.mock("../../../charts", async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import("../../chartMocks")) }));
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
 
 function Harness({ tournaments }: { tournaments: TournamentRow[] }) {
   const [state, dispatch] = useReducer(queryReducer, initialQueryState);
@@ -103,5 +109,17 @@ describe("QueryLab", { timeout: 60_000 }, () => {
     expect(tableIds()).toEqual(["1"]);
     fireEvent.click(screen.getByRole("button", { name: "OR" }));
     expect(tableIds().sort()).toEqual(["1", "2", "3"]);
+  });
+
+  it("groups nothing while the grouped chart is far below the viewport, then draws it once near", () => {
+    const page = layOut(".retro-card", 2000);
+    const rows = [makeRow({ accountingDate: "2024-03-05" }), makeRow({ accountingDate: "2024-03-06" })];
+    const { container } = render(<Harness tournaments={rows} />);
+    expect(screen.getByText("Net Profit by day.")).toBeTruthy();
+    expect(screen.queryByLabelText("Grouped query chart")).toBeNull();
+    expect(screen.getByText("Net Profit by day.").nextElementSibling?.getAttribute("style")).toBe("height: 320px;");
+    page.scrolledNear();
+    expect(screen.getByLabelText("Grouped query chart").querySelectorAll("button")).toHaveLength(2);
+    expect(container.querySelectorAll('[style="height: 320px;"]')).toHaveLength(0);
   });
 });

@@ -1,9 +1,10 @@
 import { ChartColumn, TrendingUp } from "lucide-react";
-import { useCallback, useDeferredValue, useEffect, useMemo, type Dispatch } from "react";
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, type Dispatch } from "react";
 import type { TournamentRow } from "../../../backend/types";
 import { BarChart, MultiLineChart } from "../../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../../components";
 import { perList } from "../../../components/perList";
+import { useNear } from "../../../components/useNear";
 import { ResultsTable } from "../../../components/ResultsTable";
 import type { LineSeries } from "../../../charts/types";
 import { formatBaseMoney, formatMoney, formatNumber, formatPercent, formatSignedMoney, getBaseCurrency } from "../../../format";
@@ -78,7 +79,9 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
   const deferred = useDeferredValue(current);
   const charted = deferred.results.length > 0 ? deferred : current;
   const timeline = timelineOf(charted.results);
-  const groups = groupsOf(charted.results, charted.grouping, charted.metric);
+  // The grouped chart sits below the first screen: its groups are made once it scrolls near.
+  const groupedCard = useRef<HTMLDivElement>(null);
+  const groups = useNear(groupedCard, !message && results.length > 0) ? groupsOf(charted.results, charted.grouping, charted.metric) : null;
   const highlightRow = useMemo(
     () => (selectedGroup == null ? undefined : (row: TournamentRow) => queryGroupKey(row, grouping)?.key === selectedGroup),
     [selectedGroup, grouping],
@@ -106,18 +109,22 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
           <p className="stats-lab-note">Cumulative net profit across the filtered local result set.</p>
           <MultiLineChart ariaLabel="Filtered timeline chart" height={320} series={timeline} valueFormatter={formatBaseMoney} />
         </div>
-        <div className="retro-card">
+        <div className="retro-card" ref={groupedCard}>
           <CardHeader title="Grouped View" action={<ChartColumn size={16} />} />
           <p className="stats-lab-note">
             {metricLabel} by {groupingLabel}.
           </p>
-          <BarChart
-            ariaLabel="Grouped query chart"
-            height={320}
-            points={groups}
-            valueFormatter={metricFormatter}
-            onPointClick={selectGroup}
-          />
+          {groups ? (
+            <BarChart
+              ariaLabel="Grouped query chart"
+              height={320}
+              points={groups}
+              valueFormatter={metricFormatter}
+              onPointClick={selectGroup}
+            />
+          ) : (
+            <div style={{ height: 320 }} />
+          )}
         </div>
         <ResultsTable
           tournaments={results}

@@ -121,7 +121,7 @@ export function prepareSearchTexts(rows: readonly TournamentRow[], more: () => b
   return true;
 }
 
-/** Finished entries within the date range, buy-in bounds and search; expects valid filters. */
+/** Finished entries within the date range, buy-in bounds and search; expects valid filters. The result is shared: callers must not change it. */
 export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], filters: QueryFilters): T[] {
   const min = parseOptionalNumber(filters.minBuyIn);
   const max = parseOptionalNumber(filters.maxBuyIn);
@@ -129,6 +129,8 @@ export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], fil
   const tokens = tokenizeQuery(filters.search);
   const everyToken = filters.searchMode !== "or";
   const list = searchableOf(rows);
+  // No filter at all keeps every finished entry: the list made for the search is that result.
+  if (min == null && max == null && !startDate && !endDate && tokens.length === 0) return list.rows as T[];
   return list.rows.filter((row, index) => {
     if (min != null && !(row.buyIn >= min)) return false;
     if (max != null && !(row.buyIn <= max)) return false;
