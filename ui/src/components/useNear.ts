@@ -16,8 +16,7 @@ export function useNear(ref: RefObject<Element | null>, watch = true): boolean {
     const element = ref.current;
     if (near || !watch || !element) return undefined;
     const box = element.getBoundingClientRect();
-    const viewport = window.innerHeight || document.documentElement.clientHeight;
-    if (typeof IntersectionObserver === "undefined" || (!box.width && !box.height) || (box.top <= viewport + nearMargin && box.bottom >= -nearMargin)) {
+    if ((!box.width && !box.height) || (box.top <= innerHeight + nearMargin && box.bottom >= -nearMargin)) {
       setNear(true);
       return undefined;
     }
