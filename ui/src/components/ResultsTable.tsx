@@ -70,10 +70,11 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
   const [rowHeight, setRowHeight] = useState(0);
   let visible = visibleResultRows(matching, search, initialLimit, showAll);
   const windowed = visible.rows.length > windowThreshold;
-  const near = useNear(scrollBox, windowed);
-  if (near || !windowed) visible = visibleResultRows(sortedRows(matching, sort.field, sort.direction), search, initialLimit, showAll);
+  // A short list renders every row wherever it is.
+  const near = useNear(scrollBox, windowed) || !windowed;
+  if (near) visible = visibleResultRows(sortedRows(matching, sort.field, sort.direction), search, initialLimit, showAll);
   const cut = visible.rows.length < visible.total;
-  const slice = near || !windowed ? rowWindow(visible.rows.length, scroll.top, scroll.viewport, rowHeight) : { start: 0, end: 0, before: 0, after: visible.rows.length * 48 };
+  const slice = near ? rowWindow(visible.rows.length, scroll.top, scroll.viewport, rowHeight) : { start: 0, end: 0, before: 0, after: visible.rows.length * 48 };
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
     if (!windowed) return;
     const box = event.currentTarget;

@@ -33,11 +33,12 @@ export function sortByNumber<T>(rows: readonly T[], keyOf: (row: T, index: numbe
   let order = new Uint32Array(count);
   let next = new Uint32Array(count);
   for (let i = 0; i < count; i += 1) order[i] = i;
-  const starts = new Uint32Array(256);
+  // How many keys have each value of each byte, counted in one go over the keys.
+  const counts = new Uint32Array(2048);
+  for (let i = 0; i < 8 * count; i += 1) counts[((i & 7) << 8) | bytes[i]] += 1;
   for (let pass = 0; pass < 8; pass += 1) {
     const at = high === 1 ? pass : 7 - pass;
-    starts.fill(0);
-    for (let i = 0; i < count; i += 1) starts[bytes[8 * i + at]] += 1;
+    const starts = counts.subarray(at << 8, (at + 1) << 8);
     // A pass in which every key has the same byte leaves the order as it is.
     if (starts[bytes[at]] === count) continue;
     let total = 0;

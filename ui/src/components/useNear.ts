@@ -16,9 +16,8 @@ export function useNear(ref: RefObject<Element | null>, watch = true): boolean {
     const element = ref.current;
     if (near || !watch || !element) return undefined;
     const box = element.getBoundingClientRect();
-    if ((!box.width && !box.height) || (box.top <= innerHeight + nearMargin && box.bottom >= -nearMargin)) {
-      setNear(true);
-      return undefined;
+    if (!(box.width || box.height) || (box.top <= innerHeight + nearMargin && box.bottom >= -nearMargin)) {
+      return setNear(true);
     }
     const watcher = new IntersectionObserver((entries) => entries.some((entry) => entry.isIntersecting) && setNear(true), {
       rootMargin: `${nearMargin}px 0px`,

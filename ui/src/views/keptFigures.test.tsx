@@ -16,7 +16,7 @@ const watch = vi.hoisted(() => async (module: Promise<Record<string, unknown>>, 
   return spied;
 });
 vi.mock("./stats/dayAggregates", (original) => watch(original(), ["aggregateByAccountingDay", "dailyBountyPoints", "dayKpis", "trackedDayCount"]));
-vi.mock("./stats/deepDive", (original) => watch(original(), ["profitHistogram", "weekdayPerformance"]));
+vi.mock("./stats/deepDive", (original) => watch(original(), ["deepDiveFigures"]));
 vi.mock("./stats/queryLab/queryModel", (original) => watch(original(), ["filterQueryRows", "groupQueryRows", "querySummary", "queryTimelinePoints"]));
 vi.mock("./adjust/adjustRows", (original) => watch(original(), ["adjustCounts", "filterAdjustRows"]));
 vi.mock("../components/resultsTableModel", (original) => watch(original(), ["searchResultRows", "sortResultRows"]));
@@ -50,7 +50,7 @@ const cases: Array<[string, string, (snapshot: DashboardSnapshot) => ReactElemen
     stats,
     [dayAggregates.aggregateByAccountingDay, dayAggregates.dailyBountyPoints, dayAggregates.dayKpis, dayAggregates.trackedDayCount, ...resultsTableSpies],
   ],
-  ["the Deep Dive", "/?stats=deep-dive", stats, [deepDive.profitHistogram, deepDive.weekdayPerformance]],
+  ["the Deep Dive", "/?stats=deep-dive", stats, [deepDive.deepDiveFigures]],
   [
     "the Query Lab",
     "/?stats=query-lab",

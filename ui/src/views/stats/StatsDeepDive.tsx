@@ -4,7 +4,7 @@ import { BarChart, DayOfWeekPerformanceChart } from "../../charts";
 import { CardHeader } from "../../components";
 import { perList } from "../../components/perList";
 import { formatBaseMoney, formatNumber, getBaseCurrency } from "../../format";
-import { profitHistogram, weekdayPerformance } from "./deepDive";
+import { deepDiveFigures } from "./deepDive";
 
 export interface StatsDeepDiveProps {
   tournaments: readonly TournamentRow[];
@@ -12,14 +12,12 @@ export interface StatsDeepDiveProps {
 
 // Kept with the snapshot's entries: the tab is built anew each time it is shown.
 // Its bins are labelled in the base currency.
-const histogramOf = perList((entries: readonly TournamentRow[], _base: string) => profitHistogram(entries), (base) => base);
-const weekdaysOf = perList(weekdayPerformance);
+const figuresOf = perList((entries: readonly TournamentRow[], _base: string) => deepDiveFigures(entries), (base) => base);
 
 const wholeNumber = (value: number) => formatNumber(value, 0);
 
 export function StatsDeepDive({ tournaments }: StatsDeepDiveProps) {
-  const histogram = histogramOf(tournaments, getBaseCurrency());
-  const weekdays = weekdaysOf(tournaments);
+  const { histogram, weekdays } = figuresOf(tournaments, getBaseCurrency());
   return (
     <>
       <div className="retro-card">

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { generateRows, makeRow } from "../testRows";
-import { profitHistogram, weekdayOf, weekdayPerformance } from "./deepDive";
+import { deepDiveFigures, profitHistogram, weekdayOf, weekdayPerformance } from "./deepDive";
 
 const withProfits = (profits: number[]) => profits.map((baseProfit) => makeRow({ baseProfit }));
 
@@ -60,5 +60,26 @@ describe("weekday performance", () => {
     }
     expect(entries).toEqual(counts);
     points.forEach((point, i) => expect(point.value).toBeCloseTo(sums[i], 6));
+  });
+});
+
+describe("deep dive figures made together", () => {
+  it.each([
+    ["generated entries", generateRows(400, 9)],
+    ["one entry", [makeRow({ baseProfit: -7 })]],
+    ["no entry", []],
+    ["entries without a readable day", [makeRow({ baseProfit: 3, accountingDate: null, endTime: null, startTime: null, lastPlayedAt: null }), makeRow({ baseProfit: -9 })]],
+  ])("give the histogram and weekday figures of %s as made apart", (_, rows) => {
+    const figures = deepDiveFigures(rows);
+    expect(figures.histogram).toEqual(profitHistogram(rows));
+    const points = figures.weekdays.points.map((point) => ({ ...point, value: 0 }));
+    const counts = [0, 0, 0, 0, 0, 0, 0];
+    for (const row of rows) {
+      const weekday = weekdayOf(row);
+      if (weekday == null) continue;
+      points[weekday].value += row.baseProfit;
+      counts[weekday] += 1;
+    }
+    expect(figures.weekdays).toEqual({ points, entries: counts });
   });
 });

@@ -7,14 +7,19 @@ export const weekdayLabels = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 
 /** Counts of entries per profit range: 5 to 12 equal bins between the lowest and highest profit. */
 export function profitHistogram(entries: readonly Pick<TournamentRow, "baseProfit">[]): ChartPoint[] {
-  const count = entries.length;
-  if (count === 0) return [];
   let min = Infinity;
   let max = -Infinity;
   for (const entry of entries) {
     if (entry.baseProfit < min) min = entry.baseProfit;
     if (entry.baseProfit > max) max = entry.baseProfit;
   }
+  return profitBins(entries, min, max);
+}
+
+// The bins of a histogram whose lowest and highest profit are known.
+function profitBins(entries: readonly Pick<TournamentRow, "baseProfit">[], min: number, max: number): ChartPoint[] {
+  const count = entries.length;
+  if (count === 0) return [];
   const binCount = Math.min(12, Math.max(5, Math.ceil(Math.sqrt(count))));
   const width = max - min || 1;
   const bins: ChartPoint[] = [];
@@ -52,13 +57,30 @@ export function weekdayOf(entry: WeekdayEntry): number | null {
 }
 
 export function weekdayPerformance(entries: readonly WeekdayEntry[]): { points: ChartPoint[]; entries: number[] } {
+  return deepDiveFigures(entries).weekdays;
+}
+
+/**
+ * The Deep Dive's two figures, `profitHistogram` and `weekdayPerformance`,
+ * made together: the lowest and highest profit are found in the same pass
+ * over the entries as the weekday sums.
+ */
+export function deepDiveFigures(entries: readonly WeekdayEntry[]): {
+  histogram: ChartPoint[];
+  weekdays: { points: ChartPoint[]; entries: number[] };
+} {
   const points = weekdayLabels.map((label) => ({ label, value: 0 }));
   const counts = weekdayLabels.map(() => 0);
+  let min = Infinity;
+  let max = -Infinity;
   for (const entry of entries) {
+    const profit = entry.baseProfit;
+    if (profit < min) min = profit;
+    if (profit > max) max = profit;
     const weekday = weekdayOf(entry);
     if (weekday == null) continue;
-    points[weekday].value += entry.baseProfit;
+    points[weekday].value += profit;
     counts[weekday] += 1;
   }
-  return { points, entries: counts };
+  return { histogram: profitBins(entries, min, max), weekdays: { points, entries: counts } };
 }

@@ -81,7 +81,7 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
   const timeline = timelineOf(charted.results);
   // The grouped chart sits below the first screen: its groups are made once it scrolls near.
   const groupedCard = useRef<HTMLDivElement>(null);
-  const groups = useNear(groupedCard, !message && results.length > 0) ? groupsOf(charted.results, charted.grouping, charted.metric) : null;
+  const groups = useNear(groupedCard, results.length > 0) ? groupsOf(charted.results, charted.grouping, charted.metric) : null;
   const highlightRow = useMemo(
     () => (selectedGroup == null ? undefined : (row: TournamentRow) => queryGroupKey(row, grouping)?.key === selectedGroup),
     [selectedGroup, grouping],

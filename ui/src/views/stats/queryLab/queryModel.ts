@@ -172,10 +172,16 @@ export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[
   const byLabel = new Map<string, QueryPoint>();
   let running = 0;
   let last: QueryPoint | undefined;
+  let lastDate: string | null | undefined;
   for (const row of ordered) {
     running += row.baseProfit;
+    // In time order most entries share their accounting date, and so their label, with the one before.
+    if (row.accountingDate && row.accountingDate === lastDate) {
+      last!.value = running;
+      continue;
+    }
+    lastDate = row.accountingDate;
     const label = accountingDateOf(row) || row.tournamentId;
-    // In time order most entries share their label with the one before.
     const existing = last !== undefined && last.label === label ? last : byLabel.get(label);
     if (existing) {
       existing.value = running;
