@@ -14,7 +14,6 @@ import {
   MarkPointComponent,
   ToolboxComponent,
   TooltipComponent,
-  VisualMapContinuousComponent,
   VisualMapPiecewiseComponent,
 } from "echarts/components";
 import { LabelLayout, UniversalTransition } from "echarts/features";
@@ -33,7 +32,6 @@ use([
   ToolboxComponent,
   DataZoomInsideComponent,
   DataZoomSliderComponent,
-  VisualMapContinuousComponent,
   VisualMapPiecewiseComponent,
   MarkLineComponent,
   MarkPointComponent,
