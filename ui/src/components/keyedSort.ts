@@ -12,6 +12,14 @@ const high = new Uint32Array(new Float64Array([-0]).buffer)[1] >>> 31;
  * rows with equal keys keep their order in `rows`.
  */
 export function sortByNumber<T>(rows: readonly T[], keyOf: (row: T, index: number) => number, direction: 1 | -1 = 1): T[] {
+  const order = numberOrder(rows, keyOf, direction);
+  const sorted: T[] = new Array(order.length);
+  for (let i = 0; i < order.length; i += 1) sorted[i] = rows[order[i]];
+  return sorted;
+}
+
+/** The positions in `rows` of the rows of `sortByNumber(rows, keyOf, direction)`, in its order. */
+export function numberOrder<T>(rows: readonly T[], keyOf: (row: T, index: number) => number, direction: 1 | -1 = 1): Uint32Array {
   const count = rows.length;
   const keys = new Float64Array(count);
   // The bits of each key, turned so that comparing them as unsigned numbers
@@ -50,9 +58,7 @@ export function sortByNumber<T>(rows: readonly T[], keyOf: (row: T, index: numbe
     for (let i = 0; i < count; i += 1) next[starts[bytes[8 * order[i] + at]]++] = order[i];
     [order, next] = [next, order];
   }
-  const sorted: T[] = new Array(count);
-  for (let i = 0; i < count; i += 1) sorted[i] = rows[order[i]];
-  return sorted;
+  return order;
 }
 
 /**

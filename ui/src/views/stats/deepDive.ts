@@ -13,12 +13,12 @@ export function profitHistogram(entries: readonly Pick<TournamentRow, "baseProfi
     if (entry.baseProfit < min) min = entry.baseProfit;
     if (entry.baseProfit > max) max = entry.baseProfit;
   }
-  return profitBins(entries, min, max);
+  return profitBins(Float64Array.from(entries, (entry) => entry.baseProfit), min, max);
 }
 
-// The bins of a histogram whose lowest and highest profit are known.
-function profitBins(entries: readonly Pick<TournamentRow, "baseProfit">[], min: number, max: number): ChartPoint[] {
-  const count = entries.length;
+// The bins of a histogram of `profits` whose lowest and highest are known.
+function profitBins(profits: Float64Array, min: number, max: number): ChartPoint[] {
+  const count = profits.length;
   if (count === 0) return [];
   const binCount = Math.min(12, Math.max(5, Math.ceil(Math.sqrt(count))));
   const width = max - min || 1;
@@ -26,8 +26,8 @@ function profitBins(entries: readonly Pick<TournamentRow, "baseProfit">[], min: 
   for (let i = 0; i < binCount; i += 1) {
     bins.push({ label: formatBaseMoney(min + (width * i) / binCount), value: 0 });
   }
-  for (const entry of entries) {
-    const raw = Math.floor(((entry.baseProfit - min) / width) * binCount);
+  for (let i = 0; i < count; i += 1) {
+    const raw = Math.floor(((profits[i] - min) / width) * binCount);
     const index = Math.min(binCount - 1, Math.max(0, Number.isFinite(raw) ? raw : 0));
     bins[index].value += 1;
   }
@@ -71,10 +71,13 @@ export function deepDiveFigures(entries: readonly WeekdayEntry[]): {
 } {
   const points = weekdayLabels.map((label) => ({ label, value: 0 }));
   const counts = weekdayLabels.map(() => 0);
+  // Each profit kept as a number for the bins, which are known once the lowest and highest are.
+  const profits = new Float64Array(entries.length);
   let min = Infinity;
   let max = -Infinity;
+  let at = 0;
   for (const entry of entries) {
-    const profit = entry.baseProfit;
+    const profit = (profits[at++] = entry.baseProfit);
     if (profit < min) min = profit;
     if (profit > max) max = profit;
     const weekday = weekdayOf(entry);
@@ -82,5 +85,5 @@ export function deepDiveFigures(entries: readonly WeekdayEntry[]): {
     points[weekday].value += profit;
     counts[weekday] += 1;
   }
-  return { histogram: profitBins(entries, min, max), weekdays: { points, entries: counts } };
+  return { histogram: profitBins(profits, min, max), weekdays: { points, entries: counts } };
 }

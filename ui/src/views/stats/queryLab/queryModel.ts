@@ -1,4 +1,4 @@
-import { sortByNumber } from "../../../components/keyedSort";
+import { numberOrder } from "../../../components/keyedSort";
 import { perList } from "../../../components/perList";
 import { timeKey } from "../../../components/timeKey";
 import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText } from "../../../format";
@@ -167,13 +167,14 @@ export function querySummary(rows: readonly TournamentRow[]): QuerySummary {
  * so the line ends on the result set's net profit.
  */
 export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[] {
-  const ordered = sortByNumber(rows, (row) => timeKey(entryTimeText(row)));
+  const order = numberOrder(rows, (row) => timeKey(entryTimeText(row)));
   const points: QueryPoint[] = [];
   const byLabel = new Map<string, QueryPoint>();
   let running = 0;
   let last: QueryPoint | undefined;
   let lastDate: string | null | undefined;
-  for (const row of ordered) {
+  for (const at of order) {
+    const row = rows[at];
     running += row.baseProfit;
     // In time order most entries share their accounting date, and so their label, with the one before.
     if (row.accountingDate && row.accountingDate === lastDate) {
