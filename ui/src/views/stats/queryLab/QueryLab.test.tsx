@@ -116,8 +116,9 @@ describe("QueryLab", { timeout: 60_000 }, () => {
     const rows = [makeRow({ accountingDate: "2024-03-05" }), makeRow({ accountingDate: "2024-03-06" })];
     const { container } = render(<Harness tournaments={rows} />);
     expect(screen.getByText("Net Profit by day.")).toBeTruthy();
-    expect(screen.queryByLabelText("Grouped query chart")).toBeNull();
-    expect(screen.getByText("Net Profit by day.").nextElementSibling?.getAttribute("style")).toBe("height: 320px;");
+    const box = screen.getByLabelText("Grouped query chart");
+    expect(box.childElementCount).toBe(0);
+    expect(box.getAttribute("style")).toBe("height: 320px;");
     page.scrolledNear();
     expect(screen.getByLabelText("Grouped query chart").querySelectorAll("button")).toHaveLength(2);
     expect(container.querySelectorAll('[style="height: 320px;"]')).toHaveLength(0);

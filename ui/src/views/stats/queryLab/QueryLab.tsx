@@ -79,7 +79,8 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
   const deferred = useDeferredValue(current);
   const charted = deferred.results.length > 0 ? deferred : current;
   const timeline = timelineOf(charted.results);
-  // The grouped chart sits below the first screen: its groups are made once it scrolls near.
+  // The grouped chart sits below the first screen: its groups are made once it
+  // scrolls near, and an empty box of its size stands in for it until then.
   const groupedCard = useRef<HTMLDivElement>(null);
   const groups = useNear(groupedCard, results.length > 0) ? groupsOf(charted.results, charted.grouping, charted.metric) : null;
   const highlightRow = useMemo(
@@ -123,7 +124,7 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
               onPointClick={selectGroup}
             />
           ) : (
-            <div style={{ height: 320 }} />
+            <div className="echart-surface morv-chart" role="img" aria-label="Grouped query chart" style={{ height: 320 }} />
           )}
         </div>
         <ResultsTable
