@@ -194,6 +194,19 @@ describe("query grouping", () => {
   });
 });
 
+describe("query figures of the unfiltered result", () => {
+  it("are the figures of the same entries in a list of their own", () => {
+    const rows = generateRows(600, 12, 5);
+    // Live entries among the finished ones shift every later entry's place in the result.
+    for (const at of [0, 3, 250]) rows[at] = { ...rows[at], status: "Live" };
+    rows[7] = { ...rows[7], endTime: null, startTime: "not a time", lastPlayedAt: null };
+    const all = filterQueryRows(rows, none);
+    expect(all).toEqual(rows.filter((row) => row.status !== "Live"));
+    expect(querySummary(all)).toEqual(querySummary([...all]));
+    expect(queryTimelinePoints(all)).toEqual(queryTimelinePoints([...all]));
+  });
+});
+
 describe("query figures against an entry-by-entry reading", () => {
   // Entries in no time order, days interleaved, some without accounting date
   // or without any time, so that equal days and labels are met apart.

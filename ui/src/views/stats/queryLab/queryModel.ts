@@ -91,8 +91,22 @@ interface Searchable {
   texts: (string | undefined)[];
   made: number;
 }
+// With no filter set the finished entries are the result: their summary and
+// their time keys (for the timeline) are made in the same pass that picks them.
+const madeWithList = new WeakMap<readonly TournamentRow[], { summary: QuerySummary; times: Float64Array }>();
 const searchableOf = perList((rows: readonly TournamentRow[]): Searchable => {
-  const finished = rows.filter((row) => row.status !== "Live");
+  const finished: TournamentRow[] = [];
+  const times = new Float64Array(rows.length);
+  let buyIns = 0;
+  let profit = 0;
+  for (const row of rows) {
+    if (row.status === "Live") continue;
+    times[finished.length] = timeKey(entryTimeText(row));
+    finished.push(row);
+    buyIns += row.baseBuyIn;
+    profit += row.baseProfit;
+  }
+  madeWithList.set(finished, { summary: summaryFrom(finished.length, buyIns, profit), times });
   return { rows: finished, texts: new Array(finished.length), made: 0 };
 });
 
@@ -147,17 +161,23 @@ export function filterQueryRows<T extends TournamentRow>(rows: readonly T[], fil
 }
 
 export function querySummary(rows: readonly TournamentRow[]): QuerySummary {
+  const made = madeWithList.get(rows);
+  if (made) return made.summary;
   let buyIns = 0;
   let profit = 0;
   for (const row of rows) {
     buyIns += row.baseBuyIn;
     profit += row.baseProfit;
   }
+  return summaryFrom(rows.length, buyIns, profit);
+}
+
+function summaryFrom(entries: number, buyIns: number, profit: number): QuerySummary {
   return {
-    entries: rows.length,
+    entries,
     profit,
     roi: buyIns > 0 ? (profit / buyIns) * 100 : 0,
-    avgBuyIn: rows.length > 0 ? buyIns / rows.length : 0,
+    avgBuyIn: entries > 0 ? buyIns / entries : 0,
   };
 }
 
@@ -167,7 +187,8 @@ export function querySummary(rows: readonly TournamentRow[]): QuerySummary {
  * so the line ends on the result set's net profit.
  */
 export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[] {
-  const order = numberOrder(rows, (row) => timeKey(entryTimeText(row)));
+  const times = madeWithList.get(rows)?.times;
+  const order = numberOrder(rows, times ? (_, index) => times[index] : (row) => timeKey(entryTimeText(row)));
   const points: QueryPoint[] = [];
   const byLabel = new Map<string, QueryPoint>();
   let running = 0;
