@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { useNear } from "../components/useNear";
 import { echarts, type ECharts, type EChartsCoreOption } from "./echarts";
 
 export type ChartEventHandler = (params: any) => void;
@@ -34,18 +35,6 @@ function keepAriaLabel(option: EChartsCoreOption, ariaLabel: string): EChartsCor
   return { ...option, aria: { ...aria, label: { ...aria.label, description: ariaLabel } } };
 }
 
-/** How far outside the viewport a chart is still created at once. */
-export const nearMargin = 200;
-
-// Only a box that has a place on the page can be far from the viewport; one
-// without size (hidden, or not laid out) is created as before.
-function farFromViewport(element: HTMLElement): boolean {
-  const box = element.getBoundingClientRect();
-  if (box.width === 0 && box.height === 0) return false;
-  const viewport = window.innerHeight || document.documentElement.clientHeight;
-  return box.top > viewport + nearMargin || box.bottom < -nearMargin;
-}
-
 function newSurfaceId(): string {
   return `chart-${Math.random().toString(36).slice(2)}`;
 }
@@ -69,21 +58,11 @@ export function EChartSurface({
   // A chart well below or above the visible part of the page is created once
   // it scrolls near: drawing a long chart costs tens of milliseconds, and the
   // view around it should not wait for charts nobody can see yet.
-  const [near, setNear] = useState(false);
+  const near = useNear(divRef);
 
   useEffect(() => {
     const element = divRef.current;
-    if (!element) return undefined;
-    if (!near && typeof IntersectionObserver !== "undefined" && farFromViewport(element)) {
-      const watcher = new IntersectionObserver(
-        (entries) => {
-          if (entries.some((entry) => entry.isIntersecting)) setNear(true);
-        },
-        { rootMargin: `${nearMargin}px 0px` },
-      );
-      watcher.observe(element);
-      return () => watcher.disconnect();
-    }
+    if (!element || !near) return undefined;
     const instance = echarts.init(element, undefined, { renderer });
     appliedFirst.current = false;
     const exposed = onDevelopmentServer();
