@@ -12,7 +12,7 @@ import {
 } from "./resultsTableModel";
 import { perList } from "./perList";
 import { ResultsTableRow } from "./ResultsTableRow";
-import { rowWindow, windowThreshold } from "./rowWindow";
+import { emptyWindow, rowWindow, windowThreshold } from "./rowWindow";
 import { useNear } from "./useNear";
 import { TableSpacer } from "./TableSpacer";
 import { SortHeader } from "./SortHeader";
@@ -74,7 +74,7 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
   const near = useNear(scrollBox, windowed) || !windowed;
   if (near) visible = visibleResultRows(sortedRows(matching, sort.field, sort.direction), search, initialLimit, showAll);
   const cut = visible.rows.length < visible.total;
-  const slice = near ? rowWindow(visible.rows.length, scroll.top, scroll.viewport, rowHeight) : { start: 0, end: 0, before: 0, after: visible.rows.length * 48 };
+  const slice = near ? rowWindow(visible.rows.length, scroll.top, scroll.viewport, rowHeight) : emptyWindow(visible.rows.length, rowHeight);
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
     if (!windowed) return;
     const box = event.currentTarget;
