@@ -13,6 +13,9 @@
 //   dashboard_parse_floor_ms  the page's own JSON.parse of that answer's text,
 //                           each right after its round trip
 //   roundtrip_to_parse      dashboard_roundtrip_ms / dashboard_parse_floor_ms
+//   dashboard_roundtrip_first_ms  the first of those round trips, the one
+//                           with no earlier list in the page to take
+//                           unchanged entries from
 //   event_latency_us        an event sent through the bridge to its listener
 //   rss_mb                  resident memory of the program's process tree
 //                           once the first dashboard is drawn
@@ -243,7 +246,7 @@ int main(int argc, char** argv) {
   run_once(o.program, work / "data", trace, "done", "dashboard-drawn");
   run_once(o.bare, work / "bare", trace, "load-finished", "load-finished");
 
-  std::vector<double> to_load, to_dashboard, bare, roundtrip, parse_floor, event_us, rss, rss_peak;
+  std::vector<double> to_load, to_dashboard, bare, roundtrip, parse_floor, first_trip, event_us, rss, rss_peak;
   for (int r = 0; r < o.runs; ++r) {
     const Run app = run_once(o.program, work / "data", trace, "done", "dashboard-drawn");
     const auto at = [&](const std::string& label) {
@@ -255,6 +258,7 @@ int main(int argc, char** argv) {
     to_dashboard.push_back(at("dashboard-drawn"));
     roundtrip.push_back(first_value(app.trace, "dashboard_roundtrip_ms"));
     parse_floor.push_back(first_value(app.trace, "dashboard_parse_floor_ms"));
+    first_trip.push_back(first_value(app.trace, "dashboard_roundtrip_first_ms"));
     event_us.push_back(first_value(app.trace, "event_latency_us"));
     rss.push_back(app.rss_mb);
     rss_peak.push_back(app.rss_peak_mb);
@@ -274,6 +278,7 @@ int main(int argc, char** argv) {
   std::printf("dashboard_parse_floor_ms=%.1f\n", median(parse_floor));
   const double floor = median(parse_floor);
   std::printf("roundtrip_to_parse=%.2f\n", floor > 0 ? median(roundtrip) / floor : 0.0);
+  std::printf("dashboard_roundtrip_first_ms=%.1f\n", median(first_trip));
   std::printf("event_latency_us=%.0f\n", median(event_us));
   std::printf("rss_mb=%.1f\n", median(rss));
   std::printf("rss_peak_mb=%.1f\n", median(rss_peak));

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpcre2-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata
   libicu-dev libsqlite3-dev libbrotli-dev libfmt-dev
-  libwebkit2gtk-4.1-dev libgtk-3-dev libfontconfig-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libfontconfig-dev libxxhash-dev libsimdjson-dev
   xvfb xauth webkit2gtk-driver imagemagick
 )
 # The page (ui/) builds with Node.js and npm and is tested in headless

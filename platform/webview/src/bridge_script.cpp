@@ -188,6 +188,7 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
     }
     mark("dashboard_roundtrip_ms " + median(trips).toFixed(1));
     mark("dashboard_parse_floor_ms " + median(parses).toFixed(1));
+    mark("dashboard_roundtrip_first_ms " + trips[0].toFixed(1));
     let resolveEvent;
     const cb = b.registerCallback(() => resolveEvent(performance.now()), false);
     await b.invoke("plugin:event|listen", { event: "trace-ping", target: { kind: "Any" }, handler: cb });

@@ -19,7 +19,10 @@
 // is still reading it: each part (a JSON array of whole elements, in the
 // order the host read them) is parsed as it arrives and kept; the answer
 // then comes with null in the list's place and the list's order, and the
-// kept elements are put in that order into the answer's member.
+// kept elements are put in that order into the answer's member. An element
+// whose text is byte for byte that of an element of the last list that came
+// whole is given as that element's value (see list_memory.hpp): from one
+// reload to the next, only the entries that changed are parsed.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,9 +31,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <utility>
 
+#include "list_memory.hpp"
 #include "parse_in_parts.hpp"
 #include "webview/array_parts.hpp"
 
@@ -307,7 +312,20 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd, bool parte
 struct Parts {
   GPtrArray* values = g_ptr_array_new_with_free_func(g_object_unref);
   bool broken = false;  // a part could not be read: the answer fails
+  std::unique_ptr<chiplore::webview::PartReader> reader;
 };
+
+// The last list that came whole, for the page of `epoch`: the next list's
+// parts take from it the elements whose texts they repeat.
+struct KeptForPage {
+  guint64 epoch = 0;
+  std::shared_ptr<const chiplore::webview::KeptList> list;
+};
+
+KeptForPage& kept_list() {
+  static auto* kept = new KeptForPage;  // outlives the script engine at exit
+  return *kept;
+}
 
 std::map<std::pair<guint64, double>, Parts>& pending_parts() {
   static std::map<std::pair<guint64, double>, Parts> parts;
@@ -324,6 +342,7 @@ void drop_parts(std::map<std::pair<guint64, double>, Parts>::iterator at) {
 void drop_parts_before(guint64 epoch) {
   auto& parts = pending_parts();
   while (!parts.empty() && parts.begin()->first.first < epoch) drop_parts(parts.begin());
+  if (kept_list().epoch < epoch) kept_list().list.reset();
 }
 
 // "(tdt)": the page's epoch, the id and the part's size.
@@ -343,7 +362,11 @@ void on_part(WebKitWebPage* page, GVariant* params, int fd) {
   }
   const char* text = static_cast<const char*>(address);
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
-  JSCValue* value = text[size] == '\0' ? jsc_value_new_from_json(context, text) : nullptr;
+  if (parts.reader == nullptr) {
+    const KeptForPage& kept = kept_list();
+    parts.reader = std::make_unique<chiplore::webview::PartReader>(kept.epoch == epoch ? kept.list : nullptr);
+  }
+  JSCValue* value = text[size] == '\0' ? parts.reader->read(context, std::string_view(text, size)) : nullptr;
   munmap(address, length);
   if (value != nullptr && jsc_value_is_array(value)) {
     g_ptr_array_add(parts.values, value);
@@ -367,9 +390,11 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
   drop_parts_before(epoch);
   GPtrArray* values = nullptr;
   bool broken = false;
+  std::unique_ptr<chiplore::webview::PartReader> reader;
   if (auto at = pending_parts().find({epoch, id}); at != pending_parts().end()) {
     values = g_ptr_array_ref(at->second.values);
     broken = at->second.broken;
+    reader = std::move(at->second.reader);
     drop_parts(at);
   } else {
     values = g_ptr_array_new_with_free_func(g_object_unref);
@@ -397,6 +422,9 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
       if (head != nullptr) g_object_unref(head);
     }
     settle_answer(context, page_bridge.bridge, id, answer, error);
+    if (answer != nullptr && reader != nullptr) {
+      if (auto list = reader->keep(context, values)) kept_list() = KeptForPage{epoch, std::move(list)};
+    }
     if (answer != nullptr) g_object_unref(answer);
   }
   g_ptr_array_unref(values);
