@@ -480,6 +480,12 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   return TRUE;
 }
 
+// A new document in the main frame has a new script context: the last list
+// belongs to the one before and goes with it.
+void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* frame, gpointer) {
+  if (webkit_frame_is_main_frame(frame)) kept_list().list.reset();
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect_data(page, "user-message-received", G_CALLBACK(on_message), nullptr, nullptr, GConnectFlags(0));
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kLoaded, nullptr), nullptr, nullptr, nullptr);
@@ -489,4 +495,6 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect_data(extension, "page-created", G_CALLBACK(on_page_created), nullptr, nullptr, GConnectFlags(0));
+  g_signal_connect_data(webkit_script_world_get_default(), "window-object-cleared",
+                        G_CALLBACK(on_window_object_cleared), nullptr, nullptr, GConnectFlags(0));
 }
