@@ -2,6 +2,7 @@ import { accountingDateOf, localDateText } from "../../format";
 import type { TournamentRow } from "../../backend/types";
 import type { ChartPoint, LineSeries } from "../../charts/types";
 import { buyInBucketPresets, matchesBuyInPreset } from "./buyInPresets";
+import { entryColumns } from "./entryColumns";
 
 export type { ChartPoint, LineSeries };
 
@@ -140,11 +141,10 @@ export function dailyBountyPoints(
 }
 
 /** The number of distinct accounting days over the entries. */
-export function trackedDayCount(entries: readonly Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt">[]): number {
-  const dates = new Set<string>();
-  for (const entry of entries) {
-    const date = accountingDateOf(entry);
-    if (date) dates.add(date);
-  }
-  return dates.size;
+export function trackedDayCount(
+  entries: readonly Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseProfit">[],
+): number {
+  let count = 0;
+  for (const day of entryColumns(entries).days) if (day) count += 1;
+  return count;
 }

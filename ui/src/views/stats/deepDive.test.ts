@@ -69,6 +69,22 @@ describe("deep dive figures made together", () => {
     ["one entry", [makeRow({ baseProfit: -7 })]],
     ["no entry", []],
     ["entries without a readable day", [makeRow({ baseProfit: 3, accountingDate: null, endTime: null, startTime: null, lastPlayedAt: null }), makeRow({ baseProfit: -9 })]],
+    [
+      "entries of one unreadable accounting date on different days",
+      [
+        makeRow({ baseProfit: 4, accountingDate: "2024-00-10", endTime: null, startTime: "2024-03-11T12:00:00" }),
+        makeRow({ baseProfit: -6, accountingDate: "2024-00-10", endTime: null, startTime: "2024-03-13T12:00:00" }),
+        makeRow({ baseProfit: 2, accountingDate: "2024-03-10" }),
+        makeRow({ baseProfit: 5, accountingDate: "2024-03-10" }),
+      ],
+    ],
+    [
+      "an entry without accounting date whose time text starts with another's day",
+      [
+        makeRow({ baseProfit: 2, accountingDate: "2024-03-10" }),
+        makeRow({ baseProfit: 8, accountingDate: null, endTime: "2024-03-10T23:30:00-05:00" }),
+      ],
+    ],
   ])("give the histogram and weekday figures of %s as made apart", (_, rows) => {
     const figures = deepDiveFigures(rows);
     expect(figures.histogram).toEqual(profitHistogram(rows));

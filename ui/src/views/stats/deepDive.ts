@@ -1,6 +1,7 @@
 import { formatBaseMoney } from "../../format";
 import type { TournamentRow } from "../../backend/types";
 import type { ChartPoint } from "./dayAggregates";
+import { byTime, entryColumns } from "./entryColumns";
 import { accountingDateValue, entryLocalDate } from "./entryDates";
 
 export const weekdayLabels = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
@@ -39,19 +40,23 @@ const weekdayCache = new Map<string, number>();
 
 type WeekdayEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseProfit">;
 
+// The weekday of an accounting-date text, null when the text is no date.
+function accountingWeekday(accountingDate: string | null | undefined): number | null {
+  if (!accountingDate || accountingDate.length < 10) return null;
+  const text = accountingDate.slice(0, 10);
+  const cached = weekdayCache.get(text);
+  if (cached !== undefined) return cached;
+  const accounting = accountingDateValue(text);
+  if (!accounting) return null;
+  if (weekdayCache.size > 20_000) weekdayCache.clear();
+  weekdayCache.set(text, accounting.getDay());
+  return accounting.getDay();
+}
+
 /** 0 for Sunday to 6 for Saturday, in the machine's zone; null when the entry has no readable day. */
 export function weekdayOf(entry: WeekdayEntry): number | null {
-  const text = entry.accountingDate && entry.accountingDate.length >= 10 ? entry.accountingDate.slice(0, 10) : null;
-  if (text) {
-    const cached = weekdayCache.get(text);
-    if (cached !== undefined) return cached;
-    const accounting = accountingDateValue(text);
-    if (accounting) {
-      if (weekdayCache.size > 20_000) weekdayCache.clear();
-      weekdayCache.set(text, accounting.getDay());
-      return accounting.getDay();
-    }
-  }
+  const accounting = accountingWeekday(entry.accountingDate);
+  if (accounting !== null) return accounting;
   const date = entryLocalDate(entry);
   return date ? date.getDay() : null;
 }
@@ -63,7 +68,7 @@ export function weekdayPerformance(entries: readonly WeekdayEntry[]): { points: 
 /**
  * The Deep Dive's two figures, `profitHistogram` and `weekdayPerformance`,
  * made together: the lowest and highest profit are found in the same pass
- * over the entries as the weekday sums.
+ * as the weekday sums, over the list's columns rather than its entries.
  */
 export function deepDiveFigures(entries: readonly WeekdayEntry[]): {
   histogram: ChartPoint[];
@@ -71,16 +76,18 @@ export function deepDiveFigures(entries: readonly WeekdayEntry[]): {
 } {
   const points = weekdayLabels.map((label) => ({ label, value: 0 }));
   const counts = weekdayLabels.map(() => 0);
-  // Each profit kept as a number for the bins, which are known once the lowest and highest are.
-  const profits = new Float64Array(entries.length);
+  // Profits and days as taken once per list; an entry goes back to its own
+  // fields only when its accounting date is missing or no date.
+  const { profits, dayAt, days } = entryColumns(entries);
+  const dayWeekdays = days.map(accountingWeekday);
   let min = Infinity;
   let max = -Infinity;
-  let at = 0;
-  for (const entry of entries) {
-    const profit = (profits[at++] = entry.baseProfit);
+  for (let i = 0; i < profits.length; i += 1) {
+    const profit = profits[i];
     if (profit < min) min = profit;
     if (profit > max) max = profit;
-    const weekday = weekdayOf(entry);
+    const at = dayAt[i];
+    const weekday = (at & byTime ? null : dayWeekdays[at]) ?? weekdayOf(entries[i]);
     if (weekday == null) continue;
     points[weekday].value += profit;
     counts[weekday] += 1;

@@ -1,0 +1,46 @@
+import type { TournamentRow } from "../../backend/types";
+import { perList } from "../../components/perList";
+import { accountingDateOf } from "../../format";
+
+type ColumnEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseProfit">;
+
+/**
+ * What the Stats tabs read of every entry, taken in one pass over a list:
+ * each entry's base profit, and its day (`accountingDateOf`) as a place in
+ * `days`, the distinct days in the order first met. `byTime` is set on the
+ * entries whose day comes from a time text, as they have no accounting date.
+ */
+export interface EntryColumns {
+  profits: Float64Array;
+  dayAt: Uint32Array;
+  days: string[];
+}
+
+export const byTime = 0x8000_0000;
+
+/** The place in `days` of an entry's day, its `dayAt` without the `byTime` mark. */
+export const dayPlace = (dayAt: number) => dayAt & ~byTime;
+
+// The Stats view counts the list's days on every tab, so the first tab
+// shown takes this pass, and every tab after it reads the columns instead
+// of going over the entries again.
+export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColumns => {
+  const count = entries.length;
+  const profits = new Float64Array(count);
+  const dayAt = new Uint32Array(count);
+  const days: string[] = [];
+  const places = new Map<string, number>();
+  for (let i = 0; i < count; i += 1) {
+    const entry = entries[i];
+    profits[i] = entry.baseProfit;
+    const day = accountingDateOf(entry);
+    let place = places.get(day);
+    if (place === undefined) {
+      place = days.length;
+      days.push(day);
+      places.set(day, place);
+    }
+    dayAt[i] = entry.accountingDate ? place : (place | byTime) >>> 0;
+  }
+  return { profits, dayAt, days };
+});
