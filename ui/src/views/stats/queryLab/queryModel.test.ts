@@ -230,9 +230,14 @@ describe("query figures against an entry-by-entry reading", () => {
     expect(groupQueryRows(rows, grouping, "profit")).toEqual(expected);
   });
 
-  it("runs the timeline in time order, one point per label holding the sum after its last entry", () => {
+  // The unfiltered result reads what was kept of each entry when it was picked.
+  it.each([
+    ["the entries", (list: typeof rows) => list],
+    ["their unfiltered result", (list: typeof rows) => filterQueryRows(list, none)],
+  ])("runs the timeline of %s in time order, one point per label holding the sum after its last entry", (_, pick) => {
     const time = (row: (typeof rows)[number]) => Date.parse(row.endTime || row.startTime || row.lastPlayedAt || "") || 0;
-    const ordered = rows.map((row, at) => ({ row, at })).sort((a, b) => time(a.row) - time(b.row) || a.at - b.at);
+    const picked = pick(rows);
+    const ordered = picked.map((row, at) => ({ row, at })).sort((a, b) => time(a.row) - time(b.row) || a.at - b.at);
     const points: { label: string; value: number }[] = [];
     let running = 0;
     for (const { row } of ordered) {
@@ -242,7 +247,7 @@ describe("query figures against an entry-by-entry reading", () => {
       if (point) point.value = running;
       else points.push({ label, value: running });
     }
-    expect(queryTimelinePoints(rows)).toEqual(points);
+    expect(queryTimelinePoints(picked)).toEqual(points);
   });
 });
 

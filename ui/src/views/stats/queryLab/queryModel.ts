@@ -3,6 +3,7 @@ import { perList } from "../../../components/perList";
 import { timeKey } from "../../../components/timeKey";
 import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText } from "../../../format";
 import type { TournamentRow } from "../../../backend/types";
+import { dayPlace, entryColumns } from "../entryColumns";
 import { accountingDateValue, entryLocalDate, entryTimeText, startOfLocalDay } from "../entryDates";
 
 export type QueryGrouping = "day" | "week" | "month" | "buyin";
@@ -91,22 +92,54 @@ interface Searchable {
   texts: (string | undefined)[];
   made: number;
 }
-// With no filter set the finished entries are the result: their summary and
-// their time keys (for the timeline) are made in the same pass that picks them.
-const madeWithList = new WeakMap<readonly TournamentRow[], { summary: QuerySummary; times: Float64Array }>();
+// With no filter set the finished entries are the result: their summary, and
+// what the timeline reads of each (its time key, profit and label, a label as
+// its place in `labels`), are made in the same pass that picks them.
+interface MadeWithList {
+  summary: QuerySummary;
+  times: Float64Array;
+  profits: Float64Array;
+  labelAt: Uint32Array;
+  labels: string[];
+}
+const madeWithList = new WeakMap<readonly TournamentRow[], MadeWithList>();
 const searchableOf = perList((rows: readonly TournamentRow[]): Searchable => {
+  // Profits and days as the Stats view took them for the whole list.
+  const columns = entryColumns(rows);
   const finished: TournamentRow[] = [];
   const times = new Float64Array(rows.length);
+  const profits = new Float64Array(rows.length);
+  const labelAt = new Uint32Array(rows.length);
+  const labels: string[] = [];
+  const labelIndex = new Map<string, number>();
+  // The label of each of the list's days once it is met.
+  const dayLabels = new Array<number | undefined>(columns.days.length);
+  const labelOf = (label: string) => {
+    let index = labelIndex.get(label);
+    if (index === undefined) {
+      index = labels.length;
+      labels.push(label);
+      labelIndex.set(label, index);
+    }
+    return index;
+  };
   let buyIns = 0;
   let profit = 0;
-  for (const row of rows) {
+  for (let i = 0; i < rows.length; i += 1) {
+    const row = rows[i];
     if (row.status === "Live") continue;
-    times[finished.length] = timeKey(entryTimeText(row));
+    const at = finished.length;
+    times[at] = timeKey(entryTimeText(row));
+    profits[at] = columns.profits[i];
+    // A label is the entry's day, or its id when it has none.
+    const place = dayPlace(columns.dayAt[i]);
+    if (columns.days[place]) labelAt[at] = dayLabels[place] ??= labelOf(columns.days[place]);
+    else labelAt[at] = labelOf(row.tournamentId);
     finished.push(row);
     buyIns += row.baseBuyIn;
-    profit += row.baseProfit;
+    profit += profits[at];
   }
-  madeWithList.set(finished, { summary: summaryFrom(finished.length, buyIns, profit), times });
+  madeWithList.set(finished, { summary: summaryFrom(finished.length, buyIns, profit), times, profits, labelAt, labels });
   return { rows: finished, texts: new Array(finished.length), made: 0 };
 });
 
@@ -187,8 +220,9 @@ function summaryFrom(entries: number, buyIns: number, profit: number): QuerySumm
  * so the line ends on the result set's net profit.
  */
 export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[] {
-  const times = madeWithList.get(rows)?.times;
-  const order = numberOrder(rows, times ? (_, index) => times[index] : (row) => timeKey(entryTimeText(row)));
+  const made = madeWithList.get(rows);
+  if (made) return timelineOfMade(rows, made);
+  const order = numberOrder(rows, (row) => timeKey(entryTimeText(row)));
   const points: QueryPoint[] = [];
   const byLabel = new Map<string, QueryPoint>();
   let running = 0;
@@ -212,6 +246,29 @@ export function queryTimelinePoints(rows: readonly TournamentRow[]): QueryPoint[
       last = { label, value: running };
       byLabel.set(label, last);
       points.push(last);
+    }
+  }
+  return points;
+}
+
+// The same points from the times, profits and labels kept with the finished
+// entries, read without going back to the entries themselves.
+function timelineOfMade(rows: readonly TournamentRow[], { times, profits, labelAt, labels }: MadeWithList): QueryPoint[] {
+  const order = numberOrder(rows, (_, index) => times[index]);
+  const points: QueryPoint[] = [];
+  const byLabel: (QueryPoint | undefined)[] = new Array(labels.length);
+  let running = 0;
+  for (let i = 0; i < order.length; i += 1) {
+    const at = order[i];
+    running += profits[at];
+    const label = labelAt[at];
+    const point = byLabel[label];
+    if (point) {
+      point.value = running;
+    } else {
+      const added = { label: labels[label], value: running };
+      byLabel[label] = added;
+      points.push(added);
     }
   }
   return points;
