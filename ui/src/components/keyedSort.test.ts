@@ -32,6 +32,26 @@ describe("keyed sorts", () => {
     expect(sortByText(rows, (row) => row.text, loose, -1).map((row) => row.text)).toEqual(["b", "B", "A", "a", "á"]);
   });
 
+  // Lists that run in the order sorted by, or against it, with neighbours out
+  // of place, runs of equal keys, and a tail in no order at all.
+  const inOrder = items.map((item) => ({ ...item, value: item.at + (item.at % 7) * 3 - (item.at % 5 === 0 ? 2 : 0) }));
+  const ties = items.map((item) => ({ ...item, value: Math.floor(item.at / 8) }));
+  const runs: Array<[string, typeof items]> = [
+    ["ascending with keys out of place", inOrder],
+    ["descending with keys out of place", [...inOrder].reverse()],
+    ["ascending runs of equal keys", ties],
+    ["descending runs of equal keys", [...ties].reverse()],
+    ["in order, then in no order", [...inOrder.slice(0, 400), ...items.slice(400)]],
+    ["in order with an infinity and -0 at either end", [{ ...items[0], value: -0 }, ...inOrder.slice(1, -1), { ...items[1], value: Infinity }]],
+  ];
+  it.each(runs.flatMap(([name, rows]) => [1, -1].map((direction) => [name, direction as 1 | -1, rows] as const)))(
+    "sorts a list %s like a stable comparison sort (direction %d)",
+    (_, direction, rows) => {
+      const expected = [...rows].sort((a, b) => direction * (a.value - b.value));
+      expect(sortByNumber(rows, (item) => item.value, direction)).toEqual(expected);
+    },
+  );
+
   it("passes each row's position to the key and leaves the input as it was", () => {
     const rows = ["c", "a", "b"];
     const keys = [3, 1, 2];
