@@ -1,17 +1,21 @@
 import type { TournamentRow } from "../../backend/types";
 import { perList } from "../../components/perList";
+import { timeKey } from "../../components/timeKey";
 import { accountingDateOf } from "../../format";
+import { entryTimeText } from "./entryDates";
 
 type ColumnEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseProfit">;
 
 /**
  * What the Stats tabs read of every entry, taken in one pass over a list:
- * each entry's base profit, and its day (`accountingDateOf`) as a place in
- * `days`, the distinct days in the order first met. `byTime` is set on the
- * entries whose day comes from a time text, as they have no accounting date.
+ * each entry's base profit, its time (`timeKey` of `entryTimeText`), and its
+ * day (`accountingDateOf`) as a place in `days`, the distinct days in the
+ * order first met. `byTime` is set on the entries whose day comes from a
+ * time text, as they have no accounting date.
  */
 export interface EntryColumns {
   profits: Float64Array;
+  times: Float64Array;
   dayAt: Uint32Array;
   days: string[];
 }
@@ -27,12 +31,14 @@ export const dayPlace = (dayAt: number) => dayAt & ~byTime;
 export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColumns => {
   const count = entries.length;
   const profits = new Float64Array(count);
+  const times = new Float64Array(count);
   const dayAt = new Uint32Array(count);
   const days: string[] = [];
   const places = new Map<string, number>();
   for (let i = 0; i < count; i += 1) {
     const entry = entries[i];
     profits[i] = entry.baseProfit;
+    times[i] = timeKey(entryTimeText(entry));
     const day = accountingDateOf(entry);
     let place = places.get(day);
     if (place === undefined) {
@@ -42,5 +48,5 @@ export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColu
     }
     dayAt[i] = entry.accountingDate ? place : (place | byTime) >>> 0;
   }
-  return { profits, dayAt, days };
+  return { profits, times, dayAt, days };
 });

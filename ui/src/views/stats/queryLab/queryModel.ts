@@ -104,7 +104,7 @@ interface MadeWithList {
 }
 const madeWithList = new WeakMap<readonly TournamentRow[], MadeWithList>();
 const searchableOf = perList((rows: readonly TournamentRow[]): Searchable => {
-  // Profits and days as the Stats view took them for the whole list.
+  // Profits, times and days as the Stats view took them for the whole list.
   const columns = entryColumns(rows);
   const finished: TournamentRow[] = [];
   const times = new Float64Array(rows.length);
@@ -129,7 +129,7 @@ const searchableOf = perList((rows: readonly TournamentRow[]): Searchable => {
     const row = rows[i];
     if (row.status === "Live") continue;
     const at = finished.length;
-    times[at] = timeKey(entryTimeText(row));
+    times[at] = columns.times[i];
     profits[at] = columns.profits[i];
     // A label is the entry's day, or its id when it has none.
     const place = dayPlace(columns.dayAt[i]);
