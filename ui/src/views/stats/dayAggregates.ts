@@ -2,7 +2,7 @@ import { accountingDateOf, localDateText } from "../../format";
 import type { TournamentRow } from "../../backend/types";
 import type { ChartPoint, LineSeries } from "../../charts/types";
 import { buyInBucketPresets, matchesBuyInPreset } from "./buyInPresets";
-import { entryColumns } from "./entryColumns";
+import { entryColumns, type ColumnEntry } from "./entryColumns";
 
 export type { ChartPoint, LineSeries };
 
@@ -141,9 +141,7 @@ export function dailyBountyPoints(
 }
 
 /** The number of distinct accounting days over the entries. */
-export function trackedDayCount(
-  entries: readonly Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseProfit">[],
-): number {
+export function trackedDayCount(entries: readonly ColumnEntry[]): number {
   let count = 0;
   for (const day of entryColumns(entries).days) if (day) count += 1;
   return count;

@@ -1,7 +1,7 @@
 import { formatBaseMoney } from "../../format";
 import type { TournamentRow } from "../../backend/types";
 import type { ChartPoint } from "./dayAggregates";
-import { byTime, entryColumns } from "./entryColumns";
+import { byTime, entryColumns, type ColumnEntry } from "./entryColumns";
 import { accountingDateValue, entryLocalDate } from "./entryDates";
 
 export const weekdayLabels = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
@@ -61,7 +61,7 @@ export function weekdayOf(entry: WeekdayEntry): number | null {
   return date ? date.getDay() : null;
 }
 
-export function weekdayPerformance(entries: readonly WeekdayEntry[]): { points: ChartPoint[]; entries: number[] } {
+export function weekdayPerformance(entries: readonly ColumnEntry[]): { points: ChartPoint[]; entries: number[] } {
   return deepDiveFigures(entries).weekdays;
 }
 
@@ -70,7 +70,7 @@ export function weekdayPerformance(entries: readonly WeekdayEntry[]): { points: 
  * made together: the lowest and highest profit are found in the same pass
  * as the weekday sums, over the list's columns rather than its entries.
  */
-export function deepDiveFigures(entries: readonly WeekdayEntry[]): {
+export function deepDiveFigures(entries: readonly ColumnEntry[]): {
   histogram: ChartPoint[];
   weekdays: { points: ChartPoint[]; entries: number[] };
 } {

@@ -4,17 +4,20 @@ import { timeKey } from "../../components/timeKey";
 import { accountingDateOf } from "../../format";
 import { entryTimeText } from "./entryDates";
 
-type ColumnEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseProfit">;
+export type ColumnEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "startTime" | "lastPlayedAt" | "baseBuyIn" | "baseProfit" | "status">;
 
 /**
  * What the Stats tabs read of every entry, taken in one pass over a list:
- * each entry's base profit, its time (`timeKey` of `entryTimeText`), and its
- * day (`accountingDateOf`) as a place in `days`, the distinct days in the
- * order first met. `byTime` is set on the entries whose day comes from a
- * time text, as they have no accounting date.
+ * each entry's base profit and base buy-in, whether it is live (1) or not
+ * (0), its time (`timeKey` of `entryTimeText`), and its day
+ * (`accountingDateOf`) as a place in `days`, the distinct days in the order
+ * first met. `byTime` is set on the entries whose day comes from a time
+ * text, as they have no accounting date.
  */
 export interface EntryColumns {
   profits: Float64Array;
+  buyIns: Float64Array;
+  live: Uint8Array;
   times: Float64Array;
   dayAt: Uint32Array;
   days: string[];
@@ -31,6 +34,8 @@ export const dayPlace = (dayAt: number) => dayAt & ~byTime;
 export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColumns => {
   const count = entries.length;
   const profits = new Float64Array(count);
+  const buyIns = new Float64Array(count);
+  const live = new Uint8Array(count);
   const times = new Float64Array(count);
   const dayAt = new Uint32Array(count);
   const days: string[] = [];
@@ -38,6 +43,8 @@ export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColu
   for (let i = 0; i < count; i += 1) {
     const entry = entries[i];
     profits[i] = entry.baseProfit;
+    buyIns[i] = entry.baseBuyIn;
+    live[i] = entry.status === "Live" ? 1 : 0;
     times[i] = timeKey(entryTimeText(entry));
     const day = accountingDateOf(entry);
     let place = places.get(day);
@@ -48,5 +55,5 @@ export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColu
     }
     dayAt[i] = entry.accountingDate ? place : (place | byTime) >>> 0;
   }
-  return { profits, times, dayAt, days };
+  return { profits, buyIns, live, times, dayAt, days };
 });

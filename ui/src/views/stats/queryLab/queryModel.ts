@@ -104,7 +104,8 @@ interface MadeWithList {
 }
 const madeWithList = new WeakMap<readonly TournamentRow[], MadeWithList>();
 const searchableOf = perList((rows: readonly TournamentRow[]): Searchable => {
-  // Profits, times and days as the Stats view took them for the whole list.
+  // What the Stats view took of every entry of the list: the loop below goes
+  // back to an entry only for the label of one without a day.
   const columns = entryColumns(rows);
   const finished: TournamentRow[] = [];
   const times = new Float64Array(rows.length);
@@ -126,17 +127,16 @@ const searchableOf = perList((rows: readonly TournamentRow[]): Searchable => {
   let buyIns = 0;
   let profit = 0;
   for (let i = 0; i < rows.length; i += 1) {
-    const row = rows[i];
-    if (row.status === "Live") continue;
+    if (columns.live[i]) continue;
     const at = finished.length;
     times[at] = columns.times[i];
     profits[at] = columns.profits[i];
     // A label is the entry's day, or its id when it has none.
     const place = dayPlace(columns.dayAt[i]);
     if (columns.days[place]) labelAt[at] = dayLabels[place] ??= labelOf(columns.days[place]);
-    else labelAt[at] = labelOf(row.tournamentId);
-    finished.push(row);
-    buyIns += row.baseBuyIn;
+    else labelAt[at] = labelOf(rows[i].tournamentId);
+    finished.push(rows[i]);
+    buyIns += columns.buyIns[i];
     profit += profits[at];
   }
   madeWithList.set(finished, { summary: summaryFrom(finished.length, buyIns, profit), times, profits, labelAt, labels });
