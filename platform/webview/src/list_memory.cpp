@@ -9,21 +9,53 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace chiplore::webview {
+
+namespace {
+
+// What the split keeps from one text to the next, made once and never let
+// go (a thread may still be using it as the process ends).
+struct Splitter {
+  std::mutex one_at_a_time;
+  simdjson::ondemand::parser parser;
+  std::string padded;
+};
+
+Splitter& splitter() {
+  static auto* made = new Splitter;
+  return *made;
+}
+
+}  // namespace
+
+void prepare_element_spans(std::size_t bytes) {
+  try {
+    std::thread([bytes] {
+      std::string text;
+      text.reserve(bytes + 3);
+      text.push_back('[');
+      while (text.size() + 4 < bytes) text.append("{},", 3);
+      text.append("{}]", 3);
+      std::vector<std::pair<std::size_t, std::size_t>> spans;
+      element_spans(text, spans);
+    }).detach();
+  } catch (const std::system_error&) {
+    // Then the first split makes them.
+  }
+}
 
 bool element_spans(std::string_view text, std::vector<std::pair<std::size_t, std::size_t>>& spans) {
   spans.clear();
   if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
   if (text.size() == 2) return true;
-  // Kept from one text to the next.
-  static std::mutex one_at_a_time;
-  static simdjson::ondemand::parser parser;
-  static std::string padded;
-  const std::lock_guard lock(one_at_a_time);
+  Splitter& s = splitter();
+  const std::lock_guard lock(s.one_at_a_time);
+  std::string& padded = s.padded;
   padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
   padded.assign(text);
-  auto document = parser.iterate(simdjson::padded_string_view(padded.data(), padded.size(), padded.capacity()));
+  auto document = s.parser.iterate(simdjson::padded_string_view(padded.data(), padded.size(), padded.capacity()));
   simdjson::ondemand::array array;
   if (document.get_array().get(array) != simdjson::SUCCESS) return false;
   std::size_t expected = 1;  // each element begins right after the bracket or a comma

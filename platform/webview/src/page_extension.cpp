@@ -494,6 +494,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  chiplore::webview::prepare_element_spans(chiplore::webview::kPartBytes + chiplore::webview::kPartBytes / 2);
   g_signal_connect_data(extension, "page-created", G_CALLBACK(on_page_created), nullptr, nullptr, GConnectFlags(0));
   g_signal_connect_data(webkit_script_world_get_default(), "window-object-cleared",
                         G_CALLBACK(on_window_object_cleared), nullptr, nullptr, GConnectFlags(0));
