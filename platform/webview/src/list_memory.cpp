@@ -157,6 +157,12 @@ PartReader::PartReader(std::shared_ptr<const KeptList> kept) : kept_(std::move(k
   }
 }
 
+void PartReader::note_keys() {
+  const std::uint32_t first = starts_.back();
+  for (std::size_t k = 0; k < keys_.size(); ++k) where_.add(keys_[k], first + static_cast<std::uint32_t>(k));
+  starts_.push_back(first + static_cast<std::uint32_t>(keys_.size()));
+}
+
 bool PartReader::key_part(std::string_view text) {
   if (!element_spans(text, spans_)) return false;
   keys_.clear();
@@ -166,11 +172,7 @@ bool PartReader::key_part(std::string_view text) {
 
 JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
   if (!usable_) return jsc_value_new_from_json(context, text.data());
-  const KeptList* kept = kept_ != nullptr && kept_->context_ == context && kept_->parts_ != nullptr &&
-                                 kept_->assemble_ != nullptr
-                             ? kept_.get()
-                             : nullptr;
-  const std::uint32_t first = starts_.back();
+  const KeptList* kept = kept_ != nullptr && kept_->context_ == context ? kept_.get() : nullptr;
   if (kept == nullptr) {
     // Nothing to take from: the part is parsed as it is, and its elements'
     // keys are worked out beside the parse.
@@ -186,14 +188,14 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
       usable_ = false;
       return value;
     }
-    for (std::size_t k = 0; k < keys_.size(); ++k) where_.add(keys_[k], first + static_cast<std::uint32_t>(k));
-    starts_.push_back(first + static_cast<std::uint32_t>(keys_.size()));
+    note_keys();
     return value;
   }
   if (!key_part(text)) {
     usable_ = false;
     return jsc_value_new_from_json(context, text.data());
   }
+  note_keys();
   const auto& spans = spans_;
   static std::vector<std::int32_t> plan;
   static std::vector<std::size_t> fresh_spans;
@@ -201,7 +203,6 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
   fresh_spans.clear();
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const TextKey& key = keys_[k];
-    where_.add(key, first + static_cast<std::uint32_t>(k));
     std::int32_t part = -1;
     auto at = static_cast<std::int32_t>(fresh_spans.size());
     if (const std::uint32_t found = kept->where_.find(key); found != TextPlaces::kNone && !taken_[found]) {
@@ -218,8 +219,6 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
       plan.insert(plan.end(), {part, at, 1});
     }
   }
-  starts_.push_back(first + static_cast<std::uint32_t>(spans.size()));
-
   const auto fresh_count = static_cast<std::int64_t>(fresh_spans.size());
   if (fresh_spans.size() == spans.size()) {
     // Nothing taken: the part as it is.

@@ -70,7 +70,6 @@ class KeptList {
   KeptList(const KeptList&) = delete;
   KeptList& operator=(const KeptList&) = delete;
 
-  JSCContext* context() const { return context_; }
   std::size_t size() const { return starts_.back(); }
 
  private:
@@ -100,6 +99,8 @@ class PartReader {
  private:
   // The keys of the part's elements into keys_, false when it does not split.
   bool key_part(std::string_view text);
+  // Notes where the part's elements (keys_) lie among the list's.
+  void note_keys();
 
   std::shared_ptr<const KeptList> kept_;
   std::vector<bool> taken_;  // elements of kept_ already given in this list

@@ -128,7 +128,10 @@ TEST(PartReader, TakesTheElementsWhoseTextsRepeatAndParsesTheRest) {
     ReadList after;
     read_list(context, c.after, before.kept, after);
     std::string whole = "[";
-    for (const std::string& text : c.after) whole += (whole.size() > 1 ? "," : "") + text.substr(1, text.size() - 2);
+    for (const std::string& text : c.after) {
+      if (whole.size() > 1) whole += ',';
+      whole.append(text, 1, text.size() - 2);
+    }
     whole += "]";
     JSCValue* parsed = jsc_value_new_from_json(context, whole.c_str());
     const auto [list, places] = look(context, after, before);
@@ -145,7 +148,8 @@ TEST(PartReader, TakesTheElementsWhoseTextsRepeatAndParsesTheRest) {
     for (const auto& [begin, end] : spans) {
       texts.push_back(whole.substr(begin, end - begin));
       const bool first = std::find(texts.begin(), texts.end(), texts.back()) == texts.end() - 1;
-      firsts += (firsts.size() > 1 ? "," : "") + (first ? std::to_string(texts.size() - 1) : "-1");
+      if (firsts.size() > 1) firsts += ',';
+      firsts += first ? std::to_string(texts.size() - 1) : "-1";
     }
     firsts += "]";
     const auto [list_again, places_again] = look(context, again, after);
