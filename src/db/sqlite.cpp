@@ -5,6 +5,8 @@
 #include <limits>
 #include <thread>
 
+#include "db/page_memory.hpp"
+
 namespace chiplore::db {
 namespace {
 
@@ -32,10 +34,12 @@ Error code_error(sqlite3* db, int code) {
 // Process-wide settings, applied once before the first connection opens
 // (SQLite accepts them only before it initialises itself). Nothing reads
 // SQLite's memory statistics, and keeping them costs a global mutex on every
-// allocation.
+// allocation. The page cache's blocks get a region of their own (see
+// page_memory.hpp).
 void configure_sqlite_once() {
   static const bool configured = [] {
     (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)use_page_memory();
     return true;
   }();
   (void)configured;
