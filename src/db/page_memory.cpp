@@ -15,18 +15,21 @@ namespace {
 // The page size of every file this program creates (SQLite's default); a
 // file with other pages has its cache taken from malloc.
 constexpr std::size_t kPageBytes = 4096;
-// Address space set aside for blocks, touched only as blocks are first used.
-// A connection's cache is at most 64 MiB; this holds the caches of several
-// at once, and past it blocks come from malloc again.
+// Address space set aside for blocks. A connection's cache is at most 64 MiB;
+// this holds the caches of several at once, and past it blocks come from
+// malloc again. Only the part in use is made accessible, a step at a time,
+// so that where the system counts every writable page against a limit the
+// rest costs nothing.
 constexpr std::size_t kRegionBytes = std::size_t{512} << 20;
+constexpr std::size_t kOpenStep = std::size_t{1} << 20;
 
 class PageRegion {
  public:
   bool reserve(std::size_t block_bytes) noexcept {
-    void* base = mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* base = mmap(nullptr, kRegionBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) return false;
     base_ = static_cast<char*>(base);
-    next_ = base_;
+    next_ = opened_ = base_;
     end_ = base_ + kRegionBytes / block_bytes * block_bytes;
     block_ = block_bytes;
     return true;
@@ -35,7 +38,7 @@ class PageRegion {
   // Gives the address space back; only before any block was taken.
   void release() noexcept {
     munmap(base_, kRegionBytes);
-    base_ = next_ = end_ = nullptr;
+    base_ = next_ = opened_ = end_ = nullptr;
   }
 
   std::size_t block_bytes() const noexcept { return block_; }
@@ -58,6 +61,10 @@ class PageRegion {
       return block;
     }
     if (next_ == end_) return nullptr;
+    while (static_cast<std::size_t>(opened_ - next_) < block_) {
+      if (mprotect(opened_, kOpenStep, PROT_READ | PROT_WRITE) != 0) return nullptr;
+      opened_ += kOpenStep;
+    }
     void* block = next_;
     next_ += block_;
     ++taken_;
@@ -84,7 +91,8 @@ class PageRegion {
 
   std::mutex mutex_;
   char* base_ = nullptr;
-  char* next_ = nullptr;  // the first block never used
+  char* next_ = nullptr;    // the first block never used
+  char* opened_ = nullptr;  // the end of the accessible part
   char* end_ = nullptr;
   std::size_t block_ = 0;
   Free* free_ = nullptr;
