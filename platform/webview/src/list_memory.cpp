@@ -191,14 +191,11 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
     note_keys();
     return value;
   }
-  if (!key_part(text)) {
-    usable_ = false;
-    return jsc_value_new_from_json(context, text.data());
-  }
+  if (!key_part(text)) return read_whole(context, text);
   note_keys();
   const auto& spans = spans_;
-  static std::vector<std::int32_t> plan;
-  static std::vector<std::size_t> fresh_spans;
+  std::vector<std::int32_t>& plan = plan_;
+  std::vector<std::size_t>& fresh_spans = fresh_spans_;
   plan.clear();
   fresh_spans.clear();
   for (std::size_t k = 0; k < spans.size(); ++k) {
@@ -226,7 +223,7 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
     if (array_length(value) != fresh_count) usable_ = false;
     return value;
   }
-  static std::string fresh;
+  std::string& fresh = fresh_;
   fresh.assign(1, '[');
   for (const std::size_t k : fresh_spans) {
     if (fresh.size() > 1) fresh.push_back(',');
@@ -238,8 +235,7 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
     // Cannot be: a part that splits reads whole. Read it the ordinary way.
     if (parsed != nullptr) g_object_unref(parsed);
     jsc_context_clear_exception(context);
-    usable_ = false;
-    return jsc_value_new_from_json(context, text.data());
+    return read_whole(context, text);
   }
   JSCValue* runs = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_INT32, plan.size());
   gsize length = 0;
@@ -252,10 +248,14 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
   if (array_length(value) != static_cast<std::int64_t>(spans.size()) || jsc_context_get_exception(context) != nullptr) {
     if (value != nullptr) g_object_unref(value);
     jsc_context_clear_exception(context);
-    usable_ = false;
-    return jsc_value_new_from_json(context, text.data());
+    return read_whole(context, text);
   }
   return value;
+}
+
+JSCValue* PartReader::read_whole(JSCContext* context, std::string_view text) {
+  usable_ = false;
+  return jsc_value_new_from_json(context, text.data());
 }
 
 std::shared_ptr<const KeptList> PartReader::keep(JSCContext* context, GPtrArray* parts) {

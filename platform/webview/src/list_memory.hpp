@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -101,11 +102,18 @@ class PartReader {
   bool key_part(std::string_view text);
   // Notes where the part's elements (keys_) lie among the list's.
   void note_keys();
+  // The part parsed as it is; this list is then not kept.
+  JSCValue* read_whole(JSCContext* context, std::string_view text);
 
   std::shared_ptr<const KeptList> kept_;
   std::vector<bool> taken_;  // elements of kept_ already given in this list
   std::vector<std::pair<std::size_t, std::size_t>> spans_;  // the part's, kept for the next one
   std::vector<TextKey> keys_;
+  // A part's plan of runs, its elements to parse and their text, kept for
+  // the next part.
+  std::vector<std::int32_t> plan_;
+  std::vector<std::size_t> fresh_spans_;
+  std::string fresh_;
   TextPlaces where_;
   std::vector<std::uint32_t> starts_{0};
   bool usable_ = true;

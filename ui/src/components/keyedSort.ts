@@ -54,20 +54,12 @@ function nearlySortedOrder(keys: Float64Array, direction: 1 | -1): Uint32Array |
     const index = backward ? count - 1 - placed : placed;
     const key = keys[index] * direction;
     let at = placed;
-    if (backward) {
-      // Taken from the end, a key goes before the equal keys placed already,
-      // as they come after it in `rows`.
-      while (at > 0 && sorted[at - 1] >= key) {
-        sorted[at] = sorted[at - 1];
-        order[at] = order[at - 1];
-        at -= 1;
-      }
-    } else {
-      while (at > 0 && sorted[at - 1] > key) {
-        sorted[at] = sorted[at - 1];
-        order[at] = order[at - 1];
-        at -= 1;
-      }
+    // Taken from the end, a key goes before the equal keys placed already,
+    // as they come after it in `rows`.
+    while (at > 0 && (sorted[at - 1] > key || (backward && sorted[at - 1] === key))) {
+      sorted[at] = sorted[at - 1];
+      order[at] = order[at - 1];
+      at -= 1;
     }
     sorted[at] = key;
     order[at] = index;
