@@ -71,6 +71,13 @@ export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHo
       while (programPid && alive(programPid) && Date.now() < end) await sleep(50);
       const hung = programPid && alive(programPid);
       await driver.stop();
+      // The driver's log goes beside the screenshots, and what the program
+      // itself said (a page process that ended, a refused message) to the
+      // test's output, so that a failed run shows why.
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, `driver-${programPid ?? driver.child.pid}.log`), driver.log);
+      const said = driver.log.split("\n").filter((line) => line.startsWith("chiplore: "));
+      if (said.length) process.stderr.write(`${said.join("\n")}\n`);
       if (hung) throw new Error(`the program did not exit after its window closed\n--- driver log ---\n${driver.log}`);
       if (ownDataHome) rmSync(home, { recursive: true, force: true });
     },
