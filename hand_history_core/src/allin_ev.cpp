@@ -1,3 +1,4 @@
+#include "chiplore/ascii.hpp"
 #include "hand_history_core/allin_ev.hpp"
 
 #include <algorithm>
@@ -20,12 +21,9 @@ std::string without_spaces(std::string_view text) {
   return out;
 }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Hand texts spell cards in either case ("ah kd"); the rank is read upper, the suit lower.
 std::optional<eval::CardIndex> read_any_case(char rank, char suit) {
-  const char text[2] = {ascii_upper(rank), ascii_lower(suit)};
+  const char text[2] = {ascii::to_upper(rank), ascii::to_lower(suit)};
   return eval::read_card(std::string_view(text, 2));
 }
 
@@ -127,7 +125,7 @@ std::vector<Pot> build_pots(const std::vector<AllInContender>& contenders) {
 
 std::optional<int> card_rank_value(std::string_view text) {
   if (text.size() < 2) return std::nullopt;
-  const char c = ascii_upper(text[0]);
+  const char c = ascii::to_upper(text[0]);
   if (c >= '2' && c <= '9') return c - '0';
   switch (c) {
     case 'T': return 10;

@@ -1,3 +1,4 @@
+#include "chiplore/ascii.hpp"
 #include "hand_history_core/text.hpp"
 
 #include <charconv>
@@ -11,16 +12,6 @@ namespace chiplore::hh {
 namespace {
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-char lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool equals_ignore_case(std::string_view a, std::string_view lower_b) noexcept {
-  if (a.size() != lower_b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower_b[i]) return false;
-  }
-  return true;
-}
 
 // Length of the White_Space code point that ends at `end` (exclusive), or 0.
 std::size_t white_space_before(std::string_view s, std::size_t end) noexcept {
@@ -108,10 +99,10 @@ std::optional<double> read_decimal(std::string_view text) noexcept {
     body.remove_prefix(1);
   }
   if (body.empty()) return std::nullopt;
-  if (equals_ignore_case(body, "inf") || equals_ignore_case(body, "infinity")) {
+  if (ascii::iequals(body, "inf") || ascii::iequals(body, "infinity")) {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
-  if (equals_ignore_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (ascii::iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
   // Whole chip counts are the common case: read them without the general path.
   if (body.size() <= 15) {

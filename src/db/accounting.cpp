@@ -11,7 +11,6 @@ namespace chiplore::db {
 namespace {
 
 using Nanos = std::chrono::nanoseconds;
-using SysNanos = std::chrono::sys_time<Nanos>;
 
 // A tiny cursor over the text; every reader consumes only on success.
 struct Cursor {
@@ -148,15 +147,6 @@ const date::time_zone* zone_or_default(std::string_view name) {
   } catch (const std::runtime_error&) {
     return date::locate_zone("America/New_York");
   }
-}
-
-std::optional<SysNanos> parse_instant(std::string_view text) {
-  const auto instant = read_instant(text);
-  constexpr auto kLimit = std::chrono::duration_cast<std::chrono::seconds>(Nanos::max());
-  if (!instant || instant->seconds.time_since_epoch() >= kLimit || instant->seconds.time_since_epoch() <= -kLimit) {
-    return std::nullopt;
-  }
-  return SysNanos(instant->seconds) + instant->fraction;
 }
 
 std::optional<std::string> accounting_date_for(std::string_view instant, const date::time_zone* zone,

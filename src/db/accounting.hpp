@@ -30,14 +30,9 @@ struct AccountingSettings {
 // The zone of that exact name (canonical or link), else America/New_York.
 const date::time_zone* zone_or_default(std::string_view name);
 
-// An RFC 3339 date-time, or "%Y-%m-%dT%H:%M:%S" without offset read as UTC;
-// the whole text must match. None also for an instant outside the range of
-// nanoseconds since 1970 (the years 1677 to 2262); accounting_date_for takes
-// every four-digit year.
-std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_instant(std::string_view text);
-
-// The "%Y-%m-%d" local date of the instant moved back by the boundary hours;
-// none when the text is not an instant.
+// The "%Y-%m-%d" local date of the instant (an RFC 3339 date-time, or
+// "%Y-%m-%dT%H:%M:%S" without offset read as UTC, of any four-digit year)
+// moved back by the boundary hours; none when the text is not an instant.
 std::optional<std::string> accounting_date_for(std::string_view instant, const date::time_zone* zone,
                                                std::uint8_t day_boundary_hour);
 

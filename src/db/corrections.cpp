@@ -1,3 +1,4 @@
+#include "chiplore/ascii.hpp"
 #include "db/corrections.hpp"
 
 #include <optional>
@@ -68,15 +69,6 @@ void record_event(const Database& db, const EntryKey& key, std::string_view mess
                     fmt::format("entry={}; event={}; error={}", entry, message, written.error().chain()));
 }
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const std::string_view t = trim_unicode_space(*text);
@@ -107,8 +99,8 @@ Result<AdjustedColumns> adjusted_columns(const models::TournamentAdjustment& a, 
   AdjustedColumns c;
   c.status = std::string(trim_unicode_space(a.status));
   if (c.status.empty()) return fail("status is required");
-  if (equals_ascii_nocase(c.status, "finished")) c.status = "Finished";
-  if (equals_ascii_nocase(c.status, "live")) c.status = "Live";
+  if (ascii::iequals(c.status, "finished")) c.status = "Finished";
+  if (ascii::iequals(c.status, "live")) c.status = "Live";
 
   c.name = std::string(trim_unicode_space(a.name));
   if (c.name.empty()) c.name = "Tournament #" + key.id;

@@ -1,3 +1,4 @@
+#include "chiplore/ascii.hpp"
 #include "db/dashboard.hpp"
 
 #include <algorithm>
@@ -229,15 +230,6 @@ void sort_in_list_order(std::vector<models::TournamentRow>& rows, std::vector<Li
   }
 }
 
-bool equal_codes(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The calendar quarter of a "%Y-%m-%d" key, when the key has that shape: every
 // such key of one quarter finds the same rates, so they can be shared.
 std::optional<int> quarter_of(std::string_view key) noexcept {
@@ -264,7 +256,7 @@ class BaseConverter {
     t.base_buy_in = t.buy_in;
     t.base_prize_amount = t.prize_amount;
     t.base_bounties_won = t.bounties_won;
-    if (!equal_codes(t.currency, base_)) {
+    if (!ascii::iequals(t.currency, base_)) {
       if (const auto date = conversion_date(t)) {
         if (const Rates rates = rates_for(t.currency, date->substr(0, 10))) {
           auto apply = [&](double amount) { return (amount / rates->first) * rates->second; };

@@ -63,8 +63,6 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-Error Statement::last_error() const { return connection_error(db_); }
-
 Result<void> Statement::bind(int index, std::int64_t value) {
   const int rc = sqlite3_bind_int64(stmt_, index, value);
   if (rc != SQLITE_OK) return fail(code_error(db_, rc));
@@ -291,12 +289,6 @@ Result<CachedStatement> Connection::cached(std::string_view sql) {
   return CachedStatement(&raw->stmt, &raw->in_use);
 }
 
-void Connection::clear_cache() noexcept {
-  for (auto it = cache_.begin(); it != cache_.end();) {
-    it = it->second->in_use ? std::next(it) : cache_.erase(it);
-  }
-}
-
 Result<void> Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
   const int rc = sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
   if (rc != SQLITE_OK) return fail(code_error(db_, rc));
@@ -340,13 +332,6 @@ Result<void> Transaction::commit() {
   if (!done) return done;  // still active: the destructor rolls back
   conn_ = nullptr;
   return {};
-}
-
-Result<void> Transaction::rollback() {
-  if (conn_ == nullptr) return fail("transaction is no longer active");
-  Connection* conn = std::exchange(conn_, nullptr);
-  if (!conn->in_transaction()) return {};  // SQLite already rolled it back
-  return conn->execute_batch("ROLLBACK");
 }
 
 // ---- Backup --------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // A small RAII layer over the SQLite C API: one move-only class per concept.
 //
 //   auto conn = Connection::open(path);                 // Result<Connection>
-//   TRY conn->execute_batch("CREATE TABLE IF NOT EXISTS t (a INTEGER NOT NULL);");
+//   if (auto made = conn->execute_batch("CREATE TABLE IF NOT EXISTS t (a INTEGER NOT NULL);"); !made) return made;
 //   auto changed = conn->execute("INSERT INTO t (a) VALUES (?1)", std::int64_t{7});
 //
 //   auto stmt = conn->cached("SELECT a, b FROM t WHERE a > ?1");   // reused on the next call
@@ -149,7 +149,6 @@ class Statement {
   Result<double> read_double(int index) const;
   Result<std::string> read_text(int index) const;
   Error type_error(int index, const char* wanted) const;
-  Error last_error() const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
@@ -199,7 +198,6 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
-  bool is_open() const noexcept { return db_ != nullptr; }
   void close() noexcept;
 
   // Runs one or more statements of a fixed text (no parameters).
@@ -207,7 +205,6 @@ class Connection {
   Result<Statement> prepare(std::string_view sql);
   // A prepared statement kept for reuse, keyed by its exact text.
   Result<CachedStatement> cached(std::string_view sql);
-  void clear_cache() noexcept;
 
   // Cached statement, bound to args, run to completion: the changed-row count.
   template <class... Args>
@@ -266,7 +263,6 @@ class Transaction {
   ~Transaction();
 
   Result<void> commit();
-  Result<void> rollback();
   bool active() const noexcept { return conn_ != nullptr; }
 
  private:

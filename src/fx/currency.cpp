@@ -1,3 +1,4 @@
+#include "chiplore/ascii.hpp"
 #include "fx/currency.hpp"
 
 #include <algorithm>
@@ -40,17 +41,10 @@ constexpr std::array<CurrencyColumn, 3> kCurrencies{{
     {"CAD", &QuarterRates::cad},
 }};
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 }  // namespace
 
 std::optional<double> fx_rate(std::string_view currency, std::string_view date_key) {
-  if (equal_ignoring_ascii_case(currency, "usd")) return 1.0;
+  if (ascii::iequals(currency, "usd")) return 1.0;
   const auto column = std::find_if(kCurrencies.begin(), kCurrencies.end(),
                                    [&](const CurrencyColumn& c) { return c.code == currency; });
   if (column == kCurrencies.end()) return std::nullopt;
@@ -63,7 +57,7 @@ std::optional<double> fx_rate(std::string_view currency, std::string_view date_k
 
 std::optional<double> convert_currency(double amount, std::string_view from, std::optional<std::string_view> date,
                                        std::string_view to) {
-  if (equal_ignoring_ascii_case(from, to)) return amount;
+  if (ascii::iequals(from, to)) return amount;
   if (!date) return std::nullopt;
   const std::string_view key = date->substr(0, 10);
   const auto source = fx_rate(from, key);

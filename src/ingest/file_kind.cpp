@@ -1,3 +1,4 @@
+#include "chiplore/ascii.hpp"
 #include "ingest/file_kind.hpp"
 
 #include "chiplore/utf8.hpp"
@@ -13,9 +14,7 @@ bool has_txt_extension(const std::filesystem::path& path) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view ext = std::string_view(name).substr(dot + 1);
-  if (ext.size() != 3) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(ext[0]) == 't' && lower(ext[1]) == 'x' && lower(ext[2]) == 't';
+  return ascii::iequals(ext, "txt");
 }
 
 std::string path_text(const std::filesystem::path& path) { return utf8::to_valid(path.native()); }

@@ -83,9 +83,6 @@ void append_quoted(std::string& out, std::string_view text) { json::append_strin
 }  // namespace
 
 AppConfig default_app_config() { return AppConfig{}; }
-std::string default_timezone() { return "America/New_York"; }
-std::string default_base_currency() { return "USD"; }
-std::vector<double> default_buy_in_levels() { return {11, 55, 162, 215, 530, 1050}; }
 
 std::size_t app_config_field(std::string_view key) noexcept {
   for (std::size_t i = 0; i < kKeys.size(); ++i) {

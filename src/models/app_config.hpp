@@ -37,9 +37,6 @@ struct AppConfig {
 };
 
 AppConfig default_app_config();
-std::string default_timezone();
-std::string default_base_currency();
-std::vector<double> default_buy_in_levels();
 inline constexpr std::uint8_t kDefaultDayBoundaryHour = 3;
 
 // Index of the field a JSON key names (0 to 7), or 8 for a key to skip.

@@ -31,10 +31,6 @@ enum class HandCategory : std::uint8_t {
 inline constexpr int kHandCategories = 9;
 inline constexpr int kCategoryShift = 20;
 
-constexpr HandCategory hand_category(Score score) {
-  return static_cast<HandCategory>(score >> kCategoryShift);
-}
-
 // Storage for the large rank table: aligned to 2 MiB and, where the system
 // offers it, backed by huge pages, so that random lookups miss the TLB less
 // and building the table takes a few page faults instead of thousands.

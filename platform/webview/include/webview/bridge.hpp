@@ -188,7 +188,6 @@ class Bridge {
 
   const std::string& token() const { return token_; }
   const std::string& app_origin() const { return app_origin_; }
-  void set_app_origin(std::string origin) { app_origin_ = std::move(origin); }
   void set_command_handler(CommandHandler handler);
   void set_command_handler(AheadCommandHandler handler) { handler_ = std::move(handler); }
 
