@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -230,89 +229,19 @@ void sort_in_list_order(std::vector<models::TournamentRow>& rows, std::vector<Li
   }
 }
 
-// The calendar quarter of a "%Y-%m-%d" key, when the key has that shape: every
-// such key of one quarter finds the same rates, so they can be shared.
-std::optional<int> quarter_of(std::string_view key) noexcept {
-  if (key.size() != 10 || key[4] != '-' || key[7] != '-') return std::nullopt;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (key[i] < '0' || key[i] > '9') return std::nullopt;
-  }
-  const int year = (key[0] - '0') * 1000 + (key[1] - '0') * 100 + (key[2] - '0') * 10 + (key[3] - '0');
-  const int month = (key[5] - '0') * 10 + (key[6] - '0');
-  const int day = (key[8] - '0') * 10 + (key[9] - '0');
-  if (month < 1 || month > 12 || day < 1) return std::nullopt;
-  return year * 4 + (month - 1) / 3;
+// The row's three amounts and its profit in the base currency; each amount
+// stays as it is where there is no conversion. The rates are those of the
+// accounting day, else the end time, else the start time (a present but
+// empty accounting day is used as it is).
+void convert_to_base(models::TournamentRow& t, std::string_view base) {
+  const std::optional<std::string>& day = t.accounting_date ? t.accounting_date : t.end_time ? t.end_time : t.start_time;
+  const auto date = day ? std::optional<std::string_view>(*day) : std::nullopt;
+  auto to_base = [&](double amount) { return fx::convert_currency(amount, t.currency, date, base).value_or(amount); };
+  t.base_buy_in = to_base(t.buy_in);
+  t.base_prize_amount = to_base(t.prize_amount);
+  t.base_bounties_won = to_base(t.bounties_won);
+  t.base_profit = (t.base_bounties_won + t.base_prize_amount) - t.base_buy_in;
 }
-
-// Converts into the base currency with the rates looked up once per
-// (currency, quarter); the arithmetic is that of fx::convert_currency.
-class BaseConverter {
- public:
-  explicit BaseConverter(std::string base) : base_(std::move(base)) {}
-
-  // The row's three amounts in the base currency; each stays as it is where
-  // there is no conversion.
-  void convert(models::TournamentRow& t) {
-    t.base_buy_in = t.buy_in;
-    t.base_prize_amount = t.prize_amount;
-    t.base_bounties_won = t.bounties_won;
-    if (!ascii::iequals(t.currency, base_)) {
-      if (const auto date = conversion_date(t)) {
-        if (const Rates rates = rates_for(t.currency, date->substr(0, 10))) {
-          auto apply = [&](double amount) { return (amount / rates->first) * rates->second; };
-          t.base_buy_in = apply(t.buy_in);
-          t.base_prize_amount = apply(t.prize_amount);
-          t.base_bounties_won = apply(t.bounties_won);
-        }
-      }
-    }
-    t.base_profit = (t.base_bounties_won + t.base_prize_amount) - t.base_buy_in;
-  }
-
- private:
-  using Rates = std::optional<std::pair<double, double>>;  // (source, target); none when unusable
-
-  // The accounting day, else the end time, else the start time; a present
-  // but empty accounting day is used as it is.
-  static std::optional<std::string_view> conversion_date(const models::TournamentRow& t) {
-    if (t.accounting_date) return *t.accounting_date;
-    if (t.end_time) return *t.end_time;
-    if (t.start_time) return *t.start_time;
-    return std::nullopt;
-  }
-
-  Rates lookup(const std::string& currency, std::string_view key) const {
-    const auto source = fx::fx_rate(currency, key);
-    if (!source) return std::nullopt;
-    const auto target = fx::fx_rate(base_, key);
-    if (!target || *source == 0.0) return std::nullopt;
-    return std::pair{*source, *target};
-  }
-
-  Rates rates_for(const std::string& currency, std::string_view key) {
-    const auto quarter = quarter_of(key);
-    if (!quarter) return lookup(currency, key);
-    // Rows in list order come quarter by quarter: most need the rates of
-    // the row before.
-    if (last_ != nullptr && *quarter == last_quarter_ && currency == last_currency_) return *last_;
-    scratch_.assign(currency);
-    scratch_.push_back('\0');
-    scratch_.append(reinterpret_cast<const char*>(&*quarter), sizeof(int));
-    auto it = cache_.find(scratch_);
-    if (it == cache_.end()) it = cache_.emplace(scratch_, lookup(currency, key)).first;
-    last_ = &it->second;  // elements of an unordered_map stay where they are
-    last_quarter_ = *quarter;
-    last_currency_.assign(currency);
-    return *last_;
-  }
-
-  std::string base_;
-  std::string scratch_;
-  std::unordered_map<std::string, Rates> cache_;
-  const Rates* last_ = nullptr;
-  int last_quarter_ = 0;
-  std::string last_currency_;
-};
 
 // The first ten bytes of a time text, when that cut ends on a character boundary.
 std::optional<std::string_view> ten_byte_prefix(std::string_view text) noexcept {
@@ -460,7 +389,6 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
   } settle{stream};
   auto config = load_config(db);
   if (!config) return fail(std::move(config.error()));
-  BaseConverter converter(std::move(config->base_currency));
 
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
@@ -486,7 +414,7 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
       auto read = read_tournament_row(stmt->get(), row = {});
       if (!read) return fail(std::move(read.error()));
     }
-    converter.convert(row);
+    convert_to_base(row, config->base_currency);
     keys.push_back(list_key(row, rows.size() - 1, mark_of(row)));
     if (stream != nullptr) stream->seen(row);
   }
