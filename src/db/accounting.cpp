@@ -141,11 +141,11 @@ struct PendingRow {
 const date::time_zone* zone_or_default(std::string_view name) {
   // The OS zone folder also holds "localtime", the machine's own zone, which
   // the accounting must never follow.
-  if (name == "localtime") return date::locate_zone("America/New_York");
+  if (name == "localtime") return date::locate_zone(models::kDefaultTimezone);
   try {
     return date::locate_zone(name);
   } catch (const std::runtime_error&) {
-    return date::locate_zone("America/New_York");
+    return date::locate_zone(models::kDefaultTimezone);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "chiplore/error.hpp"
 #include "db/database.hpp"
 #include "db/sqlite.hpp"
+#include "models/app_config.hpp"
 
 namespace date {
 class time_zone;
@@ -24,7 +25,7 @@ namespace chiplore::db {
 
 struct AccountingSettings {
   const date::time_zone* zone = nullptr;  // never null once loaded
-  std::uint8_t day_boundary_hour = 3;
+  std::uint8_t day_boundary_hour = models::kDefaultDayBoundaryHour;
 };
 
 // The zone of that exact name (canonical or link), else America/New_York.

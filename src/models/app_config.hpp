@@ -23,13 +23,16 @@
 
 namespace chiplore::models {
 
+inline constexpr std::string_view kDefaultTimezone = "America/New_York";
+inline constexpr std::uint8_t kDefaultDayBoundaryHour = 3;
+
 struct AppConfig {
   std::string hero_name;
   std::optional<std::string> hand_history_dir;
   std::optional<std::string> tournament_summary_dir;
   bool watcher_enabled = true;
-  std::string timezone = "America/New_York";
-  std::uint8_t day_boundary_hour = 3;
+  std::string timezone{kDefaultTimezone};
+  std::uint8_t day_boundary_hour = kDefaultDayBoundaryHour;
   std::string base_currency = "USD";
   std::vector<double> buy_in_levels{11, 55, 162, 215, 530, 1050};
 
@@ -37,7 +40,6 @@ struct AppConfig {
 };
 
 AppConfig default_app_config();
-inline constexpr std::uint8_t kDefaultDayBoundaryHour = 3;
 
 // Index of the field a JSON key names (0 to 7), or 8 for a key to skip.
 std::size_t app_config_field(std::string_view key) noexcept;

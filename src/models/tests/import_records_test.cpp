@@ -94,3 +94,16 @@ TEST(ImportRecords, MergeAddsCountersAndAppendsErrors) {
   merge_import_summary(wrap, ImportSummary{2, 0, 0, 0, {}});
   EXPECT_EQ(wrap.files_seen, 1u);
 }
+
+// The reader and the writer of a record name their keys apart: a record with
+// every field set to a value other than its default reads back equal only
+// when both lists hold the same keys.
+TEST(ImportRecords, RecordsReadBackWhatTheyWriteWithEveryFieldSet) {
+  const ImportOptions options{"custom", 45, "2024-05-01", "2024-05-10"};
+  EXPECT_EQ(json::from_text<ImportOptions>(json::to_text(options)).value(), options);
+
+  const TournamentAdjustment adjustment{"77", 2, "Sunday", "Hold'em No Limit", "PKO", "Finished",
+                                        10.0, 1.0, 5.0, "EUR", 900, 3, 12.5, 7.5, 2,
+                                        "2024-05-01T18:00:00+00:00", "2024-05-01T22:00:00+00:00"};
+  EXPECT_EQ(json::from_text<TournamentAdjustment>(json::to_text(adjustment)).value(), adjustment);
+}
