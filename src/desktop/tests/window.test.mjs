@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -330,6 +330,37 @@ describe("a slow setup, and a large answer", () => {
     assert.deepEqual(of("large"), [0, 1, 2, 3, 4].map((n) => `large ${n} true`));
     assert.deepEqual(of("event"), [0, 1, 2, 3, 4].map((n) => `event ${n}`));
     for (let n = 0; n < 5; n++) assert.ok(seen.indexOf(`event ${n}`) < seen.indexOf(`reply ${n}`), seen.join(", "));
+  });
+});
+
+describe("a second start on the same data folder", () => {
+  it("says that Chiplore is already running and leaves the first one's database alone", async () => {
+    const data = join(app.dataHome, "com.chiplore.app");
+    // The first program has finished its start: its database is in place.
+    await app.invoke("get_import_progress");
+    const snapshot = () =>
+      readdirSync(data)
+        .filter((name) => name.startsWith("chiplore.sqlite3"))
+        .map((name) => {
+          const s = statSync(join(data, name));
+          return `${name} ${s.size} ${s.mtimeMs}`;
+        })
+        .sort();
+    const before = snapshot();
+    const child = spawn(process.env.CHIPLORE_BIN, [], {
+      env: { ...process.env, XDG_DATA_HOME: app.dataHome, CHIPLORE_TEST_DIALOG_PATH: "" },
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    let stderr = "";
+    child.stderr.on("data", (d) => (stderr += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), 30000);
+    const [code] = await once(child, "exit");
+    clearTimeout(timer);
+    assert.equal(code, 1, stderr);
+    assert.match(stderr, /^chiplore: Chiplore is already running \(data folder: .*com\.chiplore\.app\)\n$/);
+    assert.deepEqual(snapshot(), before);
+    // The first one goes on answering.
+    assert.equal((await app.invoke("get_import_progress")).running, false);
   });
 });
 
