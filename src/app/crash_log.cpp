@@ -2,6 +2,8 @@
 
 #include <backtrace.h>
 #include <cxxabi.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -36,6 +38,10 @@ std::atomic<bool> g_final_report_written{false};
 std::atomic<bool> g_final_report_done{false};
 
 thread_local int t_live_panics = 0;
+
+// The program file's full path, for frames in the program itself (the
+// loader knows it by the name it was started with only).
+char g_program_path[4096] = "";
 
 backtrace_state* g_backtrace = nullptr;
 std::once_flag g_backtrace_once;
@@ -74,12 +80,18 @@ struct FixedText {
     for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
     append(std::string_view(out, static_cast<std::size_t>(n)));
   }
-  void append_hex(std::uintptr_t value) noexcept {
+  // "0x" and 16 digits, or without `full` only the digits that count.
+  void append_hex(std::uintptr_t value, bool full = true) noexcept {
     char out[2 + 16];
     out[0] = '0';
     out[1] = 'x';
     for (int i = 0; i < 16; ++i) out[2 + i] = "0123456789abcdef"[(value >> (60 - 4 * i)) & 0xF];
-    append(std::string_view(out, sizeof out));
+    std::size_t skip = 0;
+    if (!full) {
+      while (skip < 15 && out[2 + skip] == '0') ++skip;
+    }
+    append(std::string_view(out, 2));
+    append(std::string_view(out + 2 + skip, 16 - skip));
   }
 };
 
@@ -126,6 +138,58 @@ void deliver(const char* data, std::size_t size) noexcept {
 
 // ---- The backtrace ----------------------------------------------------------
 
+// Where a frame's code lies: its module and the offset into that file that
+// addr2line takes, and the module's exported symbol there, if any. The
+// loader's lock that this takes is a recursive one, so a thread that fails
+// inside the loader can still ask.
+struct ModulePlace {
+  const char* path = nullptr;
+  std::uintptr_t offset = 0;
+  const char* symbol = nullptr;
+};
+
+ModulePlace module_place(std::uintptr_t pc) noexcept {
+  ModulePlace place;
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (::dladdr1(reinterpret_cast<void*>(pc), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+      map == nullptr) {
+    return place;
+  }
+  const bool program = map->l_name == nullptr || map->l_name[0] == '\0';
+  place.path = !program ? map->l_name : g_program_path[0] != '\0' ? g_program_path : info.dli_fname;
+  place.offset = pc - map->l_addr;
+  place.symbol = info.dli_sname;
+  return place;
+}
+
+// One frame: its number, its function (as given, else the module's
+// exported symbol there), and its source place, else its module and offset.
+void append_frame(FixedText& out, int frame, std::uintptr_t pc, const char* file, int line,
+                  std::string_view function) noexcept {
+  ModulePlace place;
+  if (function.empty() || file == nullptr) place = module_place(pc);
+  if (function.empty() && place.symbol != nullptr) function = place.symbol;
+  if (out.size > 0 && out.data[out.size - 1] != '\n') out.append("\n");
+  for (unsigned width = frame < 10 ? 3 : frame < 100 ? 2 : frame < 1000 ? 1 : 0; width > 0; --width) out.append(" ");
+  out.append_unsigned(static_cast<unsigned>(frame));
+  out.append(": ");
+  out.append(function.empty() ? std::string_view("<unknown>") : function);
+  out.append("\n             at ");
+  if (file != nullptr) {
+    out.append(file);
+    out.append(":");
+    out.append_unsigned(static_cast<unsigned>(line < 0 ? 0 : line));
+  } else if (place.path != nullptr) {
+    out.append(place.path);
+    out.append("(+");
+    out.append_hex(place.offset, false);
+    out.append(")");
+  } else {
+    out.append_hex(pc);
+  }
+}
+
 struct TraceText {
   std::string text;
   int frame = 0;
@@ -133,20 +197,19 @@ struct TraceText {
 
 int add_frame(void* data, std::uintptr_t pc, const char* file, int line, const char* function) {
   auto* trace = static_cast<TraceText*>(data);
-  std::string name = "<unknown>";
+  std::string name;
+  if (function == nullptr) function = module_place(pc).symbol;
   if (function != nullptr) {
     int status = 0;
     char* demangled = abi::__cxa_demangle(function, nullptr, nullptr, &status);
     name = status == 0 && demangled != nullptr ? demangled : function;
     std::free(demangled);
   }
-  if (!trace->text.empty()) trace->text += '\n';
-  trace->text += fmt::format("{:>4}: {}", trace->frame++, name);
-  if (file != nullptr) {
-    trace->text += fmt::format("\n             at {}:{}", file, line);
-  } else {
-    trace->text += fmt::format("\n             at {:#x}", pc);
-  }
+  std::string frame(name.size() + 4096, '\0');
+  FixedText out{frame.data(), frame.size()};
+  if (!trace->text.empty()) out.append("\n");
+  append_frame(out, trace->frame++, pc, file, line, name);
+  trace->text.append(frame.data(), out.size);
   return 0;
 }
 
@@ -159,23 +222,16 @@ std::string capture_backtrace() {
   return trace.text;
 }
 
-// The signal path's frames, written into the fixed buffer.
+// The signal path's frames, written straight into its fixed buffer. Names
+// stay as the symbols give them (demangling allocates); c++filt reads them.
+struct RawTrace {
+  FixedText out;
+  int frame = 0;
+};
+
 int add_frame_raw(void* data, std::uintptr_t pc, const char* file, int line, const char* function) {
-  auto* out = static_cast<FixedText*>(data);
-  static int frame = 0;  // one signal report per process
-  if (out->size > 0 && out->data[out->size - 1] != '\n') out->append("\n");
-  out->append("  ");
-  out->append_unsigned(static_cast<unsigned>(frame++));
-  out->append(": ");
-  out->append(function != nullptr ? std::string_view(function) : std::string_view("<unknown>"));
-  out->append("\n             at ");
-  if (file != nullptr) {
-    out->append(file);
-    out->append(":");
-    out->append_unsigned(static_cast<unsigned>(line < 0 ? 0 : line));
-  } else {
-    out->append_hex(pc);
-  }
+  auto* trace = static_cast<RawTrace*>(data);
+  append_frame(trace->out, trace->frame++, pc, file, line, function != nullptr ? function : "");
   return 0;
 }
 
@@ -185,12 +241,46 @@ int add_address_raw(void* data, std::uintptr_t pc) {
 
 std::string_view signal_name(int sig) noexcept {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV (invalid memory reference)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    case SIGFPE: return "SIGFPE (arithmetic error)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    case SIGABRT: return "SIGABRT (aborted)";
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
     default: return "unknown signal";
+  }
+}
+
+std::string_view signal_meaning(int sig) noexcept {
+  switch (sig) {
+    case SIGSEGV: return "invalid memory reference";
+    case SIGBUS: return "bus error";
+    case SIGFPE: return "arithmetic error";
+    case SIGILL: return "illegal instruction";
+    case SIGABRT: return "aborted";
+    default: return "unknown";
+  }
+}
+
+// "SIGSEGV (invalid memory reference) at address 0x…" for a fault; a signal
+// that kill, sigqueue or tgkill delivered names its sender instead, as no
+// instruction of the program caused it.
+void append_signal(FixedText& out, int sig, const siginfo_t* info) noexcept {
+  out.append(signal_name(sig));
+  const bool sent = info != nullptr && (info->si_code == SI_USER || info->si_code == SI_QUEUE ||
+                                        (info->si_code == SI_TKILL && info->si_pid != ::getpid()));
+  if (sent) {
+    out.append(" sent by process ");
+    out.append_unsigned(static_cast<unsigned long long>(info->si_pid));
+    return;
+  }
+  out.append(" (");
+  out.append(signal_meaning(sig));
+  out.append(")");
+  // The kernel's own signals carry the address; one the program raised
+  // itself (abort, raise) has none.
+  if (sig != SIGABRT && info != nullptr && info->si_code > 0) {
+    out.append(" at address ");
+    out.append_hex(reinterpret_cast<std::uintptr_t>(info->si_addr));
   }
 }
 
@@ -216,21 +306,21 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
     out.append("\nlocation: ");
     out.append(kUnknownFile);
     out.append(":0\nmessage: fatal signal ");
-    out.append(signal_name(sig));
-    if (sig != SIGABRT && info != nullptr) {
-      out.append(" at address ");
-      out.append_hex(reinterpret_cast<std::uintptr_t>(info->si_addr));
-    }
+    append_signal(out, sig, info);
     out.append("\nbacktrace:\n");
     const std::size_t trace_start = out.size;
     if (g_backtrace != nullptr) {
-      // Reading the symbols takes the loader's lock, which the failing
-      // thread may hold: without them, the frames' addresses only.
+      RawTrace trace{FixedText{out.data + out.size, out.capacity - out.size}};
+      // Reading the symbols and line tables opens and parses every module's
+      // files, which must not start in the middle of a failure: without
+      // them, each frame's module and offset, and the name the module
+      // exports there.
       if (g_symbols_loaded.load()) {
-        backtrace_full(g_backtrace, 0, add_frame_raw, ignore_backtrace_error, &out);
+        backtrace_full(g_backtrace, 0, add_frame_raw, ignore_backtrace_error, &trace);
       } else {
-        backtrace_simple(g_backtrace, 0, add_address_raw, ignore_backtrace_error, &out);
+        backtrace_simple(g_backtrace, 0, add_address_raw, ignore_backtrace_error, &trace);
       }
+      out.size += trace.out.size;
     }
     if (out.size == trace_start) out.append("<no backtrace>");
     if (out.size == out.capacity) out.size = out.capacity - 1;  // room for the final line feed
@@ -340,6 +430,10 @@ void install_crash_hook(const std::filesystem::path& crash_log) {
   // The old path stays readable: a handler may be using it right now.
   auto* path = new std::string(crash_log.string());
   g_log_path.store(path->c_str());
+  if (g_program_path[0] == '\0') {
+    const ssize_t n = ::readlink("/proc/self/exe", g_program_path, sizeof g_program_path - 1);
+    g_program_path[n > 0 ? n : 0] = '\0';
+  }
 
   // The state is made now, so the signal path never has to allocate it. The
   // symbols are read later (load_backtrace_symbols): that takes about half a

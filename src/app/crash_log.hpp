@@ -11,7 +11,14 @@
 //   backtrace:\n
 //      0: chiplore::app::...\n
 //                at /path/file.cpp:42\n
+//      1: g_main_loop_run\n
+//                at /lib/x86_64-linux-gnu/libglib-2.0.so.0(+0x54cce)\n
 //   ...\n
+//
+// A frame without a known source place gives its module and the offset in
+// it, which `addr2line -e MODULE OFFSET` resolves. A fatal signal's message
+// names the signal and, for a fault, the address; a signal that another
+// process sent names the sender's process id instead.
 #pragma once
 
 #include <filesystem>
@@ -51,8 +58,9 @@ void install_crash_hook(const std::filesystem::path& crash_log);
 bool crash_hook_installed() noexcept;
 // Reads the symbols and line tables that backtraces name their frames with
 // (about half a second with the window's libraries loaded), so that the
-// report of a fatal signal can name its frames too. Until then a signal's
-// report gives the frames' addresses only, as reading them inside a signal
+// report of a fatal signal can name its frames and their source places too.
+// Until then a signal's report gives each frame's module and offset and the
+// name the module exports there, as reading the tables inside a signal
 // handler is not safe; other reports read them when first needed. For a
 // moment after start-up, on any thread.
 void load_backtrace_symbols() noexcept;

@@ -184,12 +184,18 @@ Result<std::string> crash_log_tail(const fs::path& crash_log) {
   const std::string name = db::path_text(crash_log.filename());
   const int fd = ::open(crash_log.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail("failed to open the crash log {}: {}", name, std::strerror(errno));
+  // Only the end is read: the log is never truncated and may have grown
+  // large. A file that cannot seek from its end (shorter than the window,
+  // or one whose size the system does not know) is read from its start,
+  // keeping the end of what it gives.
+  if (::lseek(fd, -static_cast<off_t>(kCrashTailBytes), SEEK_END) < 0) (void)::lseek(fd, 0, SEEK_SET);
   std::string content;
-  char buffer[65536];
+  char buffer[kCrashTailBytes];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       content.append(buffer, static_cast<std::size_t>(n));
+      if (content.size() > 4 * kCrashTailBytes) content.erase(0, content.size() - kCrashTailBytes);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {

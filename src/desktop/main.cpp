@@ -12,6 +12,7 @@
 #include "app/identity.hpp"
 #include "chiplore/large_buffers.hpp"
 #include "context.hpp"
+#include "data_folder.hpp"
 #include "ingest/event_sink.hpp"
 #include "webview/host.hpp"
 
@@ -58,6 +59,11 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", std::string(app::kProductName).c_str(), std::string(app::kVersion).c_str());
     return 0;
   }
+
+  // Before anything opens: a second program on the same data folder would
+  // run a second importer and watcher beside the first one's.
+  app::DataDirLock data_folder;
+  if (!desktop::hold_data_folder(data_folder, argc, argv)) return 1;
 
   webview::HostOptions context = desktop::build_context_on_own_thread(parsed.options);
   webview::install_font_fallbacks(context);  // no other thread runs yet

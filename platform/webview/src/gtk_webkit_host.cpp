@@ -830,20 +830,26 @@ void GtkHost::message_dialog(std::string text, std::function<void()> done) {
   gtk_widget_show(box);
 }
 
-void GtkHost::show_error(std::string_view title, std::string_view text) {
-  // The caller has reported the text already (to the crash log, or to
-  // standard error before that exists).
-  if (options_.test_dialog_path) return;
+void error_box(GtkWindow* parent, std::string_view title, std::string_view text) {
   const std::string t(title);
   const std::string m(text);
-  GtkWidget* box = gtk_message_dialog_new(window_ != nullptr ? GTK_WINDOW(window_) : nullptr, GTK_DIALOG_MODAL,
-                                          GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", m.c_str());
+  GtkWidget* box =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", m.c_str());
   gtk_window_set_title(GTK_WINDOW(box), t.c_str());
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
 }
 
+void GtkHost::show_error(std::string_view title, std::string_view text) {
+  // The caller has reported the text already (to the crash log, or to
+  // standard error before that exists).
+  if (options_.test_dialog_path) return;
+  error_box(window_ != nullptr ? GTK_WINDOW(window_) : nullptr, title, text);
+}
+
 }  // namespace
+
+void show_error_box(std::string_view title, std::string_view text) { error_box(nullptr, title, text); }
 
 bool init_toolkit(int& argc, char**& argv) { return gtk_init_check(&argc, &argv) != FALSE; }
 

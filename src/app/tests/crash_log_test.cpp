@@ -3,7 +3,11 @@
 // thread, an escaped exception and a fatal signal.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -136,6 +140,29 @@ TEST_F(CrashLogTest, AFatalSignalIsReportedAndEndsTheProcessAsTheSignalWould) {
   asm volatile("");  // keeps this frame out of a tail call
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: this test program exports its symbols, so
+// the loader can name this frame without the symbol tables.
+[[gnu::noinline]] void exported_crash_frame() {
+  segfault_in_named_frame();
+  asm volatile("");
+}
+
+namespace {
+
+// What addr2line makes of a module and an offset: the function and its place.
+std::string addr2line(const std::string& module, const std::string& offset) {
+  const std::string command = fmt::format("addr2line -f -C -e '{}' {} 2>/dev/null", module, offset);
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  ::pclose(pipe);
+  return out;
+}
+
 TEST_F(CrashLogTest, ASignalReportNamesItsFramesOnceTheSymbolsAreLoaded) {
   for (bool loaded : {false, true}) {
     fs::remove(log_path());
@@ -143,17 +170,68 @@ TEST_F(CrashLogTest, ASignalReportNamesItsFramesOnceTheSymbolsAreLoaded) {
         {
           install_crash_hook(log_path());
           if (loaded) load_backtrace_symbols();
-          segfault_in_named_frame();
+          exported_crash_frame();
         },
         ::testing::KilledBySignal(SIGSEGV), "^$");
     const std::string text = log();
     EXPECT_EQ(count_reports(text), 1u) << text;
-    // Before, the handler reads nothing: the frames' addresses only.
+    // Before, the handler reads no symbol table: the names the modules
+    // export, and each frame's module and offset.
     EXPECT_EQ(text.find("segfault_in_named_frame") != std::string::npos, loaded) << text;
+    EXPECT_NE(text.find("exported_crash_frame"), std::string::npos) << text;
     EXPECT_EQ(text.find("crash_log_test.cpp:") != std::string::npos, loaded) << text;
-    if (!loaded) {
-      EXPECT_NE(text.find("             at 0x"), std::string::npos) << text;
+    if (loaded) continue;
+    // Each of the program's frames resolves with addr2line, to the function
+    // that failed among them.
+    const std::string program = fs::read_symlink("/proc/self/exe").string();
+    const std::regex place(R"(\n {13}at ([^\n(]+)\(\+(0x[0-9a-f]+)\)\n)");
+    std::string resolved;
+    int program_frames = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), place), end; it != end; ++it) {
+      EXPECT_TRUE(fs::path((*it)[1].str()).is_absolute()) << (*it)[1];
+      if ((*it)[1] != program) continue;
+      ++program_frames;
+      resolved += addr2line(program, (*it)[2]);
     }
+    EXPECT_GE(program_frames, 3) << text;
+    if (resolved.empty()) GTEST_SKIP() << "addr2line (binutils) is not installed";
+    EXPECT_NE(resolved.find("segfault_in_named_frame()"), std::string::npos) << resolved;
+    EXPECT_NE(resolved.find("crash_log_test.cpp:"), std::string::npos) << resolved;
+  }
+}
+
+// kill and sigqueue from another process: the report names the sender
+// rather than an address that nothing failed at.
+TEST_F(CrashLogTest, ASignalSentByAnotherProcessNamesItsSender) {
+  for (const int sig : {SIGSEGV, SIGBUS}) {
+    fs::remove(log_path());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      install_crash_hook(log_path());
+      (void)!::write(ready[1], "x", 1);
+      for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (sig == SIGSEGV) {
+      ::kill(child, sig);
+    } else {
+      ::sigqueue(child, sig, sigval{7});
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    const std::string text = log();
+    EXPECT_EQ(count_reports(text), 1u) << text;
+    EXPECT_NE(text.find(fmt::format("\nmessage: fatal signal {} sent by process {}\nbacktrace:\n",
+                                    sig == SIGSEGV ? "SIGSEGV" : "SIGBUS", ::getpid())),
+              std::string::npos)
+        << text;
   }
 }
 

@@ -4,6 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/diagnostics.hpp"
@@ -164,6 +169,44 @@ TEST_F(DiagnosticsTest, CrashLogTailIsTheLast16KiB) {
   fs::remove(log);
   fs::create_directories(log);  // no regular file
   EXPECT_TRUE(bundle(std::nullopt, true).ends_with("<none>\n"));
+}
+
+// Limits this process's address space to what it uses now and `spare` more.
+void leave_address_space(rlim_t spare) {
+  long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) std::_Exit(2);
+  std::fclose(statm);
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + spare;
+  const rlimit as{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &as) != 0) std::_Exit(3);
+}
+
+// Reading a crash log whole would need as much memory as it is long; this
+// one is 3 GiB (sparse but for its last report), and the reading process
+// has a quarter of a GiB to spare.
+TEST_F(DiagnosticsTest, AHugeCrashLogIsReadFromItsEndOnly) {
+  const fs::path log = dir / "chiplore-crash.log";
+  const std::string last =
+      "\n[2026-01-01T00:00:00+00:00] panic\nlocation: x.cpp:1\nmessage: the last one\nbacktrace:\n<no backtrace>\n";
+  const off_t size = off_t{3} << 30;
+  {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, last.data(), last.size(), size - static_cast<off_t>(last.size())),
+              static_cast<ssize_t>(last.size()));
+    ::close(fd);
+  }
+  const std::string expected = "Crash Log Tail\n--------------\n" + std::string(kCrashTailBytes - last.size(), '\0') +
+                               last + "\n";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        leave_address_space(256u << 20);
+        auto text = diagnostics_bundle(db, dir.path(), std::nullopt, false, "2026-01-02T03:04:05+00:00");
+        std::_Exit(text && text->ends_with(expected) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Redaction, WhatIsReplaced) {

@@ -4,6 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -72,6 +77,63 @@ TEST(AppDataDir, FromTheEnvironment) {
       EXPECT_EQ(dir.error().message(), "unknown path");
     }
   }
+}
+
+// One program per data folder: the lock is free again once its holder is
+// dropped or its process is killed, and a program the holder starts does
+// not keep it.
+TEST(DataDirLock, OneHolderAtATime) {
+  testkit::TempDir root;
+  const fs::path dir = root / "deeper" / "com.chiplore.app";
+  auto first = lock_data_dir(dir);  // makes the folder
+  ASSERT_TRUE(first) << first.error().message();
+  EXPECT_TRUE(first->held());
+  EXPECT_TRUE(fs::is_regular_file(dir / "chiplore.lock"));
+  auto second = lock_data_dir(dir);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->held());
+  *first = DataDirLock();
+  auto third = lock_data_dir(dir);
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(third->held());
+  *third = DataDirLock();
+
+  // A process that holds it and is killed, and one that holds it and then
+  // runs another program in its place.
+  for (const bool exec_after : {false, true}) {
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto held = lock_data_dir(dir);
+      if (!held || !held->held()) ::_exit(1);
+      if (exec_after) ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+      (void)!::write(ready[1], "x", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    // One byte once it holds the lock; or the end of the pipe once it has
+    // started the other program.
+    EXPECT_EQ(::read(ready[0], &c, 1), exec_after ? 0 : 1);
+    ::close(ready[0]);
+    auto while_alive = lock_data_dir(dir);
+    ASSERT_TRUE(while_alive);
+    EXPECT_EQ(while_alive->held(), exec_after);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    *while_alive = DataDirLock();
+    auto after = lock_data_dir(dir);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->held());
+  }
+
+  // A folder that cannot be made is not a folder someone else has.
+  testkit::write_text(root / "a-file", "");
+  auto blocked = lock_data_dir(root / "a-file" / "com.chiplore.app");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().message(), "Not a directory");
 }
 
 TEST(Identity, TheProgramCarriesThePackageVersion) { EXPECT_EQ(kVersion, CHIPLORE_PACKAGE_VERSION); }

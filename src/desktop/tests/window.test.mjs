@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -333,20 +333,50 @@ describe("a slow setup, and a large answer", () => {
   });
 });
 
+// Runs the program on a data home with message boxes that only print, until
+// it ends by itself (killed after `timeoutMs`); its exit code and standard error.
+async function runToEnd(dataHome, timeoutMs) {
+  const child = spawn(process.env.CHIPLORE_BIN, [], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, CHIPLORE_TEST_DIALOG_PATH: "" },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  const timer = setTimeout(() => child.kill("SIGKILL"), timeoutMs);
+  const [code] = await once(child, "exit");
+  clearTimeout(timer);
+  return { code, stderr };
+}
+
+describe("a second start on the same data folder", () => {
+  it("says that Chiplore is already running and leaves the first one's database alone", async () => {
+    const data = join(app.dataHome, "com.chiplore.app");
+    // The first program has finished its start: its database is in place.
+    await app.invoke("get_import_progress");
+    const snapshot = () =>
+      readdirSync(data)
+        .filter((name) => name.startsWith("chiplore.sqlite3"))
+        .map((name) => {
+          const s = statSync(join(data, name));
+          return `${name} ${s.size} ${s.mtimeMs}`;
+        })
+        .sort();
+    const before = snapshot();
+    const { code, stderr } = await runToEnd(app.dataHome, 30000);
+    assert.equal(code, 1, stderr);
+    assert.match(stderr, /^chiplore: Chiplore is already running \(data folder: .*com\.chiplore\.app\)\n$/);
+    assert.deepEqual(snapshot(), before);
+    // The first one goes on answering.
+    assert.equal((await app.invoke("get_import_progress")).running, false);
+  });
+});
+
 describe("a failed setup", () => {
   it("reports the step's text and ends the program with an error", async () => {
     // A data home that is a file: the data folder cannot be created.
     const blocker = join(scratch, "not-a-folder");
     writeFileSync(blocker, "");
-    const child = spawn(process.env.CHIPLORE_BIN, [], {
-      env: { ...process.env, XDG_DATA_HOME: blocker, CHIPLORE_TEST_DIALOG_PATH: "" },
-      stdio: ["ignore", "ignore", "pipe"],
-    });
-    let stderr = "";
-    child.stderr.on("data", (d) => (stderr += d));
-    const timer = setTimeout(() => child.kill("SIGKILL"), 60000);
-    const [code] = await once(child, "exit");
-    clearTimeout(timer);
+    const { code, stderr } = await runToEnd(blocker, 60000);
     assert.notEqual(code, 0);
     assert.match(stderr, /Failed to setup app: error encountered during setup hook: /);
   });

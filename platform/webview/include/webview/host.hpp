@@ -97,6 +97,10 @@ std::unique_ptr<Host> create_host(HostOptions options);
 // Initialises the toolkit; false when no display can be opened.
 bool init_toolkit(int& argc, char**& argv);
 
+// A blocking error message box of its own, for a start that ends before the
+// window exists. Main thread, after init_toolkit().
+void show_error_box(std::string_view title, std::string_view text);
+
 // Lets the page's process resolve each of options.font_stacks in one lookup
 // (see font_fallbacks.hpp), through a configuration kept in the web view's
 // cache folder. Call before init_toolkit, while the program runs no other
