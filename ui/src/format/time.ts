@@ -20,19 +20,23 @@ function labelOptions(date: LabelDate, time: LabelTime): Intl.DateTimeFormatOpti
 
 // A zone name the web view does not know (a hand-edited configuration) must
 // not take the page down: such a zone shows times in the machine's zone.
-function zoneFormat(date: LabelDate, time: LabelTime, zone: string | undefined): Intl.DateTimeFormat {
-  const key = `${date}|${time}|${zone ?? ""}`;
-  let format = zoneFormats.get(key);
+function cachedZoneFormat(key: string, locale: string | undefined, options: () => Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const zone = getDisplayZone();
+  const fullKey = `${key}|${locale ?? ""}|${zone ?? ""}`;
+  let format = zoneFormats.get(fullKey);
   if (!format) {
-    const options = labelOptions(date, time);
     try {
-      format = new Intl.DateTimeFormat(pageLocale, { ...options, timeZone: zone });
+      format = new Intl.DateTimeFormat(locale, { ...options(), timeZone: zone });
     } catch {
-      format = new Intl.DateTimeFormat(pageLocale, options);
+      format = new Intl.DateTimeFormat(locale, options());
     }
-    zoneFormats.set(key, format);
+    zoneFormats.set(fullKey, format);
   }
   return format;
+}
+
+function zoneFormat(date: LabelDate, time: LabelTime): Intl.DateTimeFormat {
+  return cachedZoneFormat(`${date}|${time}`, pageLocale, () => labelOptions(date, time));
 }
 
 function parseInstant(value: string | number | null | undefined): number {
@@ -44,31 +48,21 @@ export function formatDateTime(text: string | null | undefined): string {
   if (!text) return "-";
   const instant = parseInstant(text);
   if (Number.isNaN(instant)) return text;
-  return zoneFormat("day", "minute", getDisplayZone()).format(instant);
+  return zoneFormat("day", "minute").format(instant);
 }
 
 export function formatZoneClock(instant: string | number | null | undefined): string {
   const value = parseInstant(instant);
   if (!Number.isFinite(value)) return "";
-  return zoneFormat("none", "minute", getDisplayZone()).format(value);
+  return zoneFormat("none", "minute").format(value);
 }
 
 // Calendar fields of an instant in the display zone, for comparing dates.
-const fieldFormats = new Map<string, Intl.DateTimeFormat>();
+const fieldOptions: Intl.DateTimeFormatOptions = {
+  year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit", second: "2-digit", hourCycle: "h23",
+};
 function zoneFields(instant: number): { year: string; date: string; midnight: boolean } {
-  const zone = getDisplayZone();
-  let format = fieldFormats.get(zone ?? "");
-  if (!format) {
-    const options: Intl.DateTimeFormatOptions = {
-      year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit", second: "2-digit", hourCycle: "h23",
-    };
-    try {
-      format = new Intl.DateTimeFormat("en-US", { ...options, timeZone: zone });
-    } catch {
-      format = new Intl.DateTimeFormat("en-US", options);
-    }
-    fieldFormats.set(zone ?? "", format);
-  }
+  const format = cachedZoneFormat("fields", "en-US", () => fieldOptions);
   const field: Record<string, string> = {};
   for (const part of format.formatToParts(instant)) field[part.type] = part.value;
   return {
@@ -104,7 +98,7 @@ export function formatZoneTimeLabel(instant: number, date: LabelDate, upTo: "min
     else if (instant % 60_000 !== 0) time = "second";
     if (date !== "none" && time === "minute" && zoneFields(instant).midnight) time = "none";
   }
-  return zoneFormat(date, time, getDisplayZone()).format(instant);
+  return zoneFormat(date, time).format(instant);
 }
 
 const dayLabelFormat = new Intl.DateTimeFormat(pageLocale, { weekday: "short", month: "short", day: "numeric" });
