@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, timeSpan, zoneTimeLabel, zoneTimePointer, zoomControls } from "./options";
+import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, zoneTimeAxisLabel, zoneTimePointer, zoomControls } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
 import type { ChipPoint, TournamentChipGraphProps } from "./types";
@@ -15,11 +15,50 @@ export function usableChipRows(points: readonly ChipPoint[]): ChipRow[] {
     .map((p) => [p.t, p.chips, p.bb, p.handId ?? ""]);
 }
 
-export function compactChips(value: number): string {
+const compactUnits = [
+  { size: 1_000_000, suffix: "M", digits: 6 },
+  { size: 1_000, suffix: "K", digits: 3 },
+  { size: 1, suffix: "", digits: 0 },
+];
+
+function unitOf(value: number) {
   const size = Math.abs(value);
-  if (size >= 1_000_000) return `${formatNumber(value / 1_000_000, 1)}M`;
-  if (size >= 1_000) return `${formatNumber(value / 1_000, 1)}K`;
-  return formatNumber(value, 0);
+  return compactUnits.find((unit) => size >= unit.size) ?? compactUnits[compactUnits.length - 1];
+}
+
+/** The fewest decimals, from `least` up to `most`, that write the value exactly. */
+function exactDecimals(value: number, least: number, most: number): number {
+  for (let decimals = least; decimals < most; decimals += 1) {
+    const scaled = value * 10 ** decimals;
+    if (Math.abs(scaled - Math.round(scaled)) < 1e-6 * Math.max(1, Math.abs(scaled))) return decimals;
+  }
+  return most;
+}
+
+/** The step the chart library puts between value ticks over a span (its "nice" number, about five ticks). */
+function niceStep(span: number, ticks = 5): number {
+  const raw = span / ticks;
+  if (!(raw > 0) || !Number.isFinite(raw)) return 0;
+  const power = 10 ** Math.floor(Math.log10(raw));
+  const fraction = raw / power;
+  const nice = fraction < 1.5 ? 1 : fraction < 2.5 ? 2 : fraction < 4 ? 3 : fraction < 7 ? 5 : 10;
+  return nice * power;
+}
+
+/**
+ * Labels of the chip axis in the compact form: millions with "M", thousands
+ * with "K" (at least one decimal), plain counts below. They carry as many
+ * decimals as the step between ticks needs (10.00K, 10.02K rather than 10.0K
+ * twice) and, when zooming makes the ticks finer still, as the tick itself needs.
+ */
+export function chipAxisLabel(lowest: number, highest: number): (value: number) => string {
+  const step = niceStep(highest - lowest);
+  return (value) => {
+    const unit = unitOf(value);
+    const least = unit.size === 1 ? 0 : Math.max(1, exactDecimals(step / unit.size, 0, unit.digits));
+    const scaled = value / unit.size;
+    return `${formatNumber(scaled, exactDecimals(scaled, least, unit.digits))}${unit.suffix}`;
+  };
 }
 
 function finite(value: unknown): number {
@@ -29,6 +68,12 @@ function finite(value: unknown): number {
 
 export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly ChipRow[]) {
   const many = rows.length > 60;
+  let lowest = Number.POSITIVE_INFINITY;
+  let highest = Number.NEGATIVE_INFINITY;
+  for (const row of rows) {
+    lowest = Math.min(lowest, row[1]);
+    highest = Math.max(highest, row[1]);
+  }
   return {
     ...entryAnimation(rows.length),
     aria: { enabled: true },
@@ -54,14 +99,16 @@ export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly Chip
     xAxis: {
       type: "time",
       ...axisStyle(theme),
-      axisLabel: { ...axisStyle(theme).axisLabel, formatter: zoneTimeLabel(timeSpan(rows.map((row) => row[0]))) },
+      axisLabel: { ...axisStyle(theme).axisLabel, formatter: zoneTimeAxisLabel(rows.map((row) => row[0])) },
       axisPointer: zoneTimePointer(),
     },
     yAxis: {
       type: "value",
       scale: true,
       ...axisStyle(theme),
-      axisLabel: { ...axisStyle(theme).axisLabel, formatter: (value: number) => compactChips(value) },
+      // Chips are whole: no tick between two counts.
+      minInterval: 1,
+      axisLabel: { ...axisStyle(theme).axisLabel, formatter: chipAxisLabel(lowest, highest) },
     },
     series: [
       {

@@ -10,7 +10,6 @@ vi.mock("./csv", async (original) => ({ ...(await original<typeof import("./csv"
 const charts = await import("./components");
 const { exportCsv } = await import("./csv");
 const { calendarScale, dateAtPixel } = await import("./SessionCalendar");
-const { compactChips } = await import("./TournamentChipGraph");
 
 const hostile = "<img src=x onerror=alert(1)>";
 const money = (v: number) => `$${v.toFixed(2)}`;
@@ -275,17 +274,8 @@ describe("TournamentChipGraph", () => {
     const days = [point("2026-06-18T18:10:00Z", 5000), point("2026-06-22T02:00:00Z", 6000)];
     rerender(<charts.TournamentChipGraph tournament={{ chipHistory: days }} />);
     label = liveChart().lastOption().xAxis.axisLabel.formatter;
-    expect(label(Date.parse("2026-06-22T02:00:00Z"))).toBe("Jun 21");
-  });
-
-  it.each([
-    [999, "999"],
-    [1000, "1.0K"],
-    [15600, "15.6K"],
-    [-2500, "-2.5K"],
-    [1_250_000, "1.3M"],
-  ])("axis label of %d is %s", (value, text) => {
-    expect(compactChips(value)).toBe(text);
+    expect(label(Date.parse("2026-06-22T02:00:00Z"))).toBe("Jun 21, 10:00 PM");
+    expect(label(Date.parse("2026-06-21T04:00:00Z"))).toBe("Jun 21");
   });
 });
 

@@ -1,5 +1,5 @@
 // Option parts shared by every chart, so all charts draw axes, tooltips and controls alike.
-import { formatDateTime, formatZoneClock, getDisplayZone } from "../format";
+import { formatDateTime, formatZoneTimeLabel, labelDateFor } from "../format";
 import { exportCsv } from "./csv";
 import { colourWithAlpha, type ChartTheme } from "./theme";
 import type { CsvDescription } from "./types";
@@ -149,21 +149,17 @@ export function breakEvenLine(name?: string) {
   };
 }
 
-const dayMs = 86_400_000;
-
 /**
- * Time axis labels in the display zone (the library itself only knows the machine's zone):
- * clock times for a span of about a day, month and day beyond.
+ * Time axis labels in the display zone (the library itself only knows the machine's
+ * zone). The library puts ticks as close as seconds apart and adds the ends of the
+ * data as ticks of their own, so each label shows the time down to its tick's own
+ * finest part, and the date whenever the data cross a day (the year when they cross
+ * one): no two ticks read alike, zoomed in or not.
  */
-export function zoneTimeLabel(spanMs: number): (value: number) => string {
-  if (spanMs <= 1.5 * dayMs) return (value) => formatZoneClock(value);
-  let format: Intl.DateTimeFormat;
-  try {
-    format = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", timeZone: getDisplayZone() });
-  } catch {
-    format = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
-  }
-  return (value) => format.format(value);
+export function zoneTimeAxisLabel(times: readonly string[]): (value: number) => string {
+  const [first, last] = timeExtent(times);
+  const date = labelDateFor(first, last);
+  return (value) => formatZoneTimeLabel(value, date);
 }
 
 /**
@@ -179,7 +175,8 @@ export function zoneTimePointer() {
   };
 }
 
-export function timeSpan(times: readonly string[]): number {
+/** The first and the last readable instant of the texts; NaN for both when none is readable. */
+export function timeExtent(times: readonly string[]): [number, number] {
   let first = Number.POSITIVE_INFINITY;
   let last = Number.NEGATIVE_INFINITY;
   for (const text of times) {
@@ -188,5 +185,5 @@ export function timeSpan(times: readonly string[]): number {
     if (ms < first) first = ms;
     if (ms > last) last = ms;
   }
-  return last >= first ? last - first : 0;
+  return last >= first ? [first, last] : [Number.NaN, Number.NaN];
 }

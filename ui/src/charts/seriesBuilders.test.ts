@@ -94,4 +94,19 @@ describe("cashFlowSeries", () => {
     const [net] = cashFlowSeries([entry({ startTime: "2026-06-21T18:02:00+00:00", baseBuyIn: 1 })]);
     expect(net.points[0].label).toBe("02:02 PM");
   });
+
+  it.each([
+    [
+      "three days, the same minute on two of them",
+      ["2026-06-19T05:18:00Z", "2026-06-21T00:34:00Z", "2026-06-21T05:52:00Z", "2026-06-22T05:52:00Z"],
+      ["Jun 19, 01:18 AM", "Jun 20, 08:34 PM", "Jun 21, 01:52 AM", "Jun 22, 01:52 AM"],
+    ],
+    ["a night past midnight in the display zone", ["2026-06-22T03:30:00Z", "2026-06-22T05:10:00Z"], ["Jun 21, 11:30 PM", "Jun 22, 01:10 AM"]],
+    ["one day in the display zone, two in UTC", ["2026-06-21T23:00:00Z", "2026-06-22T01:00:00Z"], ["07:00 PM", "09:00 PM"]],
+    ["across a year", ["2026-12-31T23:00:00Z", "2027-01-01T15:00:00Z"], ["Dec 31, 2026, 06:00 PM", "Jan 1, 2027, 10:00 AM"]],
+  ])("labels events of %s apart, in order", (_name, starts, labels) => {
+    setDisplayZone("America/New_York");
+    const [net] = cashFlowSeries(starts.map((startTime) => entry({ startTime, baseBuyIn: 1 })));
+    expect(net.points.map((p) => p.label)).toEqual(labels);
+  });
 });

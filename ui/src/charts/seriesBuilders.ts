@@ -1,6 +1,6 @@
 // Series builders live in the application script: views call them before the
 // chart script is loaded, and the chart script receives their results.
-import { formatZoneClock } from "../format";
+import { formatZoneTimeLabel, labelDateFor } from "../format";
 import type { CalendarRow, CashFlowEntry, EvPoint, EvRow, LineSeries, SessionDay } from "./types";
 
 export function seriesLabels(series: readonly LineSeries[]): string[] {
@@ -57,9 +57,13 @@ export function cashFlowSeries(entries: readonly CashFlowEntry[]): LineSeries[] 
   const cash: LineSeries = { label: "Cash", color: "var(--c-profit)", points: [] };
   const bounty: LineSeries = { label: "Bounty", color: "var(--c-bounty)", points: [] };
   const totals = { buyin: 0, cash: 0, bounty: 0 };
+  // Events of more than one day are labelled with their day too: clock times
+  // alone would read out of order, and the same minute of two days would share
+  // one category.
+  const date = labelDateFor(events[0].at, events[events.length - 1].at);
   for (const event of events) {
     totals[event.kind] += event.amount;
-    const label = formatZoneClock(event.at);
+    const label = formatZoneTimeLabel(event.at, date, "minute");
     net.points.push({ label, value: totals.cash + totals.bounty - totals.buyin });
     buyins.points.push({ label, value: totals.buyin });
     cash.points.push({ label, value: totals.cash });

@@ -1,5 +1,6 @@
 export * from "./defaults";
 export * from "./entries";
+export * from "./locale";
 export * from "./numbers";
 export * from "./settings";
 export * from "./time";

@@ -1,3 +1,4 @@
+import { pageLocale } from "./locale";
 import { getBaseCurrency } from "./settings";
 
 const numberFormats = new Map<string, Intl.NumberFormat>();
@@ -6,7 +7,7 @@ function numberFormat(minimum: number, maximum: number): Intl.NumberFormat {
   const key = `${minimum}:${maximum}`;
   let format = numberFormats.get(key);
   if (!format) {
-    format = new Intl.NumberFormat(undefined, { minimumFractionDigits: minimum, maximumFractionDigits: maximum });
+    format = new Intl.NumberFormat(pageLocale, { minimumFractionDigits: minimum, maximumFractionDigits: maximum });
     numberFormats.set(key, format);
   }
   return format;

@@ -1,25 +1,42 @@
+import { pageLocale } from "./locale";
 import { getDisplayZone } from "./settings";
+
+/** How much of the date a time label shows. */
+export type LabelDate = "none" | "day" | "year";
+/** The finest part of the time of day a time label shows; "none" leaves the time out. */
+export type LabelTime = "none" | "minute" | "second" | "millisecond";
 
 const zoneFormats = new Map<string, Intl.DateTimeFormat>();
 
+function labelOptions(date: LabelDate, time: LabelTime): Intl.DateTimeFormatOptions {
+  const options: Intl.DateTimeFormatOptions = {};
+  if (date !== "none") Object.assign(options, { month: "short", day: "numeric" });
+  if (date === "year") options.year = "numeric";
+  if (time !== "none") Object.assign(options, { hour: "2-digit", minute: "2-digit" });
+  if (time === "second" || time === "millisecond") options.second = "2-digit";
+  if (time === "millisecond") options.fractionalSecondDigits = 3;
+  return options;
+}
+
 // A zone name the web view does not know (a hand-edited configuration) must
 // not take the page down: such a zone shows times in the machine's zone.
-function zoneFormat(kind: "dateTime" | "clock", zone: string | undefined): Intl.DateTimeFormat {
-  const key = `${kind}|${zone ?? ""}`;
-  let format = zoneFormats.get(key);
+function cachedZoneFormat(key: string, locale: string | undefined, options: () => Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const zone = getDisplayZone();
+  const fullKey = `${key}|${locale ?? ""}|${zone ?? ""}`;
+  let format = zoneFormats.get(fullKey);
   if (!format) {
-    const options: Intl.DateTimeFormatOptions =
-      kind === "dateTime"
-        ? { month: "short", day: "numeric", hour: "2-digit", minute: "2-digit" }
-        : { hour: "2-digit", minute: "2-digit" };
     try {
-      format = new Intl.DateTimeFormat(undefined, { ...options, timeZone: zone });
+      format = new Intl.DateTimeFormat(locale, { ...options(), timeZone: zone });
     } catch {
-      format = new Intl.DateTimeFormat(undefined, options);
+      format = new Intl.DateTimeFormat(locale, options());
     }
-    zoneFormats.set(key, format);
+    zoneFormats.set(fullKey, format);
   }
   return format;
+}
+
+function zoneFormat(date: LabelDate, time: LabelTime): Intl.DateTimeFormat {
+  return cachedZoneFormat(`${date}|${time}`, pageLocale, () => labelOptions(date, time));
 }
 
 function parseInstant(value: string | number | null | undefined): number {
@@ -31,16 +48,60 @@ export function formatDateTime(text: string | null | undefined): string {
   if (!text) return "-";
   const instant = parseInstant(text);
   if (Number.isNaN(instant)) return text;
-  return zoneFormat("dateTime", getDisplayZone()).format(instant);
+  return zoneFormat("day", "minute").format(instant);
 }
 
 export function formatZoneClock(instant: string | number | null | undefined): string {
   const value = parseInstant(instant);
   if (!Number.isFinite(value)) return "";
-  return zoneFormat("clock", getDisplayZone()).format(value);
+  return zoneFormat("none", "minute").format(value);
 }
 
-const dayLabelFormat = new Intl.DateTimeFormat(undefined, { weekday: "short", month: "short", day: "numeric" });
+// Calendar fields of an instant in the display zone, for comparing dates.
+const fieldOptions: Intl.DateTimeFormatOptions = {
+  year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit", second: "2-digit", hourCycle: "h23",
+};
+function zoneFields(instant: number): { year: string; date: string; midnight: boolean } {
+  const format = cachedZoneFormat("fields", "en-US", () => fieldOptions);
+  const field: Record<string, string> = {};
+  for (const part of format.formatToParts(instant)) field[part.type] = part.value;
+  return {
+    year: field.year,
+    date: `${field.year}-${field.month}-${field.day}`,
+    midnight: Number(field.hour) % 24 === 0 && field.minute === "00" && field.second === "00" && instant % 1000 === 0,
+  };
+}
+
+/**
+ * How much of the date labels of instants from first to last need in the display
+ * zone: none within one day, the day across days, the year too across years.
+ */
+export function labelDateFor(first: number, last: number): LabelDate {
+  if (!Number.isFinite(first) || !Number.isFinite(last)) return "none";
+  const a = zoneFields(first);
+  const b = zoneFields(last);
+  if (a.year !== b.year) return "year";
+  return a.date === b.date ? "none" : "day";
+}
+
+/**
+ * A time label in the display zone with the date as asked and the time of day
+ * down to the instant's own finest part (so that instants apart read apart), or
+ * down to the minute when `upTo` is "minute". With a date, a label at
+ * midnight is the date alone.
+ */
+export function formatZoneTimeLabel(instant: number, date: LabelDate, upTo: "minute" | "exact" = "exact"): string {
+  if (!Number.isFinite(instant)) return "";
+  let time: LabelTime = "minute";
+  if (upTo === "exact") {
+    if (instant % 1000 !== 0) time = "millisecond";
+    else if (instant % 60_000 !== 0) time = "second";
+    if (date !== "none" && time === "minute" && zoneFields(instant).midnight) time = "none";
+  }
+  return zoneFormat(date, time).format(instant);
+}
+
+const dayLabelFormat = new Intl.DateTimeFormat(pageLocale, { weekday: "short", month: "short", day: "numeric" });
 
 // The date written in the text, whatever zone the instant would fall in.
 // A text without a readable year is shown as it is rather than failing the
@@ -67,7 +128,7 @@ export function formatAge(text: string | null | undefined, now = Date.now()): st
   return `${Math.floor(minutes / 60)}h`;
 }
 
-const clockFormat = new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute: "2-digit" });
+const clockFormat = new Intl.DateTimeFormat(pageLocale, { hour: "2-digit", minute: "2-digit" });
 
 // Clock times of single entries use the machine's own zone.
 export function formatClockTime(text: string | null | undefined): string {

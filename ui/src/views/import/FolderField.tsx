@@ -1,4 +1,4 @@
-import { useRef, useState, type FocusEvent, type KeyboardEvent } from "react";
+import { useRef, useState, type KeyboardEvent } from "react";
 import { FolderOpen } from "lucide-react";
 
 interface Props {
@@ -13,10 +13,10 @@ interface Props {
 /**
  * A folder field that commits what was typed when it loses the focus or on
  * Enter, not on every keystroke: saving half-typed paths would have the
- * watcher watch "/" or "/home" recursively. The field's own picker button
- * counts as part of the field, so going to it commits nothing: the picked
- * folder is what is saved, and a cancelled picker leaves the typed text to
- * be committed when the field is left or Enter is pressed.
+ * watcher watch "/" or "/home" recursively. Leaving it for its own picker
+ * button with Tab commits too; only pressing that button to choose a folder
+ * does not: the picked folder is what is saved, and a cancelled picker leaves
+ * the typed text to be committed when the field is left or Enter is pressed.
  */
 export function FolderField({ label, pickTitle, value, onCommit, onPick }: Props) {
   const [draft, setDraft] = useState<string | null>(null);
@@ -25,7 +25,11 @@ export function FolderField({ label, pickTitle, value, onCommit, onPick }: Props
   const valueRef = useRef(value);
   valueRef.current = value;
   const row = useRef<HTMLDivElement>(null);
-  // While the picker is open the window's focus moves to it; that is no leaving.
+  // The field or its own button still holds the focus.
+  const inField = () => row.current != null && row.current.contains(document.activeElement);
+  // While the picker button is pressed or the picker is open the field may
+  // lose the focus (to the button, then to the picker's window): no leaving.
+  const pressing = useRef(false);
   const picking = useRef(false);
 
   const commit = () => {
@@ -44,14 +48,29 @@ export function FolderField({ label, pickTitle, value, onCommit, onPick }: Props
     }
   };
 
-  const onBlur = (event: FocusEvent<HTMLDivElement>) => {
-    if (picking.current) return;
-    const next = event.relatedTarget as Node | null;
-    if (next != null && event.currentTarget.contains(next)) return;
-    commit();
+  // Whatever takes the focus from the text or from the button, its own button
+  // included, unless that is the press that opens the picker.
+  const onBlur = () => {
+    if (!pressing.current && !picking.current) commit();
+  };
+
+  // A press that ends without opening the picker (released beside the button)
+  // leaves the field like any other click away would.
+  const onPointerDown = () => {
+    pressing.current = true;
+    window.addEventListener(
+      "pointerup",
+      () =>
+        setTimeout(() => {
+          pressing.current = false;
+          if (!picking.current && !inField()) commit();
+        }),
+      { once: true, capture: true },
+    );
   };
 
   const pick = () => {
+    pressing.current = false;
     if (picking.current) return;
     picking.current = true;
     // A failing picker is not caught here: it reaches the page's handler.
@@ -60,7 +79,7 @@ export function FolderField({ label, pickTitle, value, onCommit, onPick }: Props
         if (picked) {
           draftRef.current = null;
           setDraft(null);
-        } else if (row.current != null && !row.current.contains(document.activeElement)) {
+        } else if (!inField()) {
           commit();
         }
       })
@@ -84,6 +103,7 @@ export function FolderField({ label, pickTitle, value, onCommit, onPick }: Props
           title={pickTitle}
           // The typed text keeps the focus while the picker opens.
           onMouseDown={(event) => event.preventDefault()}
+          onPointerDown={onPointerDown}
           onClick={pick}
         >
           <FolderOpen size={16} />

@@ -121,6 +121,29 @@ describe("auto-save", () => {
     expect(client.saveConfig.mock.calls[0][0].tournamentSummaryDir).toBe("/picked/ts");
   });
 
+  it.each([
+    ["Tab to its own picker button", (_input: HTMLElement, picker: HTMLElement) => picker.focus()],
+    [
+      "a press on the picker button released beside it",
+      (input: HTMLElement, picker: HTMLElement) => {
+        fireEvent.pointerDown(picker);
+        input.blur();
+        fireEvent.pointerUp(document.body);
+      },
+    ],
+  ])("commits a typed folder left with %s", async (_name, leave) => {
+    setup(snapshot({ config: makeConfig({ tournamentSummaryDir: null }) }));
+    const issue = "Choose a tournament summary directory before processing files.";
+    expect(screen.getByText(issue)).toBeTruthy();
+    const input = screen.getAllByRole("textbox")[2];
+    input.focus();
+    fireEvent.change(input, { target: { value: "/poker/summaries" } });
+    leave(input, screen.getByTitle("Choose tournament summary directory"));
+    await act(async () => vi.advanceTimersByTimeAsync(450));
+    expect(client.saveConfig.mock.calls.map((call) => call[0].tournamentSummaryDir)).toEqual(["/poker/summaries"]);
+    expect(screen.queryByText(issue)).toBeNull();
+  });
+
   describe("a typed folder and the field's own picker", () => {
     // The picker answers when the test says so.
     function openPicker() {
@@ -131,8 +154,10 @@ describe("auto-save", () => {
       const picker = screen.getByTitle("Choose hand history directory");
       input.focus();
       fireEvent.change(input, { target: { value: "/home" } });
-      // The focus goes to the button, then to the picker's window, and back to the button.
+      // Pressed, the button may take the focus; then the picker's window takes it.
+      fireEvent.pointerDown(picker);
       picker.focus();
+      fireEvent.pointerUp(picker);
       fireEvent.click(picker);
       fireEvent.blur(picker);
       return { input, answer };
