@@ -142,6 +142,24 @@ Result<void> write_entry_accounting_day(Connection& conn, const EntryKey& key) {
   return {};
 }
 
+// A correction of one entry: `change` runs on the locked connection inside
+// one transaction, and once that has committed the entry's import event is
+// written.
+template <class Change>
+Result<void> correct_entry(const Database& db, const EntryKey& key, std::string_view event, Change&& change) {
+  {
+    auto guard = lock_connection(db);
+    if (!guard) return fail(std::move(guard.error()));
+    Connection& conn = guard->connection();
+    auto tx = Transaction::begin(conn);
+    if (!tx) return fail(std::move(tx.error()));
+    if (auto changed = change(conn); !changed) return changed;
+    if (auto done = tx->commit(); !done) return fail(std::move(done.error()));
+  }
+  record_event(db, key, event);
+  return {};
+}
+
 }  // namespace
 
 Result<void> adjust_tournament_row(const Database& db, const models::TournamentAdjustment& adjustment) {
@@ -150,36 +168,22 @@ Result<void> adjust_tournament_row(const Database& db, const models::TournamentA
   auto columns = adjusted_columns(adjustment, *key);
   if (!columns) return fail(std::move(columns.error()));
   const AdjustedColumns& c = *columns;
-  {
-    auto guard = lock_connection(db);
-    if (!guard) return fail(std::move(guard.error()));
-    Connection& conn = guard->connection();
-    auto tx = Transaction::begin(conn);
-    if (!tx) return fail(std::move(tx.error()));
+  return correct_entry(db, *key, "updated tournament", [&](Connection& conn) -> Result<void> {
     auto changed = conn.execute(kAdjustEntry, key->id, key->entry, c.name, c.game_type, c.tournament_type, c.status,
                                 c.buyin_total, c.buyin_bounty, c.buyin_fee, c.buyin_prizepool, c.currency,
                                 c.total_players, c.finish_position, c.prize_amount, c.bounties_won, c.bounty_count,
                                 c.start_time, c.end_time, c.updated_at);
     if (!changed) return fail(std::move(changed.error()));
     if (*changed == 0) return not_found(*key);
-    if (auto day = write_entry_accounting_day(conn, *key); !day) return fail(std::move(day.error()));
-    if (auto done = tx->commit(); !done) return fail(std::move(done.error()));
-  }
-  record_event(db, *key, "updated tournament");
-  return {};
+    return write_entry_accounting_day(conn, *key);
+  });
 }
 
 Result<void> reset_tournament_row(const Database& db, std::string_view tournament_id, std::int64_t entry_number) {
   auto key = entry_key(tournament_id, entry_number);
   if (!key) return fail(std::move(key.error()));
   if (auto backup = create_backup(db, kBackupBeforeEntryChange); !backup) return fail(std::move(backup.error()));
-  {
-    auto guard = lock_connection(db);
-    if (!guard) return fail(std::move(guard.error()));
-    Connection& conn = guard->connection();
-    auto tx = Transaction::begin(conn);
-    if (!tx) return fail(std::move(tx.error()));
-
+  return correct_entry(db, *key, "reset tournament to imported summary", [&](Connection& conn) -> Result<void> {
     std::optional<std::string> summary_json, source_path;
     {
       auto stmt = conn.cached(
@@ -217,23 +221,15 @@ Result<void> reset_tournament_row(const Database& db, std::string_view tournamen
     auto rewritten = rewrite_summary_entry(conn, key->id, values, *entry, *summary_json, source_path.value_or(""),
                                            now_rfc3339());
     if (!rewritten) return fail(std::move(rewritten.error()));
-    if (auto refreshed = refresh_tournament(conn, key->id); !refreshed) return fail(std::move(refreshed.error()));
-    if (auto done = tx->commit(); !done) return fail(std::move(done.error()));
-  }
-  record_event(db, *key, "reset tournament to imported summary");
-  return {};
+    return refresh_tournament(conn, key->id);
+  });
 }
 
 Result<void> delete_tournament_row(const Database& db, std::string_view tournament_id, std::int64_t entry_number) {
   auto key = entry_key(tournament_id, entry_number);
   if (!key) return fail(std::move(key.error()));
   if (auto backup = create_backup(db, kBackupBeforeEntryChange); !backup) return fail(std::move(backup.error()));
-  {
-    auto guard = lock_connection(db);
-    if (!guard) return fail(std::move(guard.error()));
-    Connection& conn = guard->connection();
-    auto tx = Transaction::begin(conn);
-    if (!tx) return fail(std::move(tx.error()));
+  return correct_entry(db, *key, "deleted tournament", [&](Connection& conn) -> Result<void> {
     auto deleted = conn.execute("DELETE FROM tournaments WHERE tournament_id = ?1 AND entry_number = ?2", key->id,
                                 key->entry);
     if (!deleted) return fail(std::move(deleted.error()));
@@ -242,16 +238,12 @@ Result<void> delete_tournament_row(const Database& db, std::string_view tourname
     if (!left) return fail(std::move(left.error()));
     if (left->value_or(0) == 0) {
       // Seats, actions, results and bounty awards go with the hands.
-      if (auto gone = conn.execute("DELETE FROM hands WHERE tournament_id = ?1", key->id); !gone) {
-        return fail(std::move(gone.error()));
-      }
-    } else if (auto refreshed = refresh_tournament(conn, key->id); !refreshed) {
-      return fail(std::move(refreshed.error()));
+      auto gone = conn.execute("DELETE FROM hands WHERE tournament_id = ?1", key->id);
+      if (!gone) return fail(std::move(gone.error()));
+      return {};
     }
-    if (auto done = tx->commit(); !done) return fail(std::move(done.error()));
-  }
-  record_event(db, *key, "deleted tournament");
-  return {};
+    return refresh_tournament(conn, key->id);
+  });
 }
 
 Result<void> clear_all_data(const Database& db) {

@@ -313,7 +313,7 @@ class RecentWindow {
         dates_.clear();  // out of the four-digit years: every row is read in full
         return;
       }
-      char text[11];
+      char text[16];  // wider than a date: the compiler cannot bound the month and day
       std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, static_cast<unsigned>(ymd.month()),
                     static_cast<unsigned>(ymd.day()));
       std::array<char, 10>& date = dates_.emplace_back();
