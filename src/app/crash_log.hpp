@@ -55,7 +55,6 @@ class PanicError : public std::runtime_error {
 // contain (chiplore/failure_report.hpp). The hook it replaces is dropped.
 // May be called again with another path.
 void install_crash_hook(const std::filesystem::path& crash_log);
-bool crash_hook_installed() noexcept;
 // Reads the symbols and line tables that backtraces name their frames with
 // (about half a second with the window's libraries loaded), so that the
 // report of a fatal signal can name its frames and their source places too.
