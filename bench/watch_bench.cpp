@@ -2,12 +2,16 @@
 // generated hand-history files into the folder in one burst and waits until
 // every hand is stored; then imports the same files with the manual import
 // for comparison; then writes the burst again, restarting the watcher in the
-// middle of it, and counts the files that were never stored.
+// middle of it, and counts the files that were never stored; last, takes
+// the watched folder away and brings it back (deleted and made again; a file
+// system mounted over it where this process may mount), drops a file 1.5 s
+// later and times how long it takes to be stored.
 //
 // watch_bench --files N [--chunked] [--hands-per-file M] [--seed S]
 //
 // --chunked writes each file in 4 KiB appends, as the poker client does.
 #include <stdlib.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <atomic>
@@ -209,6 +213,49 @@ Result<double> run_import(const fs::path& dir, const fs::path& hh) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// How a watched folder is taken away and brought back.
+enum class FolderBack { Recreated, MountedOver };
+
+// Milliseconds from a file dropped 1.5 s after the folder came back until its
+// hand is stored; none when it cannot be arranged here or is never stored.
+Result<std::optional<double>> run_folder_back(const fs::path& dir, const SourceFile& file, FolderBack how) {
+  const fs::path hh = dir / "hand-histories";
+  fs::create_directories(hh);
+  auto db = db::open_database(dir / "chiplore.sqlite3");
+  if (!db) return std::unexpected(std::move(db.error()));
+  models::AppConfig config = models::default_app_config();
+  config.hero_name = "BenchHero";
+  config.hand_history_dir = hh.string();
+  config.watcher_enabled = true;
+  auto sink = std::make_shared<NullSink>();
+  watcher::WatchManager manager;
+  if (auto started = watcher::start_watcher(manager, *db, config, sink); !started) {
+    return std::unexpected(std::move(started.error()));
+  }
+  bool mounted = false;
+  if (how == FolderBack::Recreated) {
+    fs::remove_all(hh);
+    fs::create_directory(hh);
+  } else {
+    mounted = ::mount("tmpfs", hh.c_str(), "tmpfs", 0, "size=64m") == 0;
+    if (!mounted) return std::optional<double>{};
+  }
+  std::this_thread::sleep_for(1500ms);
+  const auto start = Clock::now();
+  write_file(hh / file.name, file.text, false);
+  std::optional<double> ms;
+  while (Clock::now() - start < 30s) {
+    if (stored_hands(*db) > 0) {
+      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      break;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  watcher::stop_watcher(manager);
+  if (mounted) ::umount2(hh.c_str(), MNT_DETACH);
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,5 +323,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("restart_lost_files=%lld\n", static_cast<long long>(files.size()) - static_cast<long long>(restarted->files_ok));
-  return burst->complete && restarted->files_ok == static_cast<std::int64_t>(files.size()) ? 0 : 1;
+
+  bool folder_back_ok = true;
+  const std::pair<FolderBack, const char*> ways[] = {{FolderBack::Recreated, "recreated"},
+                                                     {FolderBack::MountedOver, "mounted_over"}};
+  for (const auto& [how, name] : ways) {
+    auto back = run_folder_back(tmp / name, files.front(), how);
+    if (!back) {
+      std::fprintf(stderr, "watch_bench: %s\n", back.error().chain().c_str());
+      return 1;
+    }
+    if (*back) {
+      std::printf("folder_%s_store_ms=%.0f\n", name, **back);
+    } else if (how == FolderBack::MountedOver) {
+      std::fprintf(stderr, "watch_bench: no file system can be mounted here; folder_%s_store_ms not measured\n", name);
+    } else {
+      std::fprintf(stderr, "watch_bench: the file dropped into the %s folder was never stored\n", name);
+      folder_back_ok = false;
+    }
+  }
+  return burst->complete && restarted->files_ok == static_cast<std::int64_t>(files.size()) && folder_back_ok ? 0 : 1;
 }
