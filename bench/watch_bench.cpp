@@ -114,6 +114,28 @@ std::int64_t files_stored_whole(const db::Database& db) {
   return query_count(db, "SELECT COUNT(*) FROM file_imports WHERE status = 'ok'");
 }
 
+// A new database in `dir` and the watcher running on the folders.
+struct Watching {
+  db::Database db;
+  models::AppConfig config;
+  std::shared_ptr<NullSink> sink = std::make_shared<NullSink>();
+  std::unique_ptr<watcher::WatchManager> manager = std::make_unique<watcher::WatchManager>();
+};
+
+Result<Watching> start_watching(const fs::path& dir, const fs::path& hh, const std::optional<fs::path>& ts) {
+  auto db = db::open_database(dir / "chiplore.sqlite3");
+  if (!db) return std::unexpected(std::move(db.error()));
+  Watching w{std::move(*db), models::default_app_config()};
+  w.config.hero_name = "BenchHero";
+  w.config.hand_history_dir = hh.string();
+  if (ts) w.config.tournament_summary_dir = ts->string();
+  w.config.watcher_enabled = true;
+  if (auto started = watcher::start_watcher(*w.manager, w.db, w.config, w.sink); !started) {
+    return std::unexpected(std::move(started.error()));
+  }
+  return w;
+}
+
 struct BurstResult {
   double seconds = 0;
   std::int64_t hands = 0;
@@ -129,19 +151,12 @@ Result<BurstResult> run_burst(const fs::path& dir, const std::vector<SourceFile>
   const fs::path hh = dir / "hand-histories", ts = dir / "tournament-summaries";
   fs::create_directories(hh);
   fs::create_directories(ts);
-  auto db = db::open_database(dir / "chiplore.sqlite3");
-  if (!db) return std::unexpected(std::move(db.error()));
-  models::AppConfig config = models::default_app_config();
-  config.hero_name = "BenchHero";
-  config.hand_history_dir = hh.string();
-  config.tournament_summary_dir = ts.string();
-  config.watcher_enabled = true;
-
-  auto sink = std::make_shared<NullSink>();
-  watcher::WatchManager manager;
-  if (auto started = watcher::start_watcher(manager, *db, config, sink); !started) {
-    return std::unexpected(std::move(started.error()));
-  }
+  auto watching = start_watching(dir, hh, ts);
+  if (!watching) return std::unexpected(std::move(watching.error()));
+  const db::Database& db = watching->db;
+  const models::AppConfig& config = watching->config;
+  const auto& sink = watching->sink;
+  watcher::WatchManager& manager = *watching->manager;
 
   std::atomic<std::size_t> written{0};
   std::optional<Error> restart_error;
@@ -149,7 +164,7 @@ Result<BurstResult> run_burst(const fs::path& dir, const std::vector<SourceFile>
   if (restart_midway) {
     restarter = std::thread([&] {
       while (written.load() < files.size() / 2) std::this_thread::sleep_for(1ms);
-      if (auto again = watcher::start_watcher(manager, *db, config, sink); !again) restart_error = again.error();
+      if (auto again = watcher::start_watcher(manager, db, config, sink); !again) restart_error = again.error();
     });
   }
 
@@ -165,7 +180,7 @@ Result<BurstResult> run_burst(const fs::path& dir, const std::vector<SourceFile>
   auto last_change = Clock::now();
   std::int64_t last_seen = -1;
   while (true) {
-    result.hands = stored_hands(*db);
+    result.hands = stored_hands(db);
     if (result.hands >= expected_hands) {
       result.complete = true;
       break;
@@ -183,12 +198,12 @@ Result<BurstResult> run_burst(const fs::path& dir, const std::vector<SourceFile>
     // A file read while still being written is stored again when its last
     // change arrives; wait for its ledger row to say so.
     const auto settle_start = Clock::now();
-    while (files_stored_whole(*db) < static_cast<std::int64_t>(files.size()) &&
+    while (files_stored_whole(db) < static_cast<std::int64_t>(files.size()) &&
            Clock::now() - settle_start < kQuiet) {
       std::this_thread::sleep_for(kPoll);
     }
   }
-  result.files_ok = files_stored_whole(*db);
+  result.files_ok = files_stored_whole(db);
   watcher::stop_watcher(manager);
   return result;
 }
@@ -221,17 +236,8 @@ enum class FolderBack { Recreated, MountedOver };
 Result<std::optional<double>> run_folder_back(const fs::path& dir, const SourceFile& file, FolderBack how) {
   const fs::path hh = dir / "hand-histories";
   fs::create_directories(hh);
-  auto db = db::open_database(dir / "chiplore.sqlite3");
-  if (!db) return std::unexpected(std::move(db.error()));
-  models::AppConfig config = models::default_app_config();
-  config.hero_name = "BenchHero";
-  config.hand_history_dir = hh.string();
-  config.watcher_enabled = true;
-  auto sink = std::make_shared<NullSink>();
-  watcher::WatchManager manager;
-  if (auto started = watcher::start_watcher(manager, *db, config, sink); !started) {
-    return std::unexpected(std::move(started.error()));
-  }
+  auto watching = start_watching(dir, hh, std::nullopt);
+  if (!watching) return std::unexpected(std::move(watching.error()));
   bool mounted = false;
   if (how == FolderBack::Recreated) {
     fs::remove_all(hh);
@@ -245,13 +251,13 @@ Result<std::optional<double>> run_folder_back(const fs::path& dir, const SourceF
   write_file(hh / file.name, file.text, false);
   std::optional<double> ms;
   while (Clock::now() - start < 30s) {
-    if (stored_hands(*db) > 0) {
+    if (stored_hands(watching->db) > 0) {
       ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       break;
     }
     std::this_thread::sleep_for(kPoll);
   }
-  watcher::stop_watcher(manager);
+  watcher::stop_watcher(*watching->manager);
   if (mounted) ::umount2(hh.c_str(), MNT_DETACH);
   return ms;
 }
