@@ -259,15 +259,16 @@ class InotifyWatcher final : public FsWatcher {
       watches_.erase(found);
       return;
     }
-    if (ev.mask & IN_MOVE_SELF) {
+    if (ev.mask & (IN_MOVE_SELF | IN_DELETE_SELF)) {
       // A watched folder moved away keeps its watch, now at a path that is not
-      // the one watched; below a watched parent its move is handled there.
+      // the one watched; a deleted one ends its watch only once the last user
+      // of the folder lets go. Below a watched parent both are handled there.
       const auto root = std::find_if(roots_.begin(), roots_.end(), [&](const Root& r) { return r.wd == ev.wd; });
       if (root != roots_.end()) end_root(*root);
       return;
     }
-    // IN_IGNORED follows these; a deleted folder's parent reports it as a child.
-    if (ev.mask & (IN_DELETE_SELF | IN_UNMOUNT)) return;
+    // IN_IGNORED follows at once.
+    if (ev.mask & IN_UNMOUNT) return;
     fs::path path = found->second;
     if (ev.len > 0 && ev.name[0] != '\0') path /= ev.name;
     const bool is_dir = (ev.mask & IN_ISDIR) != 0;
