@@ -346,9 +346,11 @@ TEST_F(Watcher, AFolderThatGoesAwayIsRecordedOnceAndWatchedAgainOnceItIsBack) {
        [](const fs::path& f, const fs::path&) { fs::create_directory(f); }},
       {"renamed", false, [](const fs::path& f, const fs::path& aside) { fs::rename(f, aside); },
        [](const fs::path& f, const fs::path& aside) {
-         // The file stored before comes back unchanged; it is not imported again.
-         fs::create_directory(f);
-         fs::rename(aside / "t0.txt", f / "t0.txt");
+         // A folder moved in with the file stored before, unchanged: it is not imported again.
+         const fs::path made = aside.string() + "-new";
+         fs::create_directory(made);
+         fs::rename(aside / "t0.txt", made / "t0.txt");
+         fs::rename(made, f);
        }},
       {"replaced by a file", false,
        [](const fs::path& f, const fs::path&) {
