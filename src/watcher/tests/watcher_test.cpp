@@ -60,7 +60,9 @@ class Watcher : public ::testing::Test {
   // The watcher's events of this status that name the folder.
   std::size_t folder_events(const fs::path& folder, const std::string& status) {
     std::size_t n = 0;
-    for (const auto& e : testkit::import_events(db)) n += e.kind == "watcher" && e.path == folder.string() && e.status == status;
+    for (const auto& e : testkit::import_events(db)) {
+      n += e.kind == "watcher" && e.path == folder.string() && e.status == status;
+    }
     return n;
   }
 
