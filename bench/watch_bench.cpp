@@ -2,12 +2,16 @@
 // generated hand-history files into the folder in one burst and waits until
 // every hand is stored; then imports the same files with the manual import
 // for comparison; then writes the burst again, restarting the watcher in the
-// middle of it, and counts the files that were never stored.
+// middle of it, and counts the files that were never stored; last, takes
+// the watched folder away and brings it back (deleted and made again; a file
+// system mounted over it where this process may mount), drops a file 1.5 s
+// later and times how long it takes to be stored.
 //
 // watch_bench --files N [--chunked] [--hands-per-file M] [--seed S]
 //
 // --chunked writes each file in 4 KiB appends, as the poker client does.
 #include <stdlib.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <atomic>
@@ -110,6 +114,28 @@ std::int64_t files_stored_whole(const db::Database& db) {
   return query_count(db, "SELECT COUNT(*) FROM file_imports WHERE status = 'ok'");
 }
 
+// A new database in `dir` and the watcher running on the folders.
+struct Watching {
+  db::Database db;
+  models::AppConfig config;
+  std::shared_ptr<NullSink> sink = std::make_shared<NullSink>();
+  std::unique_ptr<watcher::WatchManager> manager = std::make_unique<watcher::WatchManager>();
+};
+
+Result<Watching> start_watching(const fs::path& dir, const fs::path& hh, const std::optional<fs::path>& ts) {
+  auto db = db::open_database(dir / "chiplore.sqlite3");
+  if (!db) return std::unexpected(std::move(db.error()));
+  Watching w{std::move(*db), models::default_app_config()};
+  w.config.hero_name = "BenchHero";
+  w.config.hand_history_dir = hh.string();
+  if (ts) w.config.tournament_summary_dir = ts->string();
+  w.config.watcher_enabled = true;
+  if (auto started = watcher::start_watcher(*w.manager, w.db, w.config, w.sink); !started) {
+    return std::unexpected(std::move(started.error()));
+  }
+  return w;
+}
+
 struct BurstResult {
   double seconds = 0;
   std::int64_t hands = 0;
@@ -125,19 +151,12 @@ Result<BurstResult> run_burst(const fs::path& dir, const std::vector<SourceFile>
   const fs::path hh = dir / "hand-histories", ts = dir / "tournament-summaries";
   fs::create_directories(hh);
   fs::create_directories(ts);
-  auto db = db::open_database(dir / "chiplore.sqlite3");
-  if (!db) return std::unexpected(std::move(db.error()));
-  models::AppConfig config = models::default_app_config();
-  config.hero_name = "BenchHero";
-  config.hand_history_dir = hh.string();
-  config.tournament_summary_dir = ts.string();
-  config.watcher_enabled = true;
-
-  auto sink = std::make_shared<NullSink>();
-  watcher::WatchManager manager;
-  if (auto started = watcher::start_watcher(manager, *db, config, sink); !started) {
-    return std::unexpected(std::move(started.error()));
-  }
+  auto watching = start_watching(dir, hh, ts);
+  if (!watching) return std::unexpected(std::move(watching.error()));
+  const db::Database& db = watching->db;
+  const models::AppConfig& config = watching->config;
+  const auto& sink = watching->sink;
+  watcher::WatchManager& manager = *watching->manager;
 
   std::atomic<std::size_t> written{0};
   std::optional<Error> restart_error;
@@ -145,7 +164,7 @@ Result<BurstResult> run_burst(const fs::path& dir, const std::vector<SourceFile>
   if (restart_midway) {
     restarter = std::thread([&] {
       while (written.load() < files.size() / 2) std::this_thread::sleep_for(1ms);
-      if (auto again = watcher::start_watcher(manager, *db, config, sink); !again) restart_error = again.error();
+      if (auto again = watcher::start_watcher(manager, db, config, sink); !again) restart_error = again.error();
     });
   }
 
@@ -161,7 +180,7 @@ Result<BurstResult> run_burst(const fs::path& dir, const std::vector<SourceFile>
   auto last_change = Clock::now();
   std::int64_t last_seen = -1;
   while (true) {
-    result.hands = stored_hands(*db);
+    result.hands = stored_hands(db);
     if (result.hands >= expected_hands) {
       result.complete = true;
       break;
@@ -179,12 +198,12 @@ Result<BurstResult> run_burst(const fs::path& dir, const std::vector<SourceFile>
     // A file read while still being written is stored again when its last
     // change arrives; wait for its ledger row to say so.
     const auto settle_start = Clock::now();
-    while (files_stored_whole(*db) < static_cast<std::int64_t>(files.size()) &&
+    while (files_stored_whole(db) < static_cast<std::int64_t>(files.size()) &&
            Clock::now() - settle_start < kQuiet) {
       std::this_thread::sleep_for(kPoll);
     }
   }
-  result.files_ok = files_stored_whole(*db);
+  result.files_ok = files_stored_whole(db);
   watcher::stop_watcher(manager);
   return result;
 }
@@ -207,6 +226,40 @@ Result<double> run_import(const fs::path& dir, const fs::path& hh) {
   if (!estimate) return std::unexpected(std::move(estimate.error()));
   state.worker->join();
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// How a watched folder is taken away and brought back.
+enum class FolderBack { Recreated, MountedOver };
+
+// Milliseconds from a file dropped 1.5 s after the folder came back until its
+// hand is stored; none when it cannot be arranged here or is never stored.
+Result<std::optional<double>> run_folder_back(const fs::path& dir, const SourceFile& file, FolderBack how) {
+  const fs::path hh = dir / "hand-histories";
+  fs::create_directories(hh);
+  auto watching = start_watching(dir, hh, std::nullopt);
+  if (!watching) return std::unexpected(std::move(watching.error()));
+  bool mounted = false;
+  if (how == FolderBack::Recreated) {
+    fs::remove_all(hh);
+    fs::create_directory(hh);
+  } else {
+    mounted = ::mount("tmpfs", hh.c_str(), "tmpfs", 0, "size=64m") == 0;
+    if (!mounted) return std::optional<double>{};
+  }
+  std::this_thread::sleep_for(1500ms);
+  const auto start = Clock::now();
+  write_file(hh / file.name, file.text, false);
+  std::optional<double> ms;
+  while (Clock::now() - start < 30s) {
+    if (stored_hands(watching->db) > 0) {
+      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      break;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  watcher::stop_watcher(*watching->manager);
+  if (mounted) ::umount2(hh.c_str(), MNT_DETACH);
+  return ms;
 }
 
 }  // namespace
@@ -276,5 +329,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("restart_lost_files=%lld\n", static_cast<long long>(files.size()) - static_cast<long long>(restarted->files_ok));
-  return burst->complete && restarted->files_ok == static_cast<std::int64_t>(files.size()) ? 0 : 1;
+
+  bool folder_back_ok = true;
+  const std::pair<FolderBack, const char*> ways[] = {{FolderBack::Recreated, "recreated"},
+                                                     {FolderBack::MountedOver, "mounted_over"}};
+  for (const auto& [how, name] : ways) {
+    auto back = run_folder_back(tmp / name, files.front(), how);
+    if (!back) {
+      std::fprintf(stderr, "watch_bench: %s\n", back.error().chain().c_str());
+      return 1;
+    }
+    if (*back) {
+      std::printf("folder_%s_store_ms=%.0f\n", name, **back);
+    } else if (how == FolderBack::MountedOver) {
+      std::fprintf(stderr, "watch_bench: no file system can be mounted here; folder_%s_store_ms not measured\n", name);
+    } else {
+      std::fprintf(stderr, "watch_bench: the file dropped into the %s folder was never stored\n", name);
+      folder_back_ok = false;
+    }
+  }
+  return burst->complete && restarted->files_ok == static_cast<std::int64_t>(files.size()) && folder_back_ok ? 0 : 1;
 }

@@ -1,13 +1,18 @@
 // Linux notifier over inotify. One thread polls the inotify descriptor and an
-// eventfd; writing the eventfd wakes the thread at once for shutdown.
+// eventfd; writing the eventfd wakes the thread at once for shutdown. The same
+// thread checks now and then that each watched folder's path still names the
+// watched inode: inotify says nothing when a file system is mounted over it.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -27,6 +32,7 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
                                      IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_EXCL_UNLINK;
+using Clock = std::chrono::steady_clock;
 
 std::string errno_text(int code) { return std::system_category().message(code); }
 
@@ -66,14 +72,40 @@ class InotifyWatcher final : public FsWatcher {
 
   Result<void> watch_recursive(const fs::path& folder) override {
     std::lock_guard lock(mutex_);
-    // The configured folder itself may be a link to a folder; below it links are not followed.
-    const int wd = inotify_add_watch(inotify_fd_, folder.c_str(), kWatchMask | IN_ONLYDIR);
-    if (wd < 0) return std::unexpected(watch_error(folder, errno));
+    // The folder itself may be a link to a folder; below it links are not
+    // followed. The watch goes on the very inode whose identity is kept, so
+    // a folder replaced meanwhile is not taken for the one watched.
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(watch_error(folder, errno));
+    struct stat st {};
+    int wd = -1;
+    int code = 0;
+    if (::fstat(fd, &st) != 0) {
+      code = errno;
+    } else {
+      const std::string self = fmt::format("/proc/self/fd/{}", fd);
+      wd = inotify_add_watch(inotify_fd_, self.c_str(), kWatchMask | IN_ONLYDIR);
+      // Without /proc the path itself is watched.
+      if (wd < 0 && errno == ENOENT) wd = inotify_add_watch(inotify_fd_, folder.c_str(), kWatchMask | IN_ONLYDIR);
+      if (wd < 0) code = errno;
+    }
+    ::close(fd);
+    if (wd < 0) return std::unexpected(watch_error(folder, code));
     watches_[wd] = folder;
+    std::erase_if(roots_, [&](const Root& r) { return r.path == folder; });
+    roots_.push_back({folder, wd, st.st_dev, st.st_ino});
     return add_subfolders(folder);
   }
 
  private:
+  // A folder given to watch_recursive: its root watch and the inode it is on.
+  struct Root {
+    fs::path path;
+    int wd;
+    dev_t dev;
+    ino_t ino;
+  };
+
   // Watches every folder below `folder` (the lock is held). Folders that vanish
   // meanwhile are skipped; any other failure is reported.
   // A folder met again by its device and inode (a bind mount of a folder
@@ -109,7 +141,8 @@ class InotifyWatcher final : public FsWatcher {
 
   // Forgets the watches of a folder that left the watched tree and of all below it.
   void drop_subtree(const fs::path& folder) {
-    const std::string prefix = folder.string() + "/";
+    std::string prefix = folder.string();
+    if (!prefix.ends_with('/')) prefix += '/';
     for (auto it = watches_.begin(); it != watches_.end();) {
       const std::string& p = it->second.native();
       if (p == folder.native() || p.starts_with(prefix)) {
@@ -121,10 +154,56 @@ class InotifyWatcher final : public FsWatcher {
     }
   }
 
+  // Ends a watched folder's watches; report_lost_roots then reports it.
+  void end_root(const Root& root) {
+    drop_subtree(root.path);
+    if (watches_.erase(root.wd) > 0) inotify_rm_watch(inotify_fd_, root.wd);
+  }
+
+  // Reports, once, every watched folder whose root watch has ended, however
+  // it ended (deleted, unmounted, moved, or dropped with a folder above it).
+  void report_lost_roots(std::vector<Result<FsEvent>>& out) {
+    for (auto it = roots_.begin(); it != roots_.end();) {
+      if (watches_.contains(it->wd)) {
+        ++it;
+        continue;
+      }
+      out.emplace_back(FsEvent{FsEventKind::Lost, {it->path}});
+      it = roots_.erase(it);
+    }
+  }
+
+  // A watched folder whose path no longer leads to its inode (gone, a file
+  // now, another folder, or a file system mounted over it) is lost.
+  void check_roots(std::vector<Result<FsEvent>>& out) {
+    std::vector<Root> changed;
+    for (const Root& root : roots_) {
+      struct stat st {};
+      if (::stat(root.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != root.dev ||
+          st.st_ino != root.ino) {
+        changed.push_back(root);
+      }
+    }
+    for (const Root& root : changed) end_root(root);
+    report_lost_roots(out);
+  }
+
+  void check_roots_now() {
+    std::vector<Result<FsEvent>> out;
+    {
+      std::lock_guard lock(mutex_);
+      check_roots(out);
+    }
+    for (auto& item : out) handler_(std::move(item));
+  }
+
   void run() {
     std::array<pollfd, 2> fds{{{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}}};
+    auto next_check = Clock::now() + kLostCheckInterval;
     while (true) {
-      if (::poll(fds.data(), fds.size(), -1) < 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_check - Clock::now());
+      const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      if (::poll(fds.data(), fds.size(), timeout) < 0) {
         if (errno == EINTR) continue;
         handler_(fail("file-change notifier stopped: {}", errno_text(errno)));
         return;
@@ -136,6 +215,11 @@ class InotifyWatcher final : public FsWatcher {
         return;
       }
       if (fds[0].revents & POLLIN) drain();
+      // Looked at by the clock, so a steady stream of changes cannot put it off.
+      if (Clock::now() >= next_check) {
+        check_roots_now();
+        next_check = Clock::now() + kLostCheckInterval;
+      }
     }
   }
 
@@ -158,6 +242,7 @@ class InotifyWatcher final : public FsWatcher {
         at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
         handle(*ev, out);
       }
+      report_lost_roots(out);
     }
     for (auto& item : out) handler_(std::move(item));
   }
@@ -170,14 +255,23 @@ class InotifyWatcher final : public FsWatcher {
     const auto found = watches_.find(ev.wd);
     if (found == watches_.end()) return;
     if (ev.mask & IN_IGNORED) {
+      // The folder was deleted or unmounted, or the watch removed.
       watches_.erase(found);
       return;
     }
+    if (ev.mask & (IN_MOVE_SELF | IN_DELETE_SELF)) {
+      // A watched folder moved away keeps its watch, now at a path that is not
+      // the one watched; a deleted one ends its watch only once the last user
+      // of the folder lets go. Below a watched parent both are handled there.
+      const auto root = std::find_if(roots_.begin(), roots_.end(), [&](const Root& r) { return r.wd == ev.wd; });
+      if (root != roots_.end()) end_root(*root);
+      return;
+    }
+    // IN_IGNORED follows at once.
+    if (ev.mask & IN_UNMOUNT) return;
     fs::path path = found->second;
     if (ev.len > 0 && ev.name[0] != '\0') path /= ev.name;
     const bool is_dir = (ev.mask & IN_ISDIR) != 0;
-    // The watch of a moved or deleted folder reports IN_*_SELF; its parent reports the child event.
-    if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) return;
 
     if (is_dir && (ev.mask & IN_MOVED_FROM)) drop_subtree(path);
     Error watch_failure;
@@ -202,8 +296,9 @@ class InotifyWatcher final : public FsWatcher {
   int inotify_fd_;
   int wake_fd_;
   FsEventHandler handler_;
-  std::mutex mutex_;  // guards watches_
+  std::mutex mutex_;  // guards watches_ and roots_
   std::unordered_map<int, fs::path> watches_;
+  std::vector<Root> roots_;
   std::thread thread_;
 };
 

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "platform/fs_watcher.hpp"
 #include "chiplore/testing/temp_dir.hpp"
@@ -30,15 +32,21 @@ class Recorder {
   }
   bool wait_for(FsEventKind kind, const fs::path& p) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, 20s, [&] {
-      for (const auto& e : events_)
-        for (const auto& q : e.paths)
-          if (e.kind == kind && q == p) return true;
-      return false;
-    });
+    return cv_.wait_for(lock, 20s, [&] { return count_locked(kind, p) > 0; });
+  }
+  std::size_t count(FsEventKind kind, const fs::path& p) {
+    std::lock_guard lock(mutex_);
+    return count_locked(kind, p);
   }
 
  private:
+  std::size_t count_locked(FsEventKind kind, const fs::path& p) const {
+    std::size_t n = 0;
+    for (const auto& e : events_)
+      for (const auto& q : e.paths) n += e.kind == kind && q == p;
+    return n;
+  }
+
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<FsEvent> events_;
@@ -107,4 +115,68 @@ TEST(FsWatcher, DestroyingAnIdleNotifierReturnsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   watcher->reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // poll waits forever without the wake
+}
+
+TEST(FsWatcher, AWatchedFolderThatGoesAwayIsReportedLostOnceAndCanBeWatchedAgain) {
+  // Each way the folder at a watched path stops being the watched one.
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& aside)> replace;
+  };
+  const Case cases[] = {
+      {"deleted", [](const fs::path& f, const fs::path&) { fs::remove_all(f); fs::create_directory(f); }},
+      {"renamed", [](const fs::path& f, const fs::path& aside) { fs::rename(f, aside); fs::create_directory(f); }},
+      {"replaced by a file", [](const fs::path& f, const fs::path&) { fs::remove_all(f); write_file(f, "x"); }},
+  };
+  TempDir dir;
+  Recorder rec;
+  auto watcher = chiplore::platform::create_fs_watcher(rec.handler());
+  ASSERT_TRUE(watcher);
+  for (const auto& c : cases) {
+    fs::create_directories(dir.path() / c.name / "sub");
+    ASSERT_TRUE((*watcher)->watch_recursive(dir.path() / c.name));
+  }
+  for (const auto& c : cases) c.replace(dir.path() / c.name, dir.path() / (std::string(c.name) + "-aside"));
+  for (const auto& c : cases) EXPECT_TRUE(rec.wait_for(FsEventKind::Lost, dir.path() / c.name)) << c.name;
+  // The paths are looked at every few seconds too: none is reported twice.
+  std::this_thread::sleep_for(chiplore::platform::kLostCheckInterval + 1s);
+  // A folder moved away reports nothing more from where it is now.
+  write_file(dir.path() / "renamed-aside" / "sub" / "late.txt", "x");
+
+  for (const auto& c : cases) {
+    const fs::path folder = dir.path() / c.name;
+    if (!fs::is_directory(folder)) {
+      fs::remove(folder);
+      fs::create_directory(folder);
+    }
+    ASSERT_TRUE((*watcher)->watch_recursive(folder)) << c.name;
+    write_file(folder / "new.txt", "x");
+    EXPECT_TRUE(rec.wait_for(FsEventKind::Create, folder / "new.txt")) << c.name;
+    EXPECT_EQ(rec.count(FsEventKind::Lost, folder), 1u) << c.name;
+  }
+  EXPECT_EQ(rec.count(FsEventKind::Create, dir.path() / "renamed-aside" / "sub" / "late.txt"), 0u);
+}
+
+TEST(FsWatcher, APathThatComesToNameAnotherFolderIsReportedLost) {
+  // Nothing happens to the watched folder itself, so the system reports
+  // nothing: only the notifier's own look at the path finds it (as with a
+  // file system mounted over the folder).
+  TempDir dir;
+  fs::create_directories(dir.path() / "first");
+  fs::create_directories(dir.path() / "second");
+  const fs::path link = dir.path() / "HH";
+  fs::create_directory_symlink(dir.path() / "first", link);
+  Recorder rec;
+  auto watcher = chiplore::platform::create_fs_watcher(rec.handler());
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE((*watcher)->watch_recursive(link));
+  ASSERT_TRUE((*watcher)->watch_recursive(dir.path() / "second"));
+
+  fs::remove(link);
+  fs::create_directory_symlink(dir.path() / "second", link);
+  ASSERT_TRUE(rec.wait_for(FsEventKind::Lost, link));
+  EXPECT_EQ(rec.count(FsEventKind::Lost, dir.path() / "second"), 0u);
+  // The other folder's watches, on the same inode the link now leads to, stay.
+  write_file(dir.path() / "second" / "a.txt", "x");
+  EXPECT_TRUE(rec.wait_for(FsEventKind::Create, dir.path() / "second" / "a.txt"));
 }

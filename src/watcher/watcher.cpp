@@ -1,7 +1,5 @@
 #include "watcher/watcher.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -63,10 +61,19 @@ class PoisonOnUnwind {
   int at_entry_;
 };
 
-// Adds the paths of a create or modify change; records a notifier error.
-void take_change(const db::Database& db, Result<platform::FsEvent> item, std::vector<fs::path>& paths) {
+// Adds the paths of a create or modify change; records a notifier error; notes
+// a lost folder in `folders` (none: the worker is going, its successor looks
+// at the folders itself).
+void take_change(const db::Database& db, Result<platform::FsEvent> item, std::vector<fs::path>& paths,
+                 WatchedFolders* folders) {
   if (!item) {
     (void)db::add_import_event(db, "watcher", "<watcher>", "error", item.error().message());
+    return;
+  }
+  if (item->kind == platform::FsEventKind::Lost) {
+    if (folders) {
+      for (const fs::path& p : item->paths) folders->lost(db, p);
+    }
     return;
   }
   if (item->kind != platform::FsEventKind::Create && item->kind != platform::FsEventKind::Modify) return;
@@ -111,7 +118,7 @@ std::vector<ChangedFile> release(std::optional<WatchWorker> worker, const db::Da
   if (!worker) return {};
   worker->watcher.reset();  // ends its watches, delivers what the system still held, closes the events
   std::vector<fs::path> paths;
-  for (auto& item : worker->stop->drain()) take_change(db, std::move(item), paths);
+  for (auto& item : worker->stop->drain()) take_change(db, std::move(item), paths, nullptr);
   std::vector<ChangedFile> files = worker->stop->take_handed_back();
   merge_files(files, classify_files(worker->config, paths));
   return files;
@@ -135,13 +142,13 @@ void run_cycles(WatchContext& context, std::vector<ChangedFile>& pending) {
       Result<platform::FsEvent> item{platform::FsEvent{}};
       const auto next = inbox.wait_next(context.timing.wait, item);
       if (next == WatchInbox::Next::Closed) return;
-      if (next == WatchInbox::Next::TimedOut) continue;
-      take_change(context.db, std::move(item), paths);
+      if (next == WatchInbox::Next::Item) take_change(context.db, std::move(item), paths, &context.folders);
+      if (context.notifier) context.folders.look_again(context.db, *context.notifier, context.timing.recheck, paths);
       if (paths.empty()) continue;
     }
     // One pause per batch: a burst of files costs one wait, not one per change.
     std::this_thread::sleep_for(context.timing.settle);
-    for (auto& item : inbox.drain()) take_change(context.db, std::move(item), paths);
+    for (auto& item : inbox.drain()) take_change(context.db, std::move(item), paths, &context.folders);
     merge_files(pending, classify_files(context.config, paths));
 
     models::ImportSummary batch;
@@ -162,12 +169,6 @@ void run_cycles(WatchContext& context, std::vector<ChangedFile>& pending) {
     drop_done();
     tell_page(*context.app, batch);
   }
-}
-
-// A path with a NUL in it names nothing: the system would see only its first part.
-bool exists_now(const std::string& dir) {
-  struct stat st {};
-  return dir.find('\0') == std::string::npos && ::stat(dir.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -280,7 +281,6 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
 
   std::vector<std::string> dirs;
   if (config.watcher_enabled) dirs = configured_import_dirs(config);
-  std::erase_if(dirs, [](const std::string& d) { return !exists_now(d); });
   if (dirs.empty()) {
     without_worker();
     return {};
@@ -295,19 +295,29 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
     without_worker();
     return std::unexpected(std::move(notifier.error()));
   }
+  WatchedFolders folders;
+  std::vector<std::string> missing;
   for (const std::string& dir : dirs) {
+    if (!path_exists(dir)) {
+      missing.push_back(dir);
+      continue;
+    }
     if (auto watched = (*notifier)->watch_recursive(dir); !watched) {
       notifier->reset();
       without_worker();
       return std::unexpected(std::move(watched.error()));
     }
     (void)db::add_import_event(db, "watcher", dir, "ok", "watching directory");
+    folders.add_watched(dir);
   }
+  // Recorded once every folder that exists is watched, so a failed start records none.
+  for (const std::string& dir : missing) folders.add_missing(db, dir);
   // The old watches end only now that the new ones see every change, so a
   // file written during the restart is not missed.
   std::vector<ChangedFile> carried = release(std::move(old), db);
 
-  WatchContext context{std::move(app), db, config, inbox, timing, std::move(carried)};
+  WatchContext context{std::move(app), db, config, inbox, timing, std::move(carried), notifier->get(),
+                       std::move(folders)};
   WatchWorker worker{std::move(*notifier), inbox, std::nullopt, config};
   worker.thread.emplace(watch_loop, std::move(context));
 

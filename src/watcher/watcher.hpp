@@ -23,6 +23,7 @@
 #include "models/app_config.hpp"
 #include "platform/fs_watcher.hpp"
 #include "watcher/watch_inbox.hpp"
+#include "watcher/watched_folders.hpp"
 
 namespace chiplore::watcher {
 
@@ -30,6 +31,7 @@ struct WatchTiming {
   std::chrono::milliseconds wait{400};    // longest wait for a change before looking at stop again
   std::chrono::milliseconds settle{350};  // pause after a change, so the writer can finish the file
   ingest::ReadRetry read{};
+  std::chrono::milliseconds recheck{1000};  // how often a folder that is not there is looked for
 };
 
 // The running watcher: the notifier (its watches live as long as it does),
@@ -79,14 +81,20 @@ struct WatchContext {
   std::shared_ptr<WatchInbox> inbox;  // changes and stop requests
   WatchTiming timing;
   std::vector<ChangedFile> carried;   // handed over by the worker this one replaces
+  // The worker's notifier, to watch again a folder that was lost; it outlives
+  // the thread, which is always joined first. None: lost folders stay lost.
+  platform::FsWatcher* notifier = nullptr;
+  WatchedFolders folders;
 };
 
 // Stops the running worker, then starts a new one when the configuration
-// enables the watcher and names a folder that exists. Each watched folder
-// gets a "watching directory" import event. Fails with the notifier's error
-// when a folder cannot be watched; no worker runs then. No change the old
-// worker was told of is lost: the files it had not imported go to the new
-// worker, or are imported before this returns when none starts.
+// enables the watcher and names a folder. Each watched folder gets a
+// "watching directory" import event; a folder that does not exist gets an
+// error event naming it, and is watched once it is there (see
+// WatchedFolders). Fails with the notifier's error when an existing folder
+// cannot be watched; no worker runs then. No change the old worker was told
+// of is lost: the files it had not imported go to the new worker, or are
+// imported before this returns when none starts.
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing = {});
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
@@ -102,7 +110,9 @@ void stop_watcher(WatchManager& manager);
 // imports every distinct file changed meanwhile once, in path order, and
 // sends one "data-updated" for the batch. A stop between two files leaves
 // the rest to the next worker; a failure ends the thread with an import
-// event of kind "watcher", never the program.
+// event of kind "watcher", never the program. A folder the notifier reports
+// lost, or that was missing, is looked for every `recheck` and imported from
+// once it is back.
 void watch_loop(WatchContext context) noexcept;
 
 // The notifier's handler: hands each change to the watcher thread.

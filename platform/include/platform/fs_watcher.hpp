@@ -1,8 +1,16 @@
 // File-change notifier: watches folders recursively and reports changed
 // entries to a handler on the notifier's own thread. One interface; the
 // Linux implementation sits on inotify.
+//
+// A folder given to watch_recursive can go away under the watch: deleted,
+// moved, unmounted, replaced by a file, or a file system mounted over it.
+// The notifier then ends its watches and reports it once as Lost; it learns
+// of most of these from the system at once, and of the rest (a mount over
+// the folder, a link that now leads elsewhere) by looking at what the path
+// names every kLostCheckInterval. Watching it again is the caller's move.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,7 +27,12 @@ enum class FsEventKind {
   Modify,  // an entry's content or attributes changed
   Remove,  // an entry disappeared (deleted, or moved out)
   Other,
+  Lost,    // a folder given to watch_recursive is no longer watched (its path, as given)
 };
+
+// How often the notifier checks that each watched folder's path still names
+// the folder it watches (same device and inode).
+inline constexpr std::chrono::seconds kLostCheckInterval{2};
 
 struct FsEvent {
   FsEventKind kind = FsEventKind::Any;
@@ -42,6 +55,8 @@ class FsWatcher {
 
   // Watches the folder and every folder below it, also those that appear
   // later. Fails with a message naming the folder when it cannot be watched.
+  // Safe to call from any thread but the handler's, also to watch again a
+  // folder reported Lost.
   virtual Result<void> watch_recursive(const std::filesystem::path& folder) = 0;
 };
 

@@ -176,9 +176,9 @@ TEST_F(EventsTest, SaveConfigRestartsTheWatcherAndAnswersTheDecodedConfig) {
   const CommandReply on = call("save_config", fmt::format(R"({{"config": {{"heroName": "Hero",
       "handHistoryDir": "{}", "tournamentSummaryDir": null, "watcherEnabled": true, "extra": 1}}}})",
                                                           (dir / "hh").string()));
-  // The folder does not exist yet: nothing to watch, and no error.
+  // The folder does not exist yet: no error; the watcher runs to watch it once it is there.
   ASSERT_TRUE(on.ok) << on.body;
-  EXPECT_FALSE(state->watch->running());
+  EXPECT_TRUE(state->watch->running());
   fs::create_directories(dir / "hh");
   ASSERT_TRUE(call("save_config", fmt::format(R"({{"config": {{"heroName": "Hero", "handHistoryDir": "{}",
       "watcherEnabled": true}}}})", (dir / "hh").string())).ok);

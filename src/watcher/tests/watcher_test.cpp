@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr WatchTiming kFast{50ms, 30ms, {5, 5ms}};
+constexpr WatchTiming kFast{50ms, 30ms, {5, 5ms}, 100ms};
 
 class Watcher : public ::testing::Test {
  protected:
@@ -54,6 +54,15 @@ class Watcher : public ::testing::Test {
   std::size_t watching_events() {
     std::size_t n = 0;
     for (const auto& e : testkit::import_events(db)) n += e.message == "watching directory";
+    return n;
+  }
+
+  // The watcher's events of this status that name the folder.
+  std::size_t folder_events(const fs::path& folder, const std::string& status) {
+    std::size_t n = 0;
+    for (const auto& e : testkit::import_events(db)) {
+      n += e.kind == "watcher" && e.path == folder.string() && e.status == status;
+    }
     return n;
   }
 
@@ -115,14 +124,18 @@ TEST_F(Watcher, StartsOnlyWhatTheConfigurationAsks) {
   config.watcher_enabled = true;
   config.hand_history_dir = (dir / "none1").string();
   config.tournament_summary_dir = (dir / "none2").string();
+  // Missing folders are recorded, and the watcher runs to pick them up once they are there.
   ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
-  EXPECT_FALSE(manager.running());
+  EXPECT_TRUE(manager.running());
   EXPECT_EQ(watching_events(), 0u);
+  EXPECT_EQ(folder_events(dir / "none1", "error"), 1u);
+  EXPECT_EQ(folder_events(dir / "none2", "error"), 1u);
 
   config.tournament_summary_dir = ts.string();  // one missing, one present
   ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
   EXPECT_TRUE(manager.running());
   EXPECT_EQ(watching_events(), 1u);
+  EXPECT_EQ(folder_events(dir / "none1", "error"), 2u);
 
   // A start that turns it off leaves nothing running.
   config.watcher_enabled = false;
@@ -154,11 +167,12 @@ TEST_F(Watcher, AFolderInsideItselfOrAPathWithANulNeverHoldsTheStart) {
     stop_watcher(manager);
     std::_Exit(as_expected ? 0 : 1);
   };
-  // The system would see only the existing folders before the NUL: these name none.
+  // The system would see only the existing folders before the NUL: these
+  // name none, and are looked for as missing folders are.
   models::AppConfig nul = config;
   nul.hand_history_dir = hh.string() + std::string(1, '\0') + "x";
   nul.tournament_summary_dir = ts.string() + std::string(1, '\0');
-  EXPECT_EXIT(start_within(nul, false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(start_within(nul, true), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(start_within(config, true), ::testing::ExitedWithCode(0), "");
   if (!loop.mounted()) GTEST_SKIP() << "no bind mount here (" << loop.why_not() << "); the NUL case ran";
 }
@@ -217,7 +231,7 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
 
 TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   auto inbox = std::make_shared<WatchInbox>();
-  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, {}});
+  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, {}, nullptr, {}});
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.
   forward_watch_event(*inbox, platform::FsEvent{platform::FsEventKind::Create, {hh / "gone.txt"}});
@@ -319,4 +333,113 @@ TEST_F(Watcher, AFailureEscapingAStartPoisonsTheManager) {
     EXPECT_EQ(refused.error().message(), "watch manager mutex poisoned");
   }
   EXPECT_FALSE(manager.running());
+}
+
+TEST_F(Watcher, AFolderThatGoesAwayIsRecordedOnceAndWatchedAgainOnceItIsBack) {
+  // Each way a watched folder stops being the one watched, and how it comes back.
+  struct Case {
+    const char* name;
+    bool summaries;  // the summary folder, not the hand-history folder
+    std::function<void(const fs::path& folder, const fs::path& aside)> lose;
+    std::function<void(const fs::path& folder, const fs::path& aside)> bring_back;
+  };
+  const Case cases[] = {
+      {"deleted", false, [](const fs::path& f, const fs::path&) { fs::remove_all(f); },
+       [](const fs::path& f, const fs::path&) { fs::create_directory(f); }},
+      {"renamed", false, [](const fs::path& f, const fs::path& aside) { fs::rename(f, aside); },
+       [](const fs::path& f, const fs::path& aside) {
+         // A folder moved in with the file stored before, unchanged: it is not imported again.
+         const fs::path made = aside.string() + "-new";
+         fs::create_directory(made);
+         fs::rename(aside / "t0.txt", made / "t0.txt");
+         fs::rename(made, f);
+       }},
+      {"replaced by a file", false,
+       [](const fs::path& f, const fs::path&) {
+         fs::remove_all(f);
+         testkit::write_text(f, "not a folder");
+       },
+       [](const fs::path& f, const fs::path&) {
+         fs::remove(f);
+         fs::create_directory(f);
+       }},
+      {"summary folder deleted", true, [](const fs::path& f, const fs::path&) { fs::remove_all(f); },
+       [](const fs::path& f, const fs::path&) { fs::create_directory(f); }},
+  };
+  long long next = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / c.name, aside = dir / (std::string(c.name) + "-aside");
+    fs::create_directories(folder);
+    config.hand_history_dir = (c.summaries ? hh : folder).string();
+    config.tournament_summary_dir = (c.summaries ? folder : ts).string();
+    ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    // Stores a file dropped into the folder: a hand, or a summary in the summary folder.
+    auto drop = [&](const std::string& name) {
+      const long long n = next++;
+      if (c.summaries) {
+        testkit::write_text(folder / name, testkit::summary_text(n, 3));
+        return eventually([&] { return testkit::ledger_status(db, folder / name) == "ok"; });
+      }
+      const auto before = hands();
+      testkit::write_text(folder / name, testkit::hand_text(n, n));
+      return eventually([&] { return hands() == before + 1; });
+    };
+    ASSERT_TRUE(drop("t0.txt"));
+
+    c.lose(folder, aside);
+    ASSERT_TRUE(eventually([&] { return folder_events(folder, "error") == 1; }));
+    // A file written meanwhile into the folder moved away is not the watcher's.
+    if (fs::is_directory(aside)) testkit::write_text(aside / "late.txt", testkit::hand_text(900, 900));
+    c.bring_back(folder, aside);
+    ASSERT_TRUE(eventually([&] { return folder_events(folder, "ok") == 2; }));  // "watching directory" again
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(drop("t1.txt"));
+    EXPECT_EQ(folder_events(folder, "error"), 1u);
+    std::size_t t0_imports = 0;
+    for (const auto& e : testkit::import_events(db)) t0_imports += e.path == (folder / "t0.txt").string();
+    EXPECT_EQ(t0_imports, 1u);
+  }
+  EXPECT_FALSE(testkit::ledger_status(db, dir / "renamed-aside" / "late.txt"));
+}
+
+TEST_F(Watcher, AFolderMissingAtTheStartIsRecordedAndImportedFromOnceItAppears) {
+  const fs::path later = dir / "later";
+  config.hand_history_dir = later.string();
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+  EXPECT_TRUE(manager.running());
+  ASSERT_EQ(folder_events(later, "error"), 1u);
+  EXPECT_EQ(folder_events(ts, "ok"), 1u);
+
+  // It appears with files already in it, at any depth: they are new to the watcher.
+  testkit::TempDir outside;
+  testkit::write_text(outside / "later" / "t1.txt", testkit::hand_text(1, 1));
+  testkit::write_text(outside / "later" / "day" / "t2.txt", testkit::hand_text(2, 2));
+  fs::rename(outside / "later", later);
+  EXPECT_TRUE(eventually([&] { return hands() == 2; })) << hands();
+  EXPECT_TRUE(sink->wait_for("data-updated", 1, 20s));
+  testkit::write_text(later / "t3.txt", testkit::hand_text(3, 3));
+  EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
+  EXPECT_EQ(folder_events(later, "error"), 1u);
+  EXPECT_EQ(folder_events(later, "ok"), 1u);
+}
+
+TEST_F(Watcher, AFileSystemMountedOverTheFolderIsWatchedInItsPlace) {
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+  testkit::write_text(hh / "t1.txt", testkit::hand_text(1, 1));
+  ASSERT_TRUE(eventually([&] { return hands() == 1; }));
+  {
+    // Nothing happens to the folder itself: only a look at what its path names finds it.
+    const auto mount = testkit::Mount::small_file_system(hh, 1 << 20);
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a file system here (" << mount.why_not() << ")";
+    ASSERT_TRUE(eventually([&] { return folder_events(hh, "error") == 1; }));
+    ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 2; }));
+    testkit::write_text(hh / "t2.txt", testkit::hand_text(2, 2));
+    EXPECT_TRUE(eventually([&] { return hands() == 2; })) << hands();
+  }
+  // Unmounted: the folder below is back, and watched again.
+  ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 3; }));
+  EXPECT_EQ(folder_events(hh, "error"), 2u);
+  testkit::write_text(hh / "t3.txt", testkit::hand_text(3, 3));
+  EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
 }
