@@ -1,14 +1,15 @@
 // The page's lint (`npm run lint`): typescript-eslint's recommended rules and
 // the two rules of React hooks, over the page's sources and its build step.
 import js from "@eslint/js";
+import { defineConfig } from "eslint/config";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
-export default tseslint.config(
+export default defineConfig(
   { ignores: ["dist/", ".node/", "node_modules/", "bench/", "tests/"] },
   {
     files: ["src/**/*.{ts,tsx}", "build/**/*.ts", "vite.config.ts"],
-    extends: [js.configs.recommended, ...tseslint.configs.recommended],
+    extends: [js.configs.recommended, tseslint.configs.recommended],
     plugins: { "react-hooks": reactHooks },
     rules: {
       // The hooks' own rules only: the plugin's other rules judge code for
