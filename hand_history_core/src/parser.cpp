@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "chiplore/utf8.hpp"
+#include "hand_history_core/allin_ev.hpp"
 #include "hand_history_core/line_parsers.hpp"
 #include "hand_history_core/patterns.hpp"
 #include "hand_history_core/text.hpp"
 #include "hand_results.hpp"
 #include "long_runs.hpp"
-
-#if CHIPLORE_HH_HAS_ALLIN_EV
-#include "hand_history_core/allin_ev.hpp"
-#endif
 
 namespace chiplore::hh {
 
@@ -182,8 +179,7 @@ void read_line(HandParser& p, std::string_view raw, const BlockFacts& block) {
   }
 }
 
-void attach_all_in_ev([[maybe_unused]] ParsedHand& h) {
-#if CHIPLORE_HH_HAS_ALLIN_EV
+void attach_all_in_ev(ParsedHand& h) {
   // The calculator's failures must not cost the hand.
   try {
     std::optional<AllInEv> ev = compute_allin_ev(h);
@@ -191,7 +187,6 @@ void attach_all_in_ev([[maybe_unused]] ParsedHand& h) {
   } catch (...) {
     std::fputs("DEBUG: EV calculation panicked: Any { .. }\n", stderr);
   }
-#endif
 }
 
 }  // namespace

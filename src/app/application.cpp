@@ -27,6 +27,8 @@ struct Application::Impl {
   std::optional<WorkerPool> pool;
   std::optional<Dispatcher> dispatcher;
   std::shared_ptr<DashboardReadAhead> read_ahead = std::make_shared<DashboardReadAhead>();
+  // Runs a function on the thread of invoke(), set by announce_warm_up.
+  PostFn post_to_caller;
   bool shut_down = false;
 };
 
@@ -83,14 +85,13 @@ Result<void> Application::setup() {
   return {};
 }
 
-void Application::announce_warm_up() noexcept {
-  if (impl_->dispatcher && !impl_->shut_down) impl_->read_ahead->begin();
+void Application::announce_warm_up(PostFn post) {
+  if (!impl_->dispatcher || impl_->shut_down) return;
+  impl_->post_to_caller = std::move(post);
+  impl_->read_ahead->begin();
 }
 
 void Application::warm_up() noexcept {
-  // The page's first request may come while this is under way: it is
-  // answered once this is done instead of building its own beside it.
-  impl_->read_ahead->begin();
   struct Ended {
     DashboardReadAhead& ahead;
     ~Ended() { ahead.abandon(); }  // without an offer, or after it: nothing to wait for
@@ -118,11 +119,16 @@ void Application::invoke(std::string_view command, std::string_view args_json,
   if (command != "get_dashboard") {
     impl_->read_ahead->close();
   } else if (impl_->read_ahead->defer([this, args = std::string(args_json), reply]() mutable {
-               impl_->dispatcher->dispatch("get_dashboard", args, std::move(reply));
+               // On warm_up()'s thread: the command itself runs on the caller's,
+               // one at a time with the others there.
+               impl_->post_to_caller([this, args = std::move(args), reply = std::move(reply)]() mutable {
+                 if (impl_->shut_down) return reply(CommandReply{false, "the application is not running"});
+                 impl_->dispatcher->dispatch("get_dashboard", args, std::move(reply));
+               });
              })) {
-    // Answered once the read-ahead under way is done, from its thread: the
-    // main loop goes on meanwhile (serving the page's files), and the same
-    // answer is not built twice.
+    // Answered once the read-ahead under way is done: the main loop goes on
+    // meanwhile (serving the page's files), and the same answer is not
+    // built twice.
     return;
   }
   impl_->dispatcher->dispatch(command, args_json, std::move(reply), ahead);

@@ -47,17 +47,21 @@ class Application {
   // setup has succeeded. Any thread, after setup.
   void warm_up() noexcept;
   // Says that warm_up() follows, on another thread: the page's first
-  // get_dashboard, should it come before the read-ahead is done, is answered
-  // from warm_up()'s thread once it is, rather than building the same answer
-  // beside it. Call after setup has succeeded and before the page's commands
-  // are let through.
-  void announce_warm_up() noexcept;
+  // get_dashboard, should it come before the read-ahead is done, waits for
+  // it rather than building the same answer beside it, and is then answered
+  // through `post`, which runs a function on the thread that calls invoke()
+  // (the host's main loop). Call after setup has succeeded and before the
+  // page's commands are let through; `post` must work until the main loop
+  // has ended.
+  using PostFn = std::function<void(std::function<void()>)>;
+  void announce_warm_up(PostFn post);
 
-  // Answers one command exactly once, inline or later from another thread
-  // (the task commands answer from the worker pool, a get_dashboard that
-  // waits for the read-ahead from warm_up()'s thread). Unknown names answer
-  // "Command X not found". Before setup has succeeded every call is refused.
-  // A main command may send part of its answer to `ahead` first.
+  // Answers one command exactly once, inline or later (the task commands
+  // answer from the worker pool; a get_dashboard that waits for the
+  // read-ahead runs later on the caller's thread, through announce_warm_up's
+  // `post`). Every main command runs on the caller's thread. Unknown names
+  // answer "Command X not found". Before setup has succeeded every call is
+  // refused. A main command may send part of its answer to `ahead` first.
   void invoke(std::string_view command, std::string_view args_json, std::function<void(CommandReply)> reply,
               ListAhead* ahead = nullptr);
 

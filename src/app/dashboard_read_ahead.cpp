@@ -29,7 +29,7 @@ bool DashboardReadAhead::defer(std::function<void()> answer) {
 void DashboardReadAhead::offer(db::WriteStamp stamp, Clock::time_point built_at, std::string answer) {
   {
     std::lock_guard lock(mutex_);
-    if (!closed_ || !deferred_.empty()) {
+    if (!closed_) {
       stamp_ = stamp;
       built_at_ = built_at;
       answer_ = std::move(answer);
@@ -54,9 +54,6 @@ std::optional<std::string> DashboardReadAhead::take(const db::WriteStamp& stamp,
 void DashboardReadAhead::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
-  // A request that came before still takes the answer, if nothing was
-  // written meanwhile.
-  if (!deferred_.empty()) return;
   stamp_.reset();
   std::string().swap(answer_);
 }

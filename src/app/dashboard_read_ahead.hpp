@@ -24,12 +24,14 @@ class DashboardReadAhead {
   static constexpr std::chrono::seconds kMaxAge{10};
   // The read-ahead begins: a request that comes meanwhile is answered once
   // it ends (defer), rather than building the same answer beside it. Ends
-  // with offer() or abandon(), which run what was deferred, on their thread.
+  // with offer() or abandon(), which run what was deferred, on their thread
+  // (the caller moves each request's answer to where it belongs).
   void begin();
   void abandon();
   // While a read-ahead is under way and the offer open, keeps `answer` to
   // be run when it ends and gives true; else false, and `answer` is not run.
-  // A request kept so still takes the offer if close() comes meanwhile.
+  // A request kept so finds the offer ended if close() comes meanwhile, and
+  // builds its own.
   bool defer(std::function<void()> answer);
 
   // The answer built at `built_at` from the data as of `stamp` (taken before

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
     desktop::test_setup_delay();
     auto ok = backend.setup();
     if (!ok) setup_failure = ok.error().message();
-    if (ok) backend.announce_warm_up();  // before the page's first get_dashboard can be let through
+    // Before the page's first get_dashboard can be let through; the answer
+    // it may wait for is posted to the main loop like every main command's.
+    if (ok) backend.announce_warm_up([&host](std::function<void()> fn) { host->post(std::move(fn)); });
     host->post([&, failed = !ok] {
       if (failed) {
         // Reported before the box is shown: a program killed while it is

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/application.hpp"
 #include "app/dashboard_read_ahead.hpp"
@@ -38,7 +43,9 @@ TEST(DashboardReadAhead, HandsOutTheAnswerOnlyWhileNothingHasChanged) {
     ahead.offer(at_build, built, "{\"answer\":1}");
     const auto taken = ahead.take(c.now_stamp, built + c.later);
     EXPECT_EQ(taken.has_value(), c.handed_out) << c.what;
-    if (c.handed_out) EXPECT_EQ(*taken, "{\"answer\":1}") << c.what;
+    if (c.handed_out) {
+      EXPECT_EQ(*taken, "{\"answer\":1}") << c.what;
+    }
     // Whatever the first call found, a second one builds its own.
     EXPECT_FALSE(ahead.open()) << c.what;
     EXPECT_FALSE(ahead.take(at_build, built + 1ms)) << c.what;
@@ -68,20 +75,17 @@ TEST(DashboardReadAhead, ARequestDuringTheReadAheadIsAnsweredWhenItEnds) {
   EXPECT_FALSE(ended.defer([] { ADD_FAILURE() << "kept after the offer ended"; }));
   ended.abandon();
 
-  // Another command after the request ends the offer for later calls only:
-  // the request still takes the answer, unless something was written.
-  for (const bool written : {false, true}) {
-    DashboardReadAhead ahead;
-    ahead.begin();
-    std::optional<std::optional<std::string>> answered;
-    const db::WriteStamp now_stamp = written ? db::WriteStamp{2, 1} : db::WriteStamp{1, 1};
-    EXPECT_TRUE(ahead.defer([&] { answered = ahead.take(now_stamp, Clock::now()); }));
-    ahead.close();
-    ahead.offer({1, 1}, Clock::now(), "ready");
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(*answered, written ? std::nullopt : std::optional<std::string>("ready"));
-    EXPECT_FALSE(ahead.take({1, 1}, Clock::now()));
-  }
+  // Another command after the request ends the offer for it too: it is
+  // still run when the read-ahead ends, finds the offer ended, as
+  // get_dashboard does, and builds its own; the late answer is not kept.
+  DashboardReadAhead overtaken;
+  overtaken.begin();
+  std::optional<bool> found_open;
+  EXPECT_TRUE(overtaken.defer([&] { found_open = overtaken.open(); }));
+  overtaken.close();
+  overtaken.offer({1, 1}, Clock::now(), "ready");
+  EXPECT_EQ(found_open, false);
+  EXPECT_FALSE(overtaken.take({1, 1}, Clock::now()));
 }
 
 TEST(DashboardReadAhead, AnOfferAfterTheEndIsDropped) {
@@ -96,6 +100,47 @@ TEST(DashboardReadAhead, AnOfferAfterTheEndIsDropped) {
   closed.offer({1, 1}, now, "late");
   EXPECT_FALSE(closed.take({1, 1}, now));
 }
+
+// The host's main loop as the application sees it: functions posted from
+// any thread, run in order on the thread that runs run_posted().
+class PostedQueue {
+ public:
+  Application::PostFn poster() {
+    return [this](std::function<void()> fn) {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(fn));
+      ready_.notify_one();
+    };
+  }
+  // Runs what is posted until `done` holds, waiting at most `limit` for more.
+  void run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(mutex_);
+        if (!ready_.wait_until(lock, until, [&] { return !queue_.empty(); })) return;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+  }
+  // Runs what has been posted so far, without waiting.
+  void run_ready() {
+    std::deque<std::function<void()>> ready;
+    {
+      std::lock_guard lock(mutex_);
+      ready.swap(queue_);
+    }
+    for (auto& fn : ready) fn();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+};
 
 class ReadAheadTest : public ::testing::Test {
  protected:
@@ -160,19 +205,58 @@ TEST_F(ReadAheadTest, AnotherCommandFirstEndsTheOffer) {
 }
 
 // The page's first dashboard, asked for before the read-ahead is done, is
-// the read-ahead's answer, given once it is done; a call after that builds
-// its own at once.
+// the read-ahead's answer, given on the caller's thread once it is done; a
+// call after that builds its own at once.
 TEST_F(ReadAheadTest, AFirstCallBeforeTheReadAheadIsDoneIsAnsweredByIt) {
   ASSERT_TRUE(app.setup());
-  app.announce_warm_up();
+  PostedQueue main_loop;
+  app.announce_warm_up(main_loop.poster());
   std::optional<CommandReply> first;
   app.invoke("get_dashboard", "{}", [&](CommandReply r) { first = std::move(r); });
   EXPECT_FALSE(first);
   write_from_another_connection();  // before the read-ahead: in its answer
   app.warm_up();
-  ASSERT_TRUE(first && first->ok);
+  EXPECT_FALSE(first) << "answered off the caller's loop";
+  main_loop.run_until([&] { return first.has_value(); });
+  ASSERT_TRUE(first && first->ok) << (first ? first->body : "no answer");
   EXPECT_NE(first->body.find("written elsewhere"), std::string::npos);
   EXPECT_TRUE(call("get_dashboard").ok);
+}
+
+// The start-up as the program runs it: the read-ahead on a thread of its
+// own, the page's first get_dashboard waiting for it, and the page's other
+// calls answered meanwhile on the main thread. Every main command, the
+// waiting one too, runs on the main thread; the ThreadSanitizer build runs
+// this test to see that nothing else touches what they share.
+TEST_F(ReadAheadTest, CommandsDuringTheReadAheadRunOnTheCallersThread) {
+  ASSERT_TRUE(app.setup());
+  PostedQueue main_loop;
+  app.announce_warm_up(main_loop.poster());
+  const std::thread::id main_thread = std::this_thread::get_id();
+
+  std::optional<CommandReply> dashboard;
+  std::thread::id answered_on;
+  app.invoke("get_dashboard", "{}", [&](CommandReply r) {
+    answered_on = std::this_thread::get_id();
+    dashboard = std::move(r);
+  });
+  std::thread warm_up([&] { app.warm_up(); });
+  // The page's other calls while the read-ahead runs, and after its answer
+  // is posted: each answered at once, on this thread.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  int rounds_after = 0;
+  while (rounds_after < 3 && std::chrono::steady_clock::now() < until) {
+    for (std::string_view name : {"get_import_progress", "get_config", "get_hands"}) {
+      const CommandReply reply = call(name);
+      EXPECT_TRUE(reply.ok) << name << ": " << reply.body;
+    }
+    main_loop.run_ready();
+    if (dashboard) ++rounds_after;
+  }
+  warm_up.join();
+  ASSERT_TRUE(dashboard);
+  EXPECT_TRUE(dashboard->ok) << dashboard->body;
+  EXPECT_EQ(answered_on, main_thread);
 }
 
 }  // namespace

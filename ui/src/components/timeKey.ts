@@ -45,7 +45,7 @@ export function timeKey(text: string | null | undefined): number {
     millis = digit(text, 20) * 100 + two(text, 21);
     at = 23;
   }
-  let offset = 0;
+  let offset: number;
   const sign = text.charCodeAt(at);
   if (sign === 90 && length === at + 1) {
     offset = 0;

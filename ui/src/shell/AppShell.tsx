@@ -131,7 +131,8 @@ export function AppShell() {
         );
     }
     // displayKey: a new zone or currency formats the view anew.
-  }, [loading, progress, snapshot, reloadDashboard, view, displayKey]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loading, progress, snapshot, reloadDashboard, setError, view, displayKey]);
 
   return (
     <div className="app-container">

@@ -10,7 +10,7 @@ export function nextTheme(theme: Theme): Theme {
 
 // Only the exact stored words count; anything else starts light.
 export function readStoredTheme(): Theme {
-  let stored: string | null = null;
+  let stored: string | null;
   try {
     stored = window.localStorage.getItem(THEME_STORAGE_KEY);
   } catch {
