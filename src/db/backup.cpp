@@ -9,11 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <mutex>
 #include <optional>
-#include <random>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,9 +17,9 @@
 
 #include <fmt/format.h>
 
-#include "chiplore/regex.hpp"
 #include "db/clock.hpp"
 #include "db/import_log.hpp"
+#include "db/partial_file.hpp"
 #include "db/schema.hpp"
 
 namespace chiplore::db {
@@ -35,13 +31,10 @@ constexpr std::size_t kLabelMax = 48;
 constexpr int kRestoreBusyPauses = 2;
 constexpr auto kRestoreBusyPause = std::chrono::milliseconds(100);
 constexpr auto kBusyTimeout = std::chrono::milliseconds(5000);
-constexpr std::array<std::string_view, 3> kLiveSidecars = {"-wal", "-shm", "-journal"};
 // Tables without which a file is not one of ours.
 constexpr std::array<std::string_view, 2> kRequiredTables = {"tournaments", "hands"};
 
 Error system_error_of(const std::error_code& ec) { return Error(ec.message()); }
-
-Error errno_error(int err) { return system_error_of(std::error_code(err, std::generic_category())); }
 
 Error code_error(int rc) { return Error(fmt::format("{} (code {})", sqlite3_errstr(rc), rc)); }
 
@@ -141,173 +134,6 @@ Result<Connection> open_unchanging(const fs::path& path) {
   options.read_only = true;
   options.create = false;
   return Connection::open(file_uri(absolute_or_same(path), "mode=ro&immutable=1"), options);
-}
-
-// Creates a new, empty file that did not exist. False when the name is
-// taken; any other failure is the system's error.
-Result<bool> create_exclusive(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wbx");
-  if (f == nullptr) {
-    if (errno == EEXIST) return false;
-    return fail(errno_error(errno));
-  }
-  std::fclose(f);
-  return true;
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  for (std::string_view suffix : kLiveSidecars) fs::remove(path.string() + std::string(suffix), ec);
-}
-
-// The names of the partial files this process is writing now: a clean-up
-// before another copy leaves them alone. A name holds 64 random bits, so
-// the name alone tells them apart.
-class PartialsInUse {
- public:
-  static PartialsInUse& instance() {
-    static PartialsInUse partials;
-    return partials;
-  }
-  void add(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    names_.insert(name);
-  }
-  void remove(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    names_.erase(name);
-  }
-  bool contains(const std::string& name) const {
-    std::lock_guard lock(mutex_);
-    return names_.contains(name);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::set<std::string> names_;
-};
-
-// A copy on its way to a final name, written beside it as
-// ".<final name>.partial-<16 hex digits>": hidden, and of a form no other
-// file takes. Removed with its journal files unless it is given the final
-// name, which then names only a complete copy that is on the disk.
-class PartialFile {
- public:
-  static Result<PartialFile> beside(const fs::path& final_path) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    const fs::path folder = final_path.parent_path();
-    const std::string stem = final_path.filename().string();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = fmt::format(".{}.partial-{:016x}", stem, random());
-      // Noted before it exists, so that no clean-up can see it unnoted.
-      PartialsInUse::instance().add(name);
-      auto created = create_exclusive(folder / name);
-      if (created && *created) return PartialFile(folder / name);
-      PartialsInUse::instance().remove(name);
-      if (!created) return fail(std::move(created.error()));
-    }
-    return fail("no free temporary name beside {}", excerpt(path_text(final_path)));
-  }
-
-  PartialFile(PartialFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  PartialFile& operator=(PartialFile&&) = delete;
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-  ~PartialFile() {
-    if (path_.empty()) return;
-    remove_quietly(path_);
-    PartialsInUse::instance().remove(path_.filename().string());
-  }
-
-  const fs::path& path() const noexcept { return path_; }
-
-  // Puts what SQLite wrote on the disk; the connection must be closed.
-  Result<void> sync() const {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno_error(errno));
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0) return fail(errno_error(err));
-    return {};
-  }
-
-  // Gives the copy its final name. With `replace` false an existing file is
-  // never replaced: false then, and the copy stays partial.
-  Result<bool> rename_to(const fs::path& final_path, bool replace) {
-    int rc = replace ? ::rename(path_.c_str(), final_path.c_str())
-                     : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system without the exclusive rename: a name nobody holds now.
-      std::error_code ec;
-      if (fs::exists(fs::symlink_status(final_path, ec))) return false;
-      rc = ::rename(path_.c_str(), final_path.c_str());
-    }
-    if (rc != 0) {
-      if (!replace && errno == EEXIST) return false;
-      return fail(errno_error(errno));
-    }
-    sync_folder(final_path.parent_path());
-    PartialsInUse::instance().remove(path_.filename().string());
-    remove_quietly(path_);  // only journal files SQLite may have left beside it
-    path_.clear();
-    return true;
-  }
-
- private:
-  explicit PartialFile(fs::path path) : path_(std::move(path)) {}
-
-  // The new name on the disk too. Best effort: some file systems cannot
-  // sync a folder, and the copy itself is on the disk by now.
-  static void sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-  }
-
-  fs::path path_;
-};
-
-// ".<final name>.partial-<16 hex digits>", or a journal file SQLite keeps
-// beside one; group 1 is the partial file, group 2 its final name.
-const Regex& partial_name() {
-  static const Regex regex(R"(^(\.(.+)\.partial-[0-9a-f]{16})(?:-wal|-shm|-journal)?$)");
-  return regex;
-}
-
-// The name of a labelled backup; earlier versions reserved it as an empty
-// file before the copy, and an interrupted copy left it empty.
-const Regex& backup_name() {
-  static const Regex regex(R"(^chiplore-[A-Za-z0-9_-]*-[0-9]{8}-[0-9]{6}(?:-[0-9]+)?\.sqlite3$)");
-  return regex;
-}
-
-struct LeftoverRule {
-  std::optional<std::string> only_final_name;  // only the partial files of this name
-  bool empty_backups = false;                  // also empty files under a backup's name
-};
-
-// Removes from `folder` what copies that never finished (ended by a crash
-// or a kill) left: their partial files with SQLite's journal files beside
-// them and, where asked, empty files under a backup's name. Links, folders
-// and the copies this process is making now are left alone.
-void remove_leftovers_in(const fs::path& folder, const LeftoverRule& rule) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code entry_ec;
-    if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
-    const std::string name = it->path().filename().string();
-    if (auto match = partial_name().find(name)) {
-      if (PartialsInUse::instance().contains(std::string(match->group_or_empty(1)))) continue;
-      if (rule.only_final_name && match->group_or_empty(2) != *rule.only_final_name) continue;
-      fs::remove(it->path(), entry_ec);
-    } else if (rule.empty_backups && backup_name().is_match(name) && it->file_size(entry_ec) == 0 && !entry_ec) {
-      fs::remove(it->path(), entry_ec);
-    }
-  }
 }
 
 // The online copy from `source` into `destination`, 100 pages a step.
@@ -416,10 +242,14 @@ bool could_not_open_beside(Connection& conn) {
   return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
 }
 
+// A write-ahead log or a rollback journal with content beside the source:
+// part of what it holds, which a read of the file alone would pass over.
 bool has_log_of_its_own(const fs::path& source) {
-  std::error_code ec;
-  const auto size = fs::file_size(source.string() + "-wal", ec);
-  return !ec && size > 0;
+  return std::ranges::any_of(std::array<std::string_view, 2>{"-wal", "-journal"}, [&](std::string_view suffix) {
+    std::error_code ec;
+    const auto size = fs::file_size(source.string() + std::string(suffix), ec);
+    return !ec && size > 0;
+  });
 }
 
 // Opens and checks the restore source. A source that SQLite cannot read in
@@ -524,7 +354,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 bool names_live_file(const fs::path& path, const fs::path& db_path) {
   std::vector<fs::path> live = {db_path};
-  for (std::string_view suffix : kLiveSidecars) live.emplace_back(db_path.string() + std::string(suffix));
+  for (std::string_view suffix : kJournalSuffixes) live.emplace_back(db_path.string() + std::string(suffix));
 
   // A sidecar that does not exist yet still must not be written: compare the
   // folder by identity and the name as text.
@@ -643,7 +473,7 @@ Result<fs::path> restore_from(const Database& db, const fs::path& source) {
   if (const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); fd >= 0) {
     ::close(fd);
   } else {
-    return restore_failed(shown, errno_error(errno));
+    return restore_failed(shown, system_error_of(std::error_code(errno, std::generic_category())));
   }
   if (fs::file_size(source, ec) == 0 && !ec) return fail("restore source is not a database: {}", shown);
 
