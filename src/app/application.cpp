@@ -55,6 +55,7 @@ Result<void> Application::Impl::run_setup() {
 
   auto db = db::open_database(*dir / kDatabaseName);
   if (!db) return fail(where_the_data_is(std::move(db.error()), *dir / kDatabaseName));
+  db::remove_partial_files(*dir / kDatabaseName);  // of copies a crash or a kill ended
   state.emplace(make_app_state(std::move(*db)));
   pool.emplace();
   CommandContext context{*state, events, *dir};

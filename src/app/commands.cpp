@@ -281,7 +281,10 @@ Result<std::string> get_ev_timeline(CommandContext& c, const Args& a) {
                                 a.optional_text(2)));
 }
 
+// The import would go on storing into the cleared tables and report what it
+// stored before the clear as well.
 Result<std::string> clear_data(CommandContext& c, const Args&) {
+  if (c.state.import.running->load()) return fail("cannot clear data while an import is running");
   return answer_null_with_update(c, db::clear_all_data(c.state.db));
 }
 
@@ -306,6 +309,7 @@ Result<std::string> create_database_backup(CommandContext& c, const Args&) {
 }
 
 Result<std::string> export_database(CommandContext& c, const Args& a) {
+  // The absolute path of the file written, also for a relative target.
   auto path = db::backup_to(c.state.db, a.text(0));
   if (!path) return std::unexpected(std::move(path.error()));
   const std::string text = db::path_text(*path);

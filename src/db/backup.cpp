@@ -1,13 +1,15 @@
 #include "db/backup.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,6 +19,7 @@
 
 #include "db/clock.hpp"
 #include "db/import_log.hpp"
+#include "db/partial_file.hpp"
 #include "db/schema.hpp"
 
 namespace chiplore::db {
@@ -28,13 +31,27 @@ constexpr std::size_t kLabelMax = 48;
 constexpr int kRestoreBusyPauses = 2;
 constexpr auto kRestoreBusyPause = std::chrono::milliseconds(100);
 constexpr auto kBusyTimeout = std::chrono::milliseconds(5000);
-constexpr std::array<std::string_view, 3> kLiveSidecars = {"-wal", "-shm", "-journal"};
 // Tables without which a file is not one of ours.
 constexpr std::array<std::string_view, 2> kRequiredTables = {"tournaments", "hands"};
 
 Error system_error_of(const std::error_code& ec) { return Error(ec.message()); }
 
 Error code_error(int rc) { return Error(fmt::format("{} (code {})", sqlite3_errstr(rc), rc)); }
+
+// An outer message that also says why, so that the one line a caller shows
+// names the cause; the cause stays attached below it.
+Error with_cause(std::string outer, Error cause) {
+  std::string text = fmt::format("{} ({})", outer, cause.message());
+  return Error(std::move(text), std::move(cause));
+}
+
+std::unexpected<Error> backup_failed(const std::string& shown, Error cause) {
+  return fail(with_cause(fmt::format("failed to back up database to {}", shown), std::move(cause)));
+}
+
+std::unexpected<Error> restore_failed(const std::string& shown, Error cause) {
+  return fail(with_cause(fmt::format("failed to restore database from {}", shown), std::move(cause)));
+}
 
 // The error of a failed backup step: the connection's own message when it
 // describes this result, else the result code's text.
@@ -45,59 +62,78 @@ Error step_error(Connection& conn, int rc) {
   return code_error(rc);
 }
 
-Result<void> create_parent(const fs::path& target) {
+// The folders an export made above its target; removed again (when still
+// empty) unless the export succeeded, so a refused export leaves none.
+struct MadeFolders {
+  MadeFolders() = default;
+  MadeFolders(const MadeFolders&) = delete;
+  MadeFolders& operator=(const MadeFolders&) = delete;
+  ~MadeFolders() {
+    std::error_code ec;
+    for (const fs::path& folder : deepest_first) fs::remove(folder, ec);
+  }
+  void keep() { deepest_first.clear(); }
+  std::vector<fs::path> deepest_first;
+};
+
+// Creates the missing folders above an absolute `target`, noting in `made`
+// those it created.
+Result<void> create_parent(const fs::path& target, MadeFolders& made) {
   const fs::path parent = target.parent_path();
   if (parent.empty()) return {};
   std::error_code ec;
+  for (fs::path p = parent; p.has_relative_path(); p = p.parent_path()) {
+    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found) break;
+    made.deepest_first.push_back(p);
+  }
   fs::create_directories(parent, ec);
   if (ec) return fail(system_error_of(ec).context(fmt::format("failed to create {}", excerpt(path_text(parent)))));
   return {};
 }
 
+// A "file:" URI for an absolute path, every byte but the plain ones escaped.
+std::string file_uri(const fs::path& absolute, std::string_view query) {
+  std::string uri = "file://";
+  for (const char ch : absolute.native()) {
+    const auto byte = static_cast<unsigned char>(ch);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    if (plain) {
+      uri.push_back(ch);
+    } else {
+      uri += fmt::format("%{:02X}", byte);
+    }
+  }
+  uri += '?';
+  uri += query;
+  return uri;
+}
+
+fs::path absolute_or_same(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  return ec ? path : absolute;
+}
+
 // Opens another file with the live connection's flags and busy timeout.
 // The path is made absolute so that a name beginning "file:" is never read as a URI.
 Result<Connection> open_other(const fs::path& path, bool create) {
-  std::error_code ec;
-  fs::path absolute = fs::absolute(path, ec);
-  if (ec) absolute = path;
   OpenOptions options;
   options.create = create;
-  auto conn = Connection::open(absolute.string(), options);
+  auto conn = Connection::open(absolute_or_same(path).string(), options);
   if (!conn) return conn;
   if (auto set = conn->set_busy_timeout(kBusyTimeout); !set) return fail(std::move(set.error()));
   return conn;
 }
 
-// Creates a new, empty file that did not exist. False when the name is
-// taken; any other failure is the system's error.
-Result<bool> create_exclusive(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wbx");
-  if (f == nullptr) {
-    if (errno == EEXIST) return false;
-    return fail(system_error_of(std::error_code(errno, std::generic_category())));
-  }
-  std::fclose(f);
-  return true;
-}
-
-// A fresh file beside `target` for the copy to go into.
-Result<fs::path> reserve_temp_beside(const fs::path& target) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  const fs::path folder = target.parent_path();
-  const std::string stem = target.filename().string();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = folder / fmt::format(".{}.partial-{:016x}", stem, random());
-    auto created = create_exclusive(candidate);
-    if (!created) return fail(std::move(created.error()));
-    if (*created) return candidate;
-  }
-  return fail("no free temporary name beside {}", excerpt(path_text(target)));
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  for (std::string_view suffix : kLiveSidecars) fs::remove(path.string() + std::string(suffix), ec);
+// Opens a file that nobody changes for reading only, without locks and
+// without the shared-memory and log files SQLite would otherwise make
+// beside a database in write-ahead-log mode: nothing is written near it.
+Result<Connection> open_unchanging(const fs::path& path) {
+  OpenOptions options;
+  options.read_only = true;
+  options.create = false;
+  return Connection::open(file_uri(absolute_or_same(path), "mode=ro&immutable=1"), options);
 }
 
 // The online copy from `source` into `destination`, 100 pages a step.
@@ -126,33 +162,62 @@ Result<void> copy_pages(Connection& destination, Connection& source, int busy_pa
   return {};
 }
 
-// A refused restore source. A source that another program holds locked is
-// not called unreadable: the copy could not be made now, as when the copy
-// itself meets the lock.
+// Copies the live database into a new partial file beside `final_path`,
+// holding the connection lock from the checkpoint to the end of the copy,
+// and puts the copy on the disk.
+Result<PartialFile> copy_live(const Database& db, const fs::path& final_path, const std::string& shown) {
+  auto partial = PartialFile::beside(final_path);
+  if (!partial) return backup_failed(shown, std::move(partial.error()));
+  {
+    auto guard = lock_connection(db);
+    if (!guard) return fail(std::move(guard.error()));
+    (void)guard->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
+    auto out = open_other(partial->path(), true);
+    if (!out) return backup_failed(shown, std::move(out.error()));
+    auto copied = copy_pages(*out, guard->connection(), 0);
+    out->close();
+    if (!copied) return backup_failed(shown, std::move(copied.error()));
+  }
+  if (auto synced = partial->sync(); !synced) return backup_failed(shown, std::move(synced.error()));
+  return partial;
+}
+
+Result<std::vector<std::string>> table_names(Connection& conn) {
+  std::vector<std::string> tables;
+  auto stmt = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+  if (!stmt) return fail(std::move(stmt.error()));
+  for (;;) {
+    auto more = stmt->step();
+    if (!more) return fail(std::move(more.error()));
+    if (!*more) break;
+    auto name = stmt->column<std::optional<std::string>>(0);
+    if (name && *name) tables.push_back(**name);
+  }
+  return tables;
+}
+
+bool has_our_tables(const std::vector<std::string>& tables) {
+  return std::ranges::all_of(kRequiredTables, [&](std::string_view required) {
+    return std::ranges::find(tables, required) != tables.end();
+  });
+}
+
+// A refused restore source. Only a file SQLite finds to be no database, or
+// a damaged one, is called not a database; a source it cannot open or read,
+// or that another program holds locked, is a restore that failed, and says why.
 std::unexpected<Error> refuse_source(Connection& conn, Error cause, std::string_view reason,
                                      const std::string& shown) {
   const int code = sqlite3_errcode(conn.handle()) & 0xFF;
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) reason = "failed to restore database from";
+  if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT) return restore_failed(shown, std::move(cause));
   return fail(std::move(cause).context(fmt::format("{} {}", reason, shown)));
 }
 
 // Checks that `conn` holds an intact database with this application's tables.
-Result<void> check_restore_source(Connection& conn, const fs::path& source) {
+Result<void> check_restore_source(Connection& conn, const std::string& shown) {
   constexpr std::string_view kNotADatabase = "restore source is not a database:";
   constexpr std::string_view kNotIntact = "restore source failed the integrity check:";
-  const std::string shown = excerpt(path_text(source));
-  std::vector<std::string> tables;
-  {
-    auto stmt = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
-    if (!stmt) return refuse_source(conn, std::move(stmt.error()), kNotADatabase, shown);
-    for (;;) {
-      auto more = stmt->step();
-      if (!more) return refuse_source(conn, std::move(more.error()), kNotADatabase, shown);
-      if (!*more) break;
-      auto name = stmt->column<std::optional<std::string>>(0);
-      if (name && *name) tables.push_back(**name);
-    }
-  }
+  auto tables = table_names(conn);
+  if (!tables) return refuse_source(conn, std::move(tables.error()), kNotADatabase, shown);
   {
     auto stmt = conn.prepare("PRAGMA integrity_check(1)");
     if (!stmt) return refuse_source(conn, std::move(stmt.error()), kNotIntact, shown);
@@ -164,46 +229,86 @@ Result<void> check_restore_source(Connection& conn, const fs::path& source) {
       return fail(cause.context(fmt::format("{} {}", kNotIntact, shown)));
     }
   }
-  for (std::string_view required : kRequiredTables) {
-    bool found = false;
-    for (const std::string& t : tables) found = found || t == required;
-    if (!found) return fail("restore source is not a Chiplore database: {}", shown);
-  }
+  if (!has_our_tables(*tables)) return fail("restore source is not a Chiplore database: {}", shown);
   return {};
 }
 
 bool has_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
 
-// A file removed, with its journal files, when the holder goes away.
-struct TempFile {
-  explicit TempFile(fs::path p) : path(std::move(p)) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (!path.empty()) remove_quietly(path);
-  }
-  fs::path path;
-};
+// True when SQLite could not make the files it keeps beside a database in
+// write-ahead-log mode (read-only media, a folder the user cannot write).
+bool could_not_open_beside(Connection& conn) {
+  const int code = sqlite3_errcode(conn.handle()) & 0xFF;
+  return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
+}
+
+// A write-ahead log or a rollback journal with content beside the source:
+// part of what it holds, which a read of the file alone would pass over.
+bool has_log_of_its_own(const fs::path& source) {
+  return std::ranges::any_of(std::array<std::string_view, 2>{"-wal", "-journal"}, [&](std::string_view suffix) {
+    std::error_code ec;
+    const auto size = fs::file_size(source.string() + std::string(suffix), ec);
+    return !ec && size > 0;
+  });
+}
+
+// Opens and checks the restore source. A source that SQLite cannot read in
+// place because it cannot write beside it is read as an unchanging file,
+// unless a log of its own lies beside it that such a read would pass over;
+// so nothing is ever written near a source on read-only media.
+Result<Connection> open_source(const fs::path& source, const std::string& shown) {
+  auto input = open_other(source, false);
+  if (!input) return restore_failed(shown, std::move(input.error()));
+  auto checked = check_restore_source(*input, shown);
+  if (checked) return input;
+  if (!could_not_open_beside(*input) || has_log_of_its_own(source)) return fail(std::move(checked.error()));
+  input->close();
+  auto unchanging = open_unchanging(source);
+  if (!unchanging) return restore_failed(shown, std::move(unchanging.error()));
+  if (auto again = check_restore_source(*unchanging, shown); !again) return fail(std::move(again.error()));
+  return unchanging;
+}
+
+// True when the source's pages are not all in its file: its header counts
+// more pages than the file holds, or the file has holes where pages should
+// be (a sparse file). A page-for-page copy would write each of them out.
+bool lacks_pages(Connection& conn, const fs::path& source) {
+  auto count = conn.query_value<std::int64_t>("PRAGMA page_count");
+  auto size = conn.query_value<std::int64_t>("PRAGMA page_size");
+  if (!count || !size || !*count || !*size) return false;
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0) return false;
+  const std::int64_t promised = **count * **size;
+  return static_cast<std::int64_t>(st.st_size) < promised || static_cast<std::int64_t>(st.st_blocks) * 512 < promised;
+}
 
 // Copies the source into a new file beside the database and runs on it the
 // steps the restore runs on the live data (the connection settings but the
 // journal, the orphan clean-up, the schema steps), then checks its
 // integrity. Gives that file, ready to be copied in; a source that fails
-// leaves no file behind.
-Result<fs::path> prove_restorable(const fs::path& db_path, Connection& source, const std::string& shown) {
+// leaves no file behind. A source that lacks pages is rebuilt from what it
+// holds instead of copied page for page, so the copy has only real pages.
+Result<PartialFile> prove_restorable(const fs::path& db_path, const fs::path& source_path, Connection& source,
+                                     const std::string& shown) {
   auto refused = [&](Error cause) {
     return fail(Error(fmt::format("restore source cannot be brought to the current schema: {} ({})", shown,
                                   cause.message()),
                       std::move(cause)));
   };
-  auto temp = reserve_temp_beside(db_path);
-  if (!temp) return fail(std::move(temp.error()).context(fmt::format("failed to restore database from {}", shown)));
-  TempFile file{*temp};
+  auto file = PartialFile::beside(db_path);
+  if (!file) return restore_failed(shown, std::move(file.error()));
+  const bool rebuild = lacks_pages(source, source_path);
+  if (rebuild) {
+    auto rebuilt = source.execute("VACUUM INTO ?1", absolute_or_same(file->path()).string());
+    if (!rebuilt) return restore_failed(shown, std::move(rebuilt.error()));
+  }
   {
-    auto out = open_other(file.path, true);
-    if (!out) return fail(std::move(out.error()).context(fmt::format("failed to restore database from {}", shown)));
-    if (auto copied = copy_pages(*out, source, kRestoreBusyPauses); !copied) {
-      return fail(std::move(copied.error()).context(fmt::format("failed to restore database from {}", shown)));
+    auto out = open_other(file->path(), true);
+    if (!out) return restore_failed(shown, std::move(out.error()));
+    if (!rebuild) {
+      if (auto copied = copy_pages(*out, source, kRestoreBusyPauses); !copied) {
+        return restore_failed(shown, std::move(copied.error()));
+      }
     }
     if (auto set = apply_settings_but_journal(*out); !set) return refused(std::move(set.error()));
     if (auto cleared = clear_orphaned_hand_rows(*out); !cleared) return refused(std::move(cleared.error()));
@@ -212,9 +317,7 @@ Result<fs::path> prove_restorable(const fs::path& db_path, Connection& source, c
     if (!verdict) return refused(std::move(verdict.error()));
     if (verdict->value_or("no verdict") != "ok") return refused(Error(verdict->value_or("no verdict")));
   }
-  fs::path kept = file.path;
-  file.path.clear();
-  return kept;
+  return file;
 }
 
 // After a failed step of a restore: the pre-restore backup is copied back,
@@ -251,7 +354,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 bool names_live_file(const fs::path& path, const fs::path& db_path) {
   std::vector<fs::path> live = {db_path};
-  for (std::string_view suffix : kLiveSidecars) live.emplace_back(db_path.string() + std::string(suffix));
+  for (std::string_view suffix : kJournalSuffixes) live.emplace_back(db_path.string() + std::string(suffix));
 
   // A sidecar that does not exist yet still must not be written: compare the
   // folder by identity and the name as text.
@@ -280,64 +383,59 @@ std::string backup_label(std::string_view reason) {
   return label;
 }
 
-Result<fs::path> backup_to(const Database& db, const fs::path& target) {
-  if (target.empty()) return fail("backup target path is required");
+void remove_partial_files(const fs::path& db_path) {
+  const fs::path folder = db_path.parent_path().empty() ? fs::path(".") : db_path.parent_path();
+  remove_leftovers_in(folder, {});
+  remove_leftovers_in(folder / "backups", {.only_final_name = std::nullopt, .empty_backups = true});
+}
+
+Result<fs::path> backup_to(const Database& db, const fs::path& given) {
+  if (given.empty()) return fail("backup target path is required");
   // The system would see only the part before the NUL: another file.
-  if (has_nul(target)) return fail("backup target path contains a NUL character");
-  if (auto made = create_parent(target); !made) return fail(std::move(made.error()));
+  if (has_nul(given)) return fail("backup target path contains a NUL character");
+  // Relative to the folder the program happened to start in, a copy would
+  // land where nobody looks: the target is made absolute and answered so.
+  std::error_code ec;
+  const fs::path target = fs::absolute(given, ec);
+  if (ec) return backup_failed(excerpt(path_text(given)), system_error_of(ec));
+  MadeFolders made;
+  if (auto created = create_parent(target, made); !created) return fail(std::move(created.error()));
   if (names_live_file(target, db.path())) return fail("backup target cannot be the active database file");
   const std::string shown = excerpt(path_text(target));
-  std::error_code ec;
   const auto status = fs::status(target, ec);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     return fail("backup target is not a file: {}", shown);
   }
 
-  auto temp = reserve_temp_beside(target);
-  if (!temp) {
-    return fail(std::move(temp.error()).context(fmt::format("failed to back up database to {}", shown)));
-  }
-  {
-    auto guard = lock_connection(db);
-    if (!guard) {
-      remove_quietly(*temp);
-      return fail(std::move(guard.error()));
-    }
-    (void)guard->execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
-    Result<void> copied = [&]() -> Result<void> {
-      auto out = open_other(*temp, true);
-      if (!out) return fail(std::move(out.error()));
-      return copy_pages(*out, guard->connection(), 0);
-    }();
-    if (!copied) {
-      remove_quietly(*temp);
-      return fail(std::move(copied.error()).context(fmt::format("failed to back up database to {}", shown)));
-    }
-  }
-  fs::rename(*temp, target, ec);
-  if (ec) {
-    remove_quietly(*temp);
-    return fail(system_error_of(ec).context(fmt::format("failed to replace {}", shown)));
-  }
+  remove_partial_files(db.path());
+  remove_leftovers_in(target.parent_path(), {.only_final_name = target.filename().string()});
+  auto copy = copy_live(db, target, shown);
+  if (!copy) return fail(std::move(copy.error()));
+  auto renamed = copy->rename_to(target, true);
+  if (!renamed) return fail(with_cause(fmt::format("failed to replace {}", shown), std::move(renamed.error())));
+  made.keep();
   return target;
 }
 
 std::optional<fs::path> newest_backup(const fs::path& db_path) {
-  std::optional<fs::path> newest;
-  fs::file_time_type newest_time{};
+  std::vector<std::pair<fs::file_time_type, fs::path>> files;
   std::error_code ec;
   fs::directory_iterator it(db_path.parent_path() / "backups", ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code entry_ec;
-    if (!it->is_regular_file(entry_ec)) continue;
+    if (!it->is_regular_file(entry_ec) || it->path().filename().string().starts_with('.')) continue;
+    if (it->file_size(entry_ec) == 0 || entry_ec) continue;
     const auto written = it->last_write_time(entry_ec);
-    if (entry_ec) continue;
-    if (!newest || written > newest_time || (written == newest_time && it->path() > *newest)) {
-      newest = it->path();
-      newest_time = written;
-    }
+    if (!entry_ec) files.emplace_back(written, it->path());
   }
-  return newest;
+  std::ranges::sort(files, std::greater<>());
+  for (const auto& [written, path] : files) {
+    auto conn = open_unchanging(path);
+    if (!conn) continue;
+    auto tables = table_names(*conn);
+    if (tables && has_our_tables(*tables)) return path;
+  }
+  return std::nullopt;
 }
 
 Result<fs::path> create_backup(const Database& db, std::string_view reason) {
@@ -348,25 +446,22 @@ Result<fs::path> create_backup(const Database& db, std::string_view reason) {
   fs::create_directories(folder, ec);
   if (ec) return fail(system_error_of(ec).context(fmt::format("failed to create {}", path_text(folder))));
 
+  remove_partial_files(db.path());
   const std::string base = fmt::format("chiplore-{}-{}", backup_label(reason), now_file_stamp());
-  // Reserve a name nobody holds, so two backups in one second both survive.
-  fs::path path;
-  for (int n = 1; path.empty(); ++n) {
-    fs::path candidate = folder / (n == 1 ? base + ".sqlite3" : fmt::format("{}-{}.sqlite3", base, n));
-    auto created = create_exclusive(candidate);
-    if (created && *created) {
-      path = std::move(candidate);
-    } else if (!created || n >= 1000) {
-      Error cause = created ? Error("no free backup name") : std::move(created.error());
-      return fail(std::move(cause).context(fmt::format("failed to back up database to {}", path_text(candidate))));
+  const fs::path first = folder / (base + ".sqlite3");
+  auto copy = copy_live(db, first, path_text(first));
+  if (!copy) return fail(std::move(copy.error()));
+  // A taken name gets a number, so two backups in one second both survive.
+  for (int n = 1;; ++n) {
+    const fs::path candidate = n == 1 ? first : folder / fmt::format("{}-{}.sqlite3", base, n);
+    auto renamed = copy->rename_to(candidate, false);
+    if (!renamed) return backup_failed(path_text(candidate), std::move(renamed.error()));
+    if (*renamed) {
+      (void)add_app_log(db, "info", "database-backup", "database backup created", path_text(candidate));
+      return candidate;
     }
+    if (n >= 1000) return backup_failed(path_text(candidate), Error("no free backup name"));
   }
-  if (auto done = backup_to(db, path); !done) {
-    fs::remove(path, ec);
-    return fail(std::move(done.error()));
-  }
-  (void)add_app_log(db, "info", "database-backup", "database backup created", path_text(path));
-  return path;
 }
 
 Result<fs::path> restore_from(const Database& db, const fs::path& source) {
@@ -375,18 +470,22 @@ Result<fs::path> restore_from(const Database& db, const fs::path& source) {
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) return fail("restore source is not a file: {}", shown);
   if (names_live_file(source, db.path())) return fail("restore source cannot be the active database file");
+  if (const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); fd >= 0) {
+    ::close(fd);
+  } else {
+    return restore_failed(shown, system_error_of(std::error_code(errno, std::generic_category())));
+  }
   if (fs::file_size(source, ec) == 0 && !ec) return fail("restore source is not a database: {}", shown);
 
-  auto input = open_other(source, false);
-  if (!input) return fail(std::move(input.error()).context(fmt::format("restore source is not a database: {}", shown)));
-  if (auto checked = check_restore_source(*input, source); !checked) return fail(std::move(checked.error()));
+  remove_partial_files(db.path());
+  auto input = open_source(source, shown);
+  if (!input) return fail(std::move(input.error()));
 
   // Proved on a copy first: nothing of the live data changes for a source
   // that the schema steps cannot bring to the current schema.
-  auto proved = prove_restorable(db.path(), *input, shown);
+  auto proved = prove_restorable(db.path(), source, *input, shown);
   input->close();
   if (!proved) return fail(std::move(proved.error()));
-  TempFile copy{*proved};
 
   auto pre_restore = create_backup(db, "pre-restore");
   if (!pre_restore) return fail(std::move(pre_restore.error()));
@@ -394,10 +493,8 @@ Result<fs::path> restore_from(const Database& db, const fs::path& source) {
     auto guard = lock_connection(db);
     if (!guard) return fail(std::move(guard.error()));
     Connection& live = guard->connection();
-    auto proved_copy = open_other(copy.path, false);
-    if (!proved_copy) {
-      return fail(std::move(proved_copy.error()).context(fmt::format("failed to restore database from {}", shown)));
-    }
+    auto proved_copy = open_other(proved->path(), false);
+    if (!proved_copy) return restore_failed(shown, std::move(proved_copy.error()));
     // A copy into a file in WAL mode cannot change its page size; a valid
     // source saved with other pages is restored all the same. The settings
     // below bring the journal mode back, also after a failed copy, which
@@ -407,7 +504,7 @@ Result<fs::path> restore_from(const Database& db, const fs::path& source) {
     proved_copy->close();
     if (!copied) {
       (void)apply_connection_settings(live);
-      return fail(std::move(copied.error()).context(fmt::format("failed to restore database from {}", shown)));
+      return restore_failed(shown, std::move(copied.error()));
     }
     auto settled = [&]() -> Result<void> {
       if (auto set = apply_connection_settings(live); !set) return set;

@@ -11,11 +11,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "app/application.hpp"
 #include "db/config_store.hpp"
+#include "db/database.hpp"
 #include "db/sqlite.hpp"
 #include "support/app_fixture.hpp"
 
@@ -164,8 +166,16 @@ TEST_F(SetupTest, ALaterStartOpensWhatIsThereAndAddsNothing) {
   };
   { Application first(sink); ASSERT_TRUE(first.setup()); }
   const auto before = listing();
+  // What copies ended by a kill left: removed at the next start.
+  fs::create_directories(data_dir() / "backups");
+  testkit::write_text(data_dir() / ".chiplore.sqlite3.partial-00000000deadbeef", "half a restore");
+  testkit::write_text(data_dir() / "backups" / ".chiplore-manual-20250101-000000.sqlite3.partial-00000000deadbeef",
+                      "half a backup");
+  testkit::write_text(data_dir() / "backups" / "chiplore-manual-20250101-000000.sqlite3", "");
   { Application second(sink); ASSERT_TRUE(second.setup()); }
-  EXPECT_EQ(listing(), before);
+  auto after = listing();
+  if (!before.contains("backups")) after.erase("backups");  // the folder made for the planted files
+  EXPECT_EQ(after, before);
   EXPECT_TRUE(before.contains("chiplore.sqlite3"));
 }
 
@@ -240,14 +250,27 @@ TEST_F(SetupTest, ADatabaseThatCannotBeOpenedEndsTheProgramThroughTheCrashLog) {
   EXPECT_NE(log.find("\nmessage: " + done.error().message() + "\nbacktrace:\n"), std::string::npos) << log;
 }
 
-TEST_F(SetupTest, ADatabaseItCannotUseIsNamedWithItsNewestBackupAndLeftAsItWas) {
+TEST_F(SetupTest, ADatabaseItCannotUseIsNamedWithItsNewestUsableBackupAndLeftAsItWas) {
+  // A database of this program, as a backup holds one.
+  const fs::path seed = root / "seed.sqlite3";
+  { ASSERT_TRUE(db::open_database(seed)); }
+  enum class Kind { ours, empty, text };
   struct Case {
     const char* name;
-    std::vector<std::string> backups;  // oldest first
+    std::vector<std::pair<std::string, Kind>> backups;  // oldest first
+    std::optional<std::string> named;
   };
+  const std::string partial = ".chiplore-manual-20260101-000000.sqlite3.partial-00000000deadbeef";
   const Case cases[] = {
-      {"with backups", {"chiplore-manual-20250101-000000.sqlite3", "chiplore-pre-restore-20240101-000000.sqlite3"}},
-      {"without backups", {}},
+      {"with backups",
+       {{"chiplore-manual-20250101-000000.sqlite3", Kind::ours},
+        {"chiplore-pre-restore-20240101-000000.sqlite3", Kind::ours},
+        {"chiplore-manual-20260101-000000.sqlite3", Kind::empty},  // what an interrupted copy left
+        {partial, Kind::ours},
+        {"chiplore-manual-20260101-000001.sqlite3", Kind::text}},
+       "chiplore-pre-restore-20240101-000000.sqlite3"},
+      {"only unusable ones", {{"chiplore-manual-20260101-000000.sqlite3", Kind::empty}, {"notes.txt", Kind::text}}, {}},
+      {"without backups", {}, {}},
   };
   for (const Case& c : cases) {
     fs::remove_all(data_dir());
@@ -260,9 +283,13 @@ TEST_F(SetupTest, ADatabaseItCannotUseIsNamedWithItsNewestBackupAndLeftAsItWas) 
       ASSERT_TRUE(conn->execute_batch("CREATE TABLE hands (x); CREATE TABLE tournaments (y); INSERT INTO hands VALUES (1);"));
     }
     auto when = fs::file_time_type::clock::now() - std::chrono::hours(48);
-    for (const std::string& name : c.backups) {
-      testkit::write_text(data_dir() / "backups" / name, "copy " + name);
-      fs::last_write_time(data_dir() / "backups" / name, when += std::chrono::hours(1));
+    std::vector<std::string> bytes;
+    for (const auto& [name, kind] : c.backups) {
+      const fs::path file = data_dir() / "backups" / name;
+      if (kind == Kind::ours) fs::copy_file(seed, file);
+      if (kind != Kind::ours) testkit::write_text(file, kind == Kind::text ? "copy " + name : "");
+      fs::last_write_time(file, when += std::chrono::hours(1));
+      bytes.push_back(read_file(file));
     }
     const std::string db_bytes = read_file(db);
 
@@ -270,12 +297,17 @@ TEST_F(SetupTest, ADatabaseItCannotUseIsNamedWithItsNewestBackupAndLeftAsItWas) 
     auto done = app.setup();
     ASSERT_FALSE(done) << c.name;
     std::string named = "(database file: " + db.string();
-    if (!c.backups.empty()) named += "; newest backup: " + (data_dir() / "backups" / c.backups.back()).string();
+    if (c.named) named += "; newest backup: " + (data_dir() / "backups" / *c.named).string();
     named += ")";
     EXPECT_TRUE(done.error().message().ends_with(named)) << done.error().message();
     EXPECT_EQ(read_file(db), db_bytes) << c.name;
     EXPECT_FALSE(fs::exists(db.string() + "-wal")) << c.name;
-    for (const std::string& name : c.backups) EXPECT_EQ(read_file(data_dir() / "backups" / name), "copy " + name);
+    for (std::size_t i = 0; i < c.backups.size(); ++i) {
+      EXPECT_EQ(read_file(data_dir() / "backups" / c.backups[i].first), bytes[i]) << c.backups[i].first;
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(data_dir() / "backups")) ++files;
+    EXPECT_EQ(files, c.backups.size()) << c.name;  // read without writing beside them
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "db/import_log.hpp"
 #include "db/sqlite.hpp"
 #include "db/store_hands.hpp"
+#include "support/file_access.hpp"
 #include "support/query_fixture.hpp"
 #include "support/store_fixture.hpp"
 
@@ -19,7 +23,9 @@ namespace chiplore::db {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PermissionBitsApply;
 using testing::QueryDb;
+using testing::TmpfsMount;
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -464,9 +470,10 @@ TEST(RestoreTest, ASourceWithAnotherPageSizeIsRestoredAndAFailedCopyNamesItsCaus
     ASSERT_TRUE(reader->execute_batch("SELECT COUNT(*) FROM hands;"));
     auto refused = restore_from(q.db(), source);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(), "failed to restore database from " + source.string());
     ASSERT_NE(refused.error().cause(), nullptr);
     EXPECT_NE(refused.error().cause()->message(), "not an error") << refused.error().chain();
+    EXPECT_EQ(refused.error().message(),
+              "failed to restore database from " + source.string() + " (" + refused.error().cause()->message() + ")");
     EXPECT_EQ(q.count("tournaments"), 2);
   }
 
@@ -490,13 +497,303 @@ TEST(RestoreTest, ASourceLockedByAnotherWriterFailsAsACopyThatCouldNotBeMade) {
   const LiveState before = live_state(q);
   auto done = restore_from(q.db(), source);  // waits out the busy timeout once
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().message(), "failed to restore database from " + source.string()) << done.error().chain();
+  EXPECT_EQ(done.error().message(), "failed to restore database from " + source.string() + " (database is locked)");
   EXPECT_EQ(live_state(q), before);
 
   ASSERT_TRUE(writer->execute_batch("ROLLBACK;"));
   auto restored = restore_from(q.db(), source);
   ASSERT_TRUE(restored) << restored.error().chain();
   EXPECT_EQ(q.count("hands"), 1);
+}
+
+// About `kib` KiB of rows, so that a copy of the database needs room.
+void fill_bulk(QueryDb& q, int kib) {
+  q.exec("CREATE TABLE IF NOT EXISTS bulk (x TEXT)");
+  q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+         "INSERT INTO bulk SELECT hex(randomblob(512)) FROM n",
+         std::int64_t{kib});
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(BackupFilesTest, ACopysNameAppearsOnlyByRenamingTheCompleteCopy) {
+  QueryDb q;
+  fill(q);
+  fill_bulk(q, 256);
+  testing::TempDir out;
+  fs::create_directories(q.dir() / "backups");
+  write_file(out / "export.sqlite3", "an older export");
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(inotify_add_watch(fd, (q.dir() / "backups").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  ASSERT_GE(inotify_add_watch(fd, out.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+
+  auto backup = create_backup(q.db(), "manual");
+  ASSERT_TRUE(backup) << backup.error().chain();
+  auto exported = backup_to(q.db(), out / "export.sqlite3");
+  ASSERT_TRUE(exported) << exported.error().chain();
+
+  std::vector<std::string> created, renamed;
+  alignas(inotify_event) char buf[16384];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+    for (char* at = buf; at < buf + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      (event->mask & IN_CREATE ? created : renamed).emplace_back(event->len ? event->name : "");
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(fd);
+  // Every file written is a hidden partial one; the final names come by rename.
+  for (const std::string& name : created) EXPECT_TRUE(name.starts_with('.')) << name;
+  EXPECT_EQ(renamed, (std::vector<std::string>{backup->filename().string(), "export.sqlite3"}));
+  EXPECT_EQ(rows_in(*backup, "bulk"), 256);
+  EXPECT_EQ(rows_in(out / "export.sqlite3", "bulk"), 256);
+}
+
+TEST(BackupFilesTest, WhatInterruptedCopiesLeftIsRemovedBeforeEachCopyAndNothingElse) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir out;
+  const fs::path dir = q.dir().path();
+  const fs::path backups = dir / "backups";
+  ASSERT_TRUE(backup_to(q.db(), out / "source.sqlite3"));
+  struct Planted {
+    fs::path path;
+    std::string bytes;
+    bool removed;
+  };
+  const std::string hex = "0123456789abcdef";
+  const std::vector<Planted> planted = {
+      {dir / (".chiplore.sqlite3.partial-" + hex), "half a restore", true},
+      {dir / (".chiplore.sqlite3.partial-" + hex + "-journal"), "its journal", true},
+      {dir / (".export.sqlite3.partial-" + hex), "half an export", true},
+      {backups / ".chiplore-manual-20250101-000000.sqlite3.partial-00000000000000ff", "half a backup", true},
+      {backups / "chiplore-manual-20250101-000000.sqlite3", "", true},  // an empty name an older copy reserved
+      {backups / "chiplore-pre-restore-20250101-000000-2.sqlite3", "", true},
+      {out / (".export.sqlite3.partial-" + hex), "half an export to this name", true},
+      // Names of another form, or not empty, or not beside the database: kept.
+      {dir / ".chiplore.sqlite3.partial-0123", "short", false},
+      {dir / ("chiplore.sqlite3.partial-" + hex), "not hidden", false},
+      {dir / ".notes.partial-0123456789ABCDEF", "capitals", false},
+      {dir / (".chiplore.sqlite3.partial-" + hex + ".bak"), "more after", false},
+      {dir / "chiplore-manual-20250101-000000.sqlite3", "", false},  // empty, but not in backups
+      {backups / "chiplore-manual-20250101-000001.sqlite3", "not empty", false},
+      {backups / "notes.sqlite3", "", false},
+      {out / (".other.sqlite3.partial-" + hex), "another name's", false},
+  };
+  auto plant = [&] {
+    fs::create_directories(backups);
+    for (const Planted& p : planted) write_file(p.path, p.bytes);
+  };
+  const std::vector<std::pair<std::string, std::function<bool()>>> copies = {
+      {"start", [&] { remove_partial_files(q.path()); return true; }},
+      {"backup", [&] { return create_backup(q.db(), "manual").has_value(); }},
+      {"export", [&] { return backup_to(q.db(), out / "export.sqlite3").has_value(); }},
+      {"restore", [&] { return restore_from(q.db(), out / "source.sqlite3").has_value(); }},
+  };
+  for (const auto& [name, copy] : copies) {
+    plant();
+    ASSERT_TRUE(copy()) << name;
+    for (const Planted& p : planted) {
+      const bool export_only = p.path.parent_path() == out.path();
+      const bool removed = p.removed && (!export_only || name == "export");
+      EXPECT_EQ(fs::exists(p.path), !removed) << name << ": " << p.path;
+    }
+  }
+}
+
+TEST(ExportTest, ARelativeTargetIsWrittenAndAnsweredWithItsAbsolutePath) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir out;
+  const fs::path before = fs::current_path();
+  fs::current_path(out.path());
+  auto done = backup_to(q.db(), "sub/export.sqlite3");
+  fs::current_path(before);
+  ASSERT_TRUE(done) << done.error().chain();
+  EXPECT_EQ(*done, out / "sub" / "export.sqlite3");
+  EXPECT_EQ(rows_in(out / "sub" / "export.sqlite3", "tournaments"), 2);
+}
+
+TEST(ExportTest, AFailedCopyNamesItsCauseAndLeavesNoFileNorFolderItMade) {
+  QueryDb q;
+  fill(q);
+  fill_bulk(q, 512);
+  testing::TempDir out;
+
+  // No room for the temporary name, in folders the export had to make.
+  const fs::path long_name = out / "new" / "deeper" / (std::string(240, 'x') + ".db");
+  auto too_long = backup_to(q.db(), long_name);
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().message(),
+            "failed to back up database to " + excerpt(long_name.string()) + " (File name too long)");
+  EXPECT_EQ(names_in(out.path()), std::vector<std::string>{});
+
+  // A backups folder the user cannot write.
+  fs::create_directories(q.dir() / "backups");
+  fs::permissions(q.dir() / "backups", fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    PermissionBitsApply obeyed;
+    auto refused = create_backup(q.db(), "manual");
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().starts_with("failed to back up database to " +
+                                                      (q.dir() / "backups" / "chiplore-manual-").string()))
+        << refused.error().message();
+    EXPECT_TRUE(refused.error().message().ends_with(".sqlite3 (Permission denied)")) << refused.error().message();
+  }
+  fs::permissions(q.dir() / "backups", fs::perms::owner_all);
+  EXPECT_EQ(names_in(q.dir() / "backups"), std::vector<std::string>{});
+
+  // A disk that fills up during the copy.
+  TmpfsMount small(out / "small", "size=256k");
+  if (!small.mounted()) GTEST_SKIP() << small.why_not();
+  const fs::path target = small / "new" / "export.sqlite3";
+  auto full = backup_to(q.db(), target);
+  ASSERT_FALSE(full);
+  EXPECT_TRUE(full.error().message().starts_with("failed to back up database to " + target.string() +
+                                                 " (database or disk is full"))
+      << full.error().message();
+  EXPECT_EQ(names_in(small.path()), std::vector<std::string>{});
+}
+
+TEST(NewestBackupTest, IsTheNewestFileThatOpensAsOurDatabase) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  const fs::path backups = q.dir() / "backups";
+  EXPECT_EQ(newest_backup(q.path()), std::nullopt);
+  auto good = create_backup(q.db(), "manual");
+  ASSERT_TRUE(good);
+  {
+    auto conn = Connection::open((other / "foreign.sqlite3").string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->execute_batch("CREATE TABLE notes (body TEXT);"));
+  }
+  // Each newer than the one before, none of them a backup.
+  std::vector<fs::path> newer = {backups / "chiplore-manual-20991231-000000.sqlite3",
+                                 backups / "chiplore-manual-20991231-000001.sqlite3",
+                                 backups / "chiplore-manual-20991231-000002.sqlite3",
+                                 backups / ("." + good->filename().string() + ".partial-0123456789abcdef")};
+  write_file(newer[0], "");
+  write_file(newer[1], "PokerStars Hand #1: text");
+  fs::copy_file(other / "foreign.sqlite3", newer[2]);
+  fs::copy_file(*good, newer[3]);  // a whole database, but under a partial name
+  auto when = fs::file_time_type::clock::now();
+  fs::last_write_time(*good, when - std::chrono::hours(10));
+  for (const fs::path& p : newer) fs::last_write_time(p, when += std::chrono::minutes(1));
+
+  EXPECT_EQ(newest_backup(q.path()), *good);
+  EXPECT_EQ(names_in(backups).size(), 5u);  // read without writing beside them
+}
+
+TEST(RestoreTest, AValidBackupOnReadOnlyMediaOrInAFolderThatCannotBeWrittenRestores) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  auto saved = create_backup(q.db(), "manual");
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(read_file(*saved).substr(18, 2), std::string("\x02\x02"));  // its header asks for a write-ahead log
+  q.exec("DELETE FROM hands");
+
+  const fs::path locked = other / "locked";
+  fs::create_directories(locked);
+  fs::copy_file(*saved, locked / "backup.sqlite3");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    PermissionBitsApply obeyed;
+    auto restored = restore_from(q.db(), locked / "backup.sqlite3");
+    ASSERT_TRUE(restored) << restored.error().chain();
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(q.count("hands"), 1);
+  EXPECT_EQ(names_in(locked), std::vector<std::string>{"backup.sqlite3"});
+
+  // A file the user cannot read is refused with the system's reason.
+  q.exec("DELETE FROM hands");
+  fs::permissions(locked / "backup.sqlite3", fs::perms::none);
+  {
+    PermissionBitsApply obeyed;
+    auto unreadable = restore_from(q.db(), locked / "backup.sqlite3");
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().message(),
+              "failed to restore database from " + (locked / "backup.sqlite3").string() + " (Permission denied)");
+  }
+  EXPECT_EQ(q.count("hands"), 0);
+
+  TmpfsMount disc(other / "disc", "size=1m");
+  if (!disc.mounted()) GTEST_SKIP() << disc.why_not();
+  fs::copy_file(*saved, disc / "backup.sqlite3");
+  ASSERT_TRUE(disc.make_read_only());
+  auto restored = restore_from(q.db(), disc / "backup.sqlite3");
+  ASSERT_TRUE(restored) << restored.error().chain();
+  EXPECT_EQ(q.count("hands"), 1);
+}
+
+void put_be32(std::string& bytes, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// Makes a database file promise `pages` pages while holding only its own:
+// every page past its end is listed as free, in trunk pages written into
+// the file, and the rest of the file is a hole.
+void promise_pages(const fs::path& file, std::uint32_t pages) {
+  std::string header = read_file(file).substr(0, 100);
+  const std::uint32_t page_size = (static_cast<unsigned char>(header[16]) << 8) | static_cast<unsigned char>(header[17]);
+  const auto real = static_cast<std::uint32_t>(fs::file_size(file) / page_size);
+  const std::uint32_t per_trunk = page_size / 4 - 8;
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  for (std::uint32_t trunk = real + 1; trunk <= pages;) {
+    const std::uint32_t leaves = std::min(per_trunk, pages - trunk);
+    const std::uint32_t next = trunk + leaves + 1;
+    std::string page(page_size, '\0');
+    put_be32(page, 0, next <= pages ? next : 0);
+    put_be32(page, 4, leaves);
+    for (std::uint32_t i = 0; i < leaves; ++i) put_be32(page, 8 + 4 * i, trunk + 1 + i);
+    f.seekp(static_cast<std::streamoff>(trunk - 1) * page_size);
+    f.write(page.data(), page_size);
+    trunk = next;
+  }
+  put_be32(header, 28, pages);
+  put_be32(header, 32, real + 1);
+  put_be32(header, 36, pages - real);
+  f.seekp(0);
+  f.write(header.data(), 100);
+  f.close();
+  fs::resize_file(file, static_cast<std::uintmax_t>(pages) * page_size);
+}
+
+TEST(RestoreTest, ASourceWhosePagesAreNotInItsFileGivesACopyOfOnlyItsRealPages) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  const fs::path source = other / "sparse.sqlite3";
+  ASSERT_TRUE(backup_to(q.db(), source));
+  const std::uintmax_t real_size = fs::file_size(source);
+  promise_pages(source, 65536);  // 256 MiB of 4 KiB pages, nearly all a hole
+  {
+    auto conn = Connection::open(source.string());
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(conn->query_value<std::int64_t>("PRAGMA page_count").value_or(std::nullopt), 65536);
+    EXPECT_EQ(conn->query_value<std::string>("PRAGMA integrity_check").value_or(std::nullopt), "ok");
+  }
+  q.exec("DELETE FROM hands");
+
+  auto restored = restore_from(q.db(), source);
+  ASSERT_TRUE(restored) << restored.error().chain();
+  EXPECT_EQ(q.count("hands"), 1);
+  EXPECT_EQ(q.count("tournaments"), 2);
+  EXPECT_LT(q.value<std::int64_t>("PRAGMA page_count"), 100);
+  q.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  EXPECT_LT(fs::file_size(q.path()), 4 * real_size);
+  auto next = create_backup(q.db(), "manual");
+  ASSERT_TRUE(next);
+  EXPECT_LT(fs::file_size(*next), 4 * real_size);
 }
 
 TEST(OnlineBackupTest, RunToCompletionFailsOnABusyDestinationInsteadOfWaitingForever) {

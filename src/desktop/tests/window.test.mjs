@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -387,7 +387,10 @@ describe("a failed setup", () => {
     const data = join(home, "com.chiplore.app");
     mkdirSync(join(data, "chiplore.sqlite3"), { recursive: true });
     mkdirSync(join(data, "backups"));
-    writeFileSync(join(data, "backups", "chiplore-manual-20260101-000000.sqlite3"), "");
+    // A real backup, and a newer empty file under a backup's name, which is none.
+    const { path: made } = await app.invoke("create_database_backup");
+    copyFileSync(made, join(data, "backups", "chiplore-manual-20260101-000000.sqlite3"));
+    writeFileSync(join(data, "backups", "chiplore-manual-20260102-000000.sqlite3"), "");
     const crashLog = join(data, "chiplore-crash.log");
     // The real message box, which nobody closes.
     const { CHIPLORE_TEST_DIALOG_PATH: _unused, ...env } = process.env;
