@@ -108,21 +108,34 @@ for (const [width, height] of sizes) {
       assert.match(list.count, /^1-100 shown \/\/ 12,?\d{3} matching \/\/ 12,?\d{3} records$/);
       for (const issue of ["Missing buy-in", "Missing field", "Missing place", "Place > field"]) assert.ok(list.pills.includes(issue), issue);
       assert.deepEqual(list.problems, []);
+      // Only a window too short for the list and the editor scrolls.
+      if (height >= 860) assert.equal(list.pageScrolls, false);
     });
 
+    // In this order the long name's row is chosen anew at each size, so its issue takes the focus.
     for (const [which, rowKey] of [
-      ["the entry with the long name", () => longNameKey],
       [
         "an entry without an issue",
-        () => page.session.execute("return [...document.querySelectorAll('.adjustment-table tr[data-key]')].find((row) => row.querySelector('.status-pill:not(.warn)') && row.textContent.includes('OK'))?.dataset.key;"),
+        () => page.session.execute("return [...document.querySelectorAll('.adjustment-table tr[data-key]')].find((row) => row.cells[4].textContent === 'OK')?.dataset.key;"),
       ],
+      ["the entry with the long name", () => longNameKey],
     ]) {
       it(`shows every field of ${which} whole and clear of the footer, which takes at most about a fifth of the editor`, async () => {
         await scrollTo(".adjustment-list-card");
         const key = await rowKey();
         assert.ok(key, "a row to open");
+        const scrolled = () => page.session.execute("return document.querySelector('.layout-main').scrollTop;");
+        const before = await scrolled();
         await page.click(`.adjustment-table tr[data-key="${key}"] .table-title`);
         await page.waitText(".adjustment-identity", (t) => t.startsWith(`#${key.split(":")[0]}`), "the entry in the editor");
+        if (key === longNameKey) {
+          // Its field to fix takes the focus, and the page stays on the list.
+          await waitFor(() => page.session.execute("return document.activeElement?.closest('.adjustment-field')?.firstChild.textContent === 'Finish Place';"), {
+            ...slow,
+            what: "the focus on Finish Place",
+          });
+          assert.equal(await scrolled(), before);
+        }
         await scrollTo(".adjustment-editor-card", "end");
         const editor = await page.session.execute(measureEditor);
         await app.screenshot(`adjust-layout-${width}x${height}-editor-${which.includes("long") ? "long-name" : "complete"}`);

@@ -77,6 +77,7 @@ describe("the Adjust view in browser preview", () => {
       const list = await inPage(measureList);
       assert.ok(list.inSight >= 5, `${list.inSight} rows in sight at ${width} x ${height}`);
       assert.deepEqual(list.problems, [], `the list at ${width} x ${height}`);
+      if (height >= 860) assert.equal(list.pageScrolls, false, "the page scrolls at 1320 x 860");
       await page.locator(".adjustment-editor-card").evaluate((card) => card.scrollIntoView({ block: "end" }));
       const editor = await inPage(measureEditor);
       assert.deepEqual(editor.problems, [], `the editor at ${width} x ${height}`);

@@ -98,7 +98,9 @@ export const measureList = `${helpers}
   if (box.scrollWidth > box.clientWidth + 1) problems.push("the table scrolls sideways: " + box.scrollWidth + " px in " + box.clientWidth);
   const main = document.querySelector(".layout-main");
   if (main.scrollWidth > main.clientWidth + 1) problems.push("the page scrolls sideways");
-  return { inSight, rows: rows.length, pills: pills.map((p) => p.textContent), count: shownCount, problems };
+  // Whether the page itself scrolls to bring the list and editor into sight.
+  const pageScrolls = main.scrollHeight > main.clientHeight + 1;
+  return { inSight, rows: rows.length, pills: pills.map((p) => p.textContent), count: shownCount, pageScrolls, problems };
 `;
 
 // The editor: each field brought into its view must be there to see and to
