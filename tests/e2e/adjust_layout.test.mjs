@@ -38,27 +38,6 @@ function addUnpricedSummary(history) {
   );
 }
 
-const adjustmentOf = (row, patch) => ({
-  tournamentId: row.tournamentId,
-  entryNumber: row.entryNumber,
-  name: row.name,
-  gameType: row.gameType,
-  tournamentType: row.tournamentType,
-  status: row.status,
-  buyIn: row.buyIn,
-  fee: row.fee,
-  bountyBuyIn: row.bountyBuyIn,
-  currency: row.currency,
-  totalPlayers: row.totalPlayers,
-  finishPosition: row.finishPosition,
-  prizeAmount: row.prizeAmount,
-  bountiesWon: row.bountiesWon,
-  bountyCount: row.bountyCount,
-  startTime: row.startTime,
-  endTime: row.endTime,
-  ...patch,
-});
-
 async function layOut(width, height) {
   await app.session.setWindowRect({ width, height });
   await waitFor(() => page.session.execute("return innerWidth === arguments[0] && innerHeight === arguments[1];", [width, height]), {
@@ -77,12 +56,13 @@ before(async () => {
   page = pageOf(app);
   await configure(page, history);
   await processAll(page);
-  // The newest entries take the issues the history lacks, one of them a long name.
+  // The newest entries take the issues the history lacks, one of them a long
+  // name; an entry as listed is a correction of itself (its other keys are left).
   const [first, second, third] = (await page.dashboard()).tournaments.filter((t) => t.buyIn > 0);
-  await app.invoke("adjust_tournament", { adjustment: adjustmentOf(first, { name: longName, finishPosition: 12, totalPlayers: 10 }) });
+  await app.invoke("adjust_tournament", { adjustment: { ...first, name: longName, finishPosition: 12, totalPlayers: 10 } });
   longNameKey = `${first.tournamentId}:${first.entryNumber}`;
-  await app.invoke("adjust_tournament", { adjustment: adjustmentOf(second, { finishPosition: null }) });
-  await app.invoke("adjust_tournament", { adjustment: adjustmentOf(third, { totalPlayers: null }) });
+  await app.invoke("adjust_tournament", { adjustment: { ...second, finishPosition: null } });
+  await app.invoke("adjust_tournament", { adjustment: { ...third, totalPlayers: null } });
   await page.tab("Adjust", ".page-adjustments");
   // All records, newest first: the issues are on the first page among complete entries.
   await page.click(".adjustment-summary-grid .hero-count:last-child");
