@@ -14,6 +14,7 @@ import { ImportStrip } from "../views/import/ImportStrip";
 import { ImportView } from "../views/import/ImportView";
 import { LiveView } from "../views/live/LiveView";
 import { StatsView } from "../views/stats/StatsView";
+import type { LeaveGuard } from "../views/types";
 import { errorText } from "./errorText";
 import { initialView } from "./query";
 import { setupState } from "./setup";
@@ -104,7 +105,20 @@ export function AppShell() {
     setView("import");
   }
 
-  const selectView = useCallback((next: ViewId) => startTransition(() => setView(next)), []);
+  const openView = useCallback((next: ViewId) => startTransition(() => setView(next)), []);
+  // The view on screen may hold a switch back: the Adjust view first asks
+  // what to do with unsaved edits, then opens the other view itself.
+  const leaveGuard = useRef<LeaveGuard | null>(null);
+  const guardLeave = useCallback((guard: LeaveGuard | null) => {
+    leaveGuard.current = guard;
+  }, []);
+  const selectView = useCallback(
+    (next: ViewId) => {
+      if (leaveGuard.current?.(next) === true) return;
+      openView(next);
+    },
+    [openView],
+  );
 
   const displayKey = applyDisplaySettings(snapshot);
 
@@ -118,7 +132,15 @@ export function AppShell() {
       case "stats":
         return <StatsView snapshot={snapshot} onRefresh={reloadDashboard} />;
       case "adjustments":
-        return <AdjustView snapshot={snapshot} onRefresh={reloadDashboard} onError={setError} />;
+        return (
+          <AdjustView
+            snapshot={snapshot}
+            onRefresh={reloadDashboard}
+            onError={setError}
+            onGuardLeave={guardLeave}
+            onLeave={openView}
+          />
+        );
       case "import":
         return (
           <ImportView
@@ -132,7 +154,7 @@ export function AppShell() {
     }
     // displayKey: a new zone or currency formats the view anew.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [loading, progress, snapshot, reloadDashboard, setError, view, displayKey]);
+  }, [loading, progress, snapshot, reloadDashboard, setError, view, displayKey, guardLeave, openView]);
 
   return (
     <div className="app-container">
@@ -143,7 +165,7 @@ export function AppShell() {
             <Settings size={15} />
             <strong>Complete setup</strong>
             <span>Enter your PokerStars player name and both folders before importing.</span>
-            <button type="button" className="btn-zine compact" onClick={() => setView("import")}>
+            <button type="button" className="btn-zine compact" onClick={() => selectView("import")}>
               Open setup
             </button>
           </div>

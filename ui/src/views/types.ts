@@ -1,4 +1,5 @@
 import type { DashboardSnapshot, ImportProgress } from "../backend/types";
+import type { ViewId } from "../format/defaults";
 
 // What the shell hands its views. Live and Archive read only the snapshot.
 export interface SnapshotViewProps {
@@ -9,9 +10,16 @@ export interface StatsViewProps extends SnapshotViewProps {
   onRefresh: () => Promise<void>;
 }
 
+/** Asked before the shell leaves a view for next; true holds the switch back. */
+export type LeaveGuard = (next: ViewId) => boolean;
+
 export interface AdjustViewProps extends SnapshotViewProps {
   onRefresh: () => Promise<void>;
   onError: (message: string | null) => void;
+  /** Sets (or, with null, drops) the shell's guard on leaving this view. */
+  onGuardLeave?: (guard: LeaveGuard | null) => void;
+  /** Opens another view without asking the guard again. */
+  onLeave?: (view: ViewId) => void;
 }
 
 export interface ImportViewProps extends SnapshotViewProps {

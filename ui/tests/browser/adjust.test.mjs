@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { beforeEach, describe, it } from "node:test";
+import { measureEditor, measureList } from "./adjustLayout.mjs";
 import { screenshotDir, useServedPage } from "./harness.mjs";
 
 const wait = { timeout: 60_000 };
@@ -24,6 +25,7 @@ async function openView(view) {
 }
 
 const shot = (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+const inPage = (body) => page.evaluate(`(() => {${body}})()`);
 
 describe("the Adjust view in browser preview", () => {
   it("finds nothing to fix, shows all records, corrects one, undoes it and removes one", async () => {
@@ -58,6 +60,30 @@ describe("the Adjust view in browser preview", () => {
     await del.click();
     await dialog.waitFor({ state: "detached", ...wait });
     await page.getByText("1-5 shown // 5 matching // 5 records").waitFor(wait);
+    assert.deepEqual(pageErrors, []);
+    await page.close();
+  });
+
+  it("keeps five rows in sight and every field whole and clear of the footer at 980 x 700 and 1320 x 860", async () => {
+    for (const [width, height] of [
+      [980, 700],
+      [1320, 860],
+    ]) {
+      await page.setViewportSize({ width, height });
+      await openView("adjustments");
+      await page.getByRole("button", { name: "Show all records" }).click();
+      await page.locator(".adjustment-editor .adjustment-field").first().waitFor(wait);
+      await page.locator(".adjustment-list-card").evaluate((card) => card.scrollIntoView({ block: "start" }));
+      const list = await inPage(measureList);
+      assert.ok(list.inSight >= 5, `${list.inSight} rows in sight at ${width} x ${height}`);
+      assert.deepEqual(list.problems, [], `the list at ${width} x ${height}`);
+      if (height >= 860) assert.equal(list.pageScrolls, false, "the page scrolls at 1320 x 860");
+      await page.locator(".adjustment-editor-card").evaluate((card) => card.scrollIntoView({ block: "end" }));
+      const editor = await inPage(measureEditor);
+      assert.deepEqual(editor.problems, [], `the editor at ${width} x ${height}`);
+      assert.ok(editor.footer <= editor.card * 0.22, `footer ${editor.footer} px of ${editor.card} px`);
+      await shot(`preview-adjust-${width}x${height}`);
+    }
     assert.deepEqual(pageErrors, []);
     await page.close();
   });

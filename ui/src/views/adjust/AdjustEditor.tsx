@@ -96,185 +96,188 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
   };
   const reEntries = reEntriesText(selected.reEntries);
 
+  // The footer sits below the scrolling fields, never over them.
   return (
-    <div className="adjustment-editor">
-      {issue != null ? (
-        <div className="adjustment-issue-banner">
-          <TriangleAlert size={15} />
-          <span>{`Needs ${issue.toLowerCase()}.`}</span>
-          <button type="button" className="link-button" onClick={props.onJumpToIssue}>
-            Jump to field
+    <>
+      <div className="adjustment-editor">
+        {issue != null ? (
+          <div className="adjustment-issue-banner">
+            <TriangleAlert size={15} />
+            <span>{`Needs ${issue.toLowerCase()}.`}</span>
+            <button type="button" className="link-button" onClick={props.onJumpToIssue}>
+              Jump to field
+            </button>
+          </div>
+        ) : null}
+
+        <div className="adjustment-derived-grid">
+          <KpiTile label="Net" value={formatSignedMoney(net, working.currency)} tone={net >= 0 ? "profit" : "loss"} />
+          <KpiTile label="Returned" value={formatMoney(returned, working.currency)} tone={returned > 0 ? "profit" : undefined} />
+          <KpiTile label="ROI" value={formatPercent(roi)} tone={roi >= 0 ? "profit" : "loss"} />
+        </div>
+
+        <div className="adjustment-state-panel">
+          <div className="adjustment-health-row">
+            <Check size={14} />
+            <span>{working.status === "Finished" ? "Completed" : "Open"}</span>
+          </div>
+          <div className="adjustment-health-row">
+            <Clock size={14} />
+            <span>{working.endTime != null && working.endTime !== "" ? formatDateTime(working.endTime) : "No end time"}</span>
+          </div>
+          <div className="adjustment-health-row">
+            <ChartColumn size={14} />
+            <span>
+              {working.finishPosition != null && working.finishPosition !== 0
+                ? `${formatOrdinal(working.finishPosition)} place`
+                : "No finish place"}
+            </span>
+          </div>
+        </div>
+
+        <div className="adjustment-quick-actions">
+          <button type="button" className="btn-zine compact active" onClick={props.onMarkCompleted} disabled={busy}>
+            <Check size={15} />
+            Mark Completed
           </button>
+          <button type="button" className="btn-zine compact" onClick={props.onNoCash} disabled={busy}>
+            No Cash
+          </button>
+          <button type="button" className="btn-zine compact" onClick={props.onReopenLive} disabled={busy}>
+            Reopen Live
+          </button>
+          {last != null ? (
+            <button
+              type="button"
+              className="btn-zine compact"
+              title="Set end time to your last recorded hand"
+              onClick={props.onEndLastHand}
+              disabled={busy}
+            >
+              <Zap size={15} />
+              End = last hand
+            </button>
+          ) : null}
         </div>
-      ) : null}
 
-      <div className="adjustment-derived-grid">
-        <KpiTile label="Net" value={formatSignedMoney(net, working.currency)} tone={net >= 0 ? "profit" : "loss"} />
-        <KpiTile label="Returned" value={formatMoney(returned, working.currency)} tone={returned > 0 ? "profit" : undefined} />
-        <KpiTile label="ROI" value={formatPercent(roi)} tone={roi >= 0 ? "profit" : "loss"} />
-      </div>
-
-      <div className="adjustment-state-panel">
-        <div className="adjustment-health-row">
-          <Check size={14} />
-          <span>{working.status === "Finished" ? "Completed" : "Open"}</span>
-        </div>
-        <div className="adjustment-health-row">
-          <Clock size={14} />
-          <span>{working.endTime != null && working.endTime !== "" ? formatDateTime(working.endTime) : "No end time"}</span>
-        </div>
-        <div className="adjustment-health-row">
-          <ChartColumn size={14} />
-          <span>
-            {working.finishPosition != null && working.finishPosition !== 0
-              ? `${formatOrdinal(working.finishPosition)} place`
-              : "No finish place"}
-          </span>
-        </div>
-      </div>
-
-      <div className="adjustment-quick-actions">
-        <button type="button" className="btn-zine compact active" onClick={props.onMarkCompleted} disabled={busy}>
-          <Check size={15} />
-          Mark Completed
-        </button>
-        <button type="button" className="btn-zine compact" onClick={props.onNoCash} disabled={busy}>
-          No Cash
-        </button>
-        <button type="button" className="btn-zine compact" onClick={props.onReopenLive} disabled={busy}>
-          Reopen Live
-        </button>
         {last != null ? (
-          <button
-            type="button"
-            className="btn-zine compact"
-            title="Set end time to your last recorded hand"
-            onClick={props.onEndLastHand}
-            disabled={busy}
-          >
-            <Zap size={15} />
-            End = last hand
-          </button>
+          <div className="adjustment-last-hand">
+            <Clock size={14} />
+            <span>{`Last hand: ${formatNumber(last.chips)} chips (${formatNumber(last.bb, 1)} bb) at ${formatClockTime(last.t)}`}</span>
+          </div>
+        ) : null}
+
+        <div className="adjustment-groups">
+          <fieldset className="adjustment-group">
+            <legend>Outcome</legend>
+            <div className="adjustment-form-grid">
+              <AdjustField label="Status">
+                <select value={working.status} onChange={(e) => onChange({ status: e.target.value })}>
+                  <option value="Live">Live</option>
+                  <option value="Finished">Finished</option>
+                </select>
+              </AdjustField>
+              <AdjustField label="Finish Place" warning={warningFor("finishPosition")}>
+                <input
+                  ref={bind("finishPosition")}
+                  type="number"
+                  min={1}
+                  step={1}
+                  value={working.finishPosition ?? ""}
+                  onChange={(e) => onChange({ finishPosition: parsePositiveInput(e.target.value) })}
+                />
+              </AdjustField>
+              <AdjustField label="Field Size">
+                <input
+                  ref={bind("totalPlayers")}
+                  type="number"
+                  min={0}
+                  step={1}
+                  value={working.totalPlayers ?? ""}
+                  onChange={(e) => onChange({ totalPlayers: parsePositiveInput(e.target.value) })}
+                />
+              </AdjustField>
+              <AdjustField label="End Time">
+                <input
+                  ref={bind("endTime")}
+                  type="datetime-local"
+                  value={toDateTimeLocal(working.endTime)}
+                  onChange={(e) => onChange({ endTime: fromDateTimeLocal(e.target.value) })}
+                />
+              </AdjustField>
+            </div>
+          </fieldset>
+
+          <fieldset className="adjustment-group">
+            <legend>Money</legend>
+            <div className="adjustment-form-grid">
+              <MoneyField label="Buy-In" value={working.buyIn} inputRef={bind("buyIn")} onValue={(buyIn) => onChange({ buyIn })} />
+              <MoneyField label="Fee" value={working.fee} onValue={(fee) => onChange({ fee })} />
+              <MoneyField label="Bounty Buy-In" value={working.bountyBuyIn} onValue={(bountyBuyIn) => onChange({ bountyBuyIn })} />
+              <MoneyField
+                label="Prize"
+                value={working.prizeAmount}
+                warning={warningFor("prizeAmount")}
+                onValue={(prizeAmount) => onChange({ prizeAmount })}
+              />
+              <MoneyField label="Bounties Won" value={working.bountiesWon} onValue={(bountiesWon) => onChange({ bountiesWon })} />
+              <AdjustField label="KO Count">
+                <input
+                  type="number"
+                  min={0}
+                  step={1}
+                  value={working.bountyCount}
+                  onChange={(e) => onChange({ bountyCount: parseCountInput(e.target.value, 0) })}
+                />
+              </AdjustField>
+            </div>
+          </fieldset>
+
+          <fieldset className="adjustment-group">
+            <legend>Meta</legend>
+            <div className="adjustment-form-grid">
+              <AdjustField label="Tournament Name" wide>
+                <input ref={bind("name")} value={working.name} onChange={(e) => onChange({ name: e.target.value })} />
+              </AdjustField>
+              <AdjustField label="Game">
+                <input value={working.gameType ?? ""} onChange={(e) => onChange({ gameType: textOrNull(e.target.value) })} />
+              </AdjustField>
+              <AdjustField label="Format">
+                <input
+                  value={working.tournamentType ?? ""}
+                  onChange={(e) => onChange({ tournamentType: textOrNull(e.target.value) })}
+                />
+              </AdjustField>
+              <AdjustField label="Currency">
+                <input
+                  ref={bind("currency")}
+                  value={working.currency}
+                  onChange={(e) => onChange({ currency: currencyInput(e.target.value) })}
+                />
+              </AdjustField>
+              <AdjustField label="Start Time">
+                <input
+                  type="datetime-local"
+                  value={toDateTimeLocal(working.startTime)}
+                  onChange={(e) => onChange({ startTime: fromDateTimeLocal(e.target.value) })}
+                />
+              </AdjustField>
+            </div>
+          </fieldset>
+        </div>
+
+        {points.length > 1 ? (
+          <div className="adjustment-chip-mini">
+            <div className="adjustment-group-legend">
+              <ChartColumn size={14} />
+              Chip stack
+            </div>
+            <div className="adjustment-chip-mini-canvas">
+              <TournamentChipGraph tournament={selected} chipHistory={points} />
+            </div>
+          </div>
         ) : null}
       </div>
-
-      {last != null ? (
-        <div className="adjustment-last-hand">
-          <Clock size={14} />
-          <span>{`Last hand: ${formatNumber(last.chips)} chips (${formatNumber(last.bb, 1)} bb) at ${formatClockTime(last.t)}`}</span>
-        </div>
-      ) : null}
-
-      <div className="adjustment-groups">
-        <fieldset className="adjustment-group">
-          <legend>Outcome</legend>
-          <div className="adjustment-form-grid">
-            <AdjustField label="Status">
-              <select value={working.status} onChange={(e) => onChange({ status: e.target.value })}>
-                <option value="Live">Live</option>
-                <option value="Finished">Finished</option>
-              </select>
-            </AdjustField>
-            <AdjustField label="Finish Place" warning={warningFor("finishPosition")}>
-              <input
-                ref={bind("finishPosition")}
-                type="number"
-                min={1}
-                step={1}
-                value={working.finishPosition ?? ""}
-                onChange={(e) => onChange({ finishPosition: parsePositiveInput(e.target.value) })}
-              />
-            </AdjustField>
-            <AdjustField label="Field Size">
-              <input
-                ref={bind("totalPlayers")}
-                type="number"
-                min={0}
-                step={1}
-                value={working.totalPlayers ?? ""}
-                onChange={(e) => onChange({ totalPlayers: parsePositiveInput(e.target.value) })}
-              />
-            </AdjustField>
-            <AdjustField label="End Time">
-              <input
-                ref={bind("endTime")}
-                type="datetime-local"
-                value={toDateTimeLocal(working.endTime)}
-                onChange={(e) => onChange({ endTime: fromDateTimeLocal(e.target.value) })}
-              />
-            </AdjustField>
-          </div>
-        </fieldset>
-
-        <fieldset className="adjustment-group">
-          <legend>Money</legend>
-          <div className="adjustment-form-grid">
-            <MoneyField label="Buy-In" value={working.buyIn} inputRef={bind("buyIn")} onValue={(buyIn) => onChange({ buyIn })} />
-            <MoneyField label="Fee" value={working.fee} onValue={(fee) => onChange({ fee })} />
-            <MoneyField label="Bounty Buy-In" value={working.bountyBuyIn} onValue={(bountyBuyIn) => onChange({ bountyBuyIn })} />
-            <MoneyField
-              label="Prize"
-              value={working.prizeAmount}
-              warning={warningFor("prizeAmount")}
-              onValue={(prizeAmount) => onChange({ prizeAmount })}
-            />
-            <MoneyField label="Bounties Won" value={working.bountiesWon} onValue={(bountiesWon) => onChange({ bountiesWon })} />
-            <AdjustField label="KO Count">
-              <input
-                type="number"
-                min={0}
-                step={1}
-                value={working.bountyCount}
-                onChange={(e) => onChange({ bountyCount: parseCountInput(e.target.value, 0) })}
-              />
-            </AdjustField>
-          </div>
-        </fieldset>
-
-        <fieldset className="adjustment-group">
-          <legend>Meta</legend>
-          <div className="adjustment-form-grid">
-            <AdjustField label="Tournament Name" wide>
-              <input ref={bind("name")} value={working.name} onChange={(e) => onChange({ name: e.target.value })} />
-            </AdjustField>
-            <AdjustField label="Game">
-              <input value={working.gameType ?? ""} onChange={(e) => onChange({ gameType: textOrNull(e.target.value) })} />
-            </AdjustField>
-            <AdjustField label="Format">
-              <input
-                value={working.tournamentType ?? ""}
-                onChange={(e) => onChange({ tournamentType: textOrNull(e.target.value) })}
-              />
-            </AdjustField>
-            <AdjustField label="Currency">
-              <input
-                ref={bind("currency")}
-                value={working.currency}
-                onChange={(e) => onChange({ currency: currencyInput(e.target.value) })}
-              />
-            </AdjustField>
-            <AdjustField label="Start Time">
-              <input
-                type="datetime-local"
-                value={toDateTimeLocal(working.startTime)}
-                onChange={(e) => onChange({ startTime: fromDateTimeLocal(e.target.value) })}
-              />
-            </AdjustField>
-          </div>
-        </fieldset>
-      </div>
-
-      {points.length > 1 ? (
-        <div className="adjustment-chip-mini">
-          <div className="adjustment-group-legend">
-            <ChartColumn size={14} />
-            Chip stack
-          </div>
-          <div className="adjustment-chip-mini-canvas">
-            <TournamentChipGraph tournament={selected} chipHistory={points} />
-          </div>
-        </div>
-      ) : null}
 
       <div className="adjustment-footer sticky">
         <div className="adjustment-identity">
@@ -309,7 +312,7 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
           </button>
         </div>
       </div>
-    </div>
+    </>
   );
 }
 

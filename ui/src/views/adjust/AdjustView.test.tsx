@@ -382,4 +382,24 @@ describe("reset and removal", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(screen.getByText("No tournament selected.")).toBeTruthy();
   });
+
+  it("after a removal shows the next entry alone: no Deleted message, no earlier undo", async () => {
+    const { store } = setup();
+    fireEvent.change(field("Fee"), { target: { value: "3" } });
+    store.rows = [{ ...rows[0], fee: 3, adjusted: true }, rows[1], rows[2]];
+    fireEvent.click(button("Save"));
+    await flush();
+    expect(screen.getByRole("status").textContent).toContain("Saved");
+
+    fireEvent.click(button("Remove"));
+    fireEvent.change(screen.getByPlaceholderText("301"), { target: { value: "301" } });
+    store.rows = [rows[1], rows[2]];
+    fireEvent.click(button("Delete Tournament"));
+    await flush();
+    expect(client.deleteTournament).toHaveBeenCalledWith("301", 1);
+    expect(rowOf("302").getAttribute("aria-selected")).toBe("true");
+    expect(document.querySelector(".adjustment-editor-card .retro-card-header")?.textContent).toContain("Beta");
+    expect(document.querySelector(".adjustment-footer .save-state")).toBeNull();
+    expect(screen.queryByRole("status")).toBeNull();
+  });
 });

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, 
 import { Coins, RotateCcw, Search } from "lucide-react";
 import type { ChipPoint, TournamentAdjustment, TournamentRow } from "../../backend/types";
 import { errorText } from "../../shell/errorText";
+import type { ViewId } from "../../format/defaults";
 import type { AdjustViewProps } from "../types";
 import { backendClient } from "../../backend/client";
 import { perList } from "../../components/perList";
@@ -47,6 +48,15 @@ import { UnsavedChangesDialog } from "./UnsavedChangesDialog";
 
 const pageSizes: PageSize[] = [50, 100, 250];
 
+/** Scrolls box (and nothing around it) so that element is in its view. */
+function scrollIntoBox(element: Element, box: Element | null) {
+  if (box == null) return;
+  const at = element.getBoundingClientRect();
+  const view = box.getBoundingClientRect();
+  if (at.top < view.top) box.scrollTop -= view.top - at.top;
+  else if (at.bottom > view.bottom) box.scrollTop += Math.min(at.bottom - view.bottom, at.top - view.top);
+}
+
 function isField(target: EventTarget | null): boolean {
   const tag = (target as HTMLElement | null)?.tagName;
   return tag === "INPUT" || tag === "SELECT" || tag === "TEXTAREA";
@@ -64,12 +74,15 @@ const filteredOf = perList(
 );
 const entryOf = perList(findEntry, (key: string) => key);
 
-export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
+// What waits in the Unsaved changes dialog: another entry, or another view.
+type PendingSwitch = { entry: string } | { view: ViewId };
+
+export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave }: AdjustViewProps) {
   const [state, setState] = useState<AdjustState>(readAdjustState);
   const [pageIndex, setPageIndex] = useState(0);
   const [bulk, setBulk] = useState<Set<string>>(() => new Set());
   const [anchor, setAnchor] = useState<number | null>(null);
-  const [pendingSwitch, setPendingSwitch] = useState<string | null>(null);
+  const [pendingSwitch, setPendingSwitch] = useState<PendingSwitch | null>(null);
   const [reveal, setReveal] = useState<string | null>(null);
 
   const [working, setWorking] = useState<TournamentAdjustment | null>(null);
@@ -147,6 +160,20 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
   const current = working != null && selected != null && entryKey(working) === entryKey(selected) ? working : null;
   const unsaved = hasUnsavedChanges(current, selected);
 
+  // Leaving the view drops the editor's state, so a tab click with unsaved
+  // edits asks first, as a row switch does.
+  const unsavedNow = useRef(unsaved);
+  unsavedNow.current = unsaved;
+  useEffect(() => {
+    if (onGuardLeave == null) return;
+    onGuardLeave((next) => {
+      if (next === "adjustments" || !unsavedNow.current) return false;
+      setPendingSwitch({ view: next });
+      return true;
+    });
+    return () => onGuardLeave(null);
+  }, [onGuardLeave]);
+
   // Show the page of an entry once it is in the filtered list.
   useEffect(() => {
     if (reveal == null) return;
@@ -155,20 +182,27 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
     setReveal(null);
   }, [reveal, filtered, pageSize]);
 
-  const focusIssue = useCallback(() => {
-    if (selected == null) return;
-    const issue = tournamentIssue(selected);
-    if (issue != null) fieldRefs.current[issueField(issue)]?.focus();
+  const issueInput = useCallback(() => {
+    const issue = selected != null ? tournamentIssue(selected) : null;
+    return issue != null ? (fieldRefs.current[issueField(issue)] ?? null) : null;
   }, [selected]);
+  const focusIssue = useCallback(() => issueInput()?.focus(), [issueInput]);
 
   // A newly selected entry with an issue puts the focus on the field to fix,
   // once its editor is shown; a newer selection cancels the pending frame.
-  const focusIssueRef = useRef(focusIssue);
-  focusIssueRef.current = focusIssue;
+  // Only the editor scrolls to it: where the list and the editor are stacked
+  // in a short window, the page stays on the row just chosen.
+  const focusIssueInEditor = useRef<() => void>(() => undefined);
+  focusIssueInEditor.current = () => {
+    const input = issueInput();
+    if (input == null) return;
+    input.focus({ preventScroll: true });
+    scrollIntoBox(input, input.closest(".adjustment-editor"));
+  };
   const editorReady = working != null && effectiveKey != null && entryKey(working) === effectiveKey;
   useEffect(() => {
     if (effectiveKey == null || !editorReady) return;
-    const frame = requestAnimationFrame(() => focusIssueRef.current());
+    const frame = requestAnimationFrame(() => focusIssueInEditor.current());
     return () => cancelAnimationFrame(frame);
   }, [effectiveKey, editorReady]);
 
@@ -198,7 +232,7 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
   const select = (key: string | null) => update({ selectedKey: key });
 
   const requestSwitch = (key: string) => {
-    if (unsaved && key !== effectiveKey) setPendingSwitch(key);
+    if (unsaved && key !== effectiveKey) setPendingSwitch({ entry: key });
     else select(key);
   };
 
@@ -223,7 +257,7 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
         advance: (key) => {
           // Edits made while the write was under way are not dropped by moving on.
           if (edits.current != null) {
-            setPendingSwitch(key);
+            setPendingSwitch({ entry: key });
             return;
           }
           select(key);
@@ -238,19 +272,28 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
   };
 
   const saveWorking = (adjustment: TournamentAdjustment, label: string, advanceKey: string | null = null) => {
-    if (selected == null) return;
-    void run([adjustment], [toAdjustment(selected)], label, { advanceKey, carriesWorking: true });
+    if (selected == null) return Promise.resolve(false);
+    return run([adjustment], [toAdjustment(selected)], label, { advanceKey, carriesWorking: true });
+  };
+
+  // Save & switch to another view: it opens once the save succeeded, unless
+  // the working copy took new edits meanwhile, which are asked about again.
+  const saveAndLeave = async (view: ViewId) => {
+    if (current == null) return;
+    if (!(await saveWorking(current, "Saved"))) return;
+    if (edits.current != null) setPendingSwitch({ view });
+    else onLeave?.(view);
   };
 
   const save = () => {
-    if (current != null) saveWorking(current, "Saved");
+    if (current != null) void saveWorking(current, "Saved");
   };
 
   const saveAndNext = () => {
     if (selected == null || current == null) return;
     const next = nextEntryKey(filtered, effectiveKey);
     if (unsaved) {
-      saveWorking(current, "Saved", next);
+      void saveWorking(current, "Saved", next);
     } else if (next != null) {
       select(next);
       setReveal(next);
@@ -307,7 +350,10 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
       await backendClient.deleteTournament(removing.tournamentId, removing.entryNumber);
       setRemoving(null);
       select(null);
-      setMessage("Deleted");
+      // The editor moves on to another entry: neither this message nor an
+      // earlier action's undo belongs to it.
+      setMessage(null);
+      setUndo(null);
       onError(null);
       await onRefresh();
     } catch (error) {
@@ -582,15 +628,15 @@ export function AdjustView({ snapshot, onRefresh, onError }: AdjustViewProps) {
         <UnsavedChangesDialog
           busy={busy}
           onSave={() => {
-            const key = pendingSwitch;
             setPendingSwitch(null);
-            if (current != null) saveWorking(current, "Saved", key);
+            if ("view" in pendingSwitch) void saveAndLeave(pendingSwitch.view);
+            else if (current != null) void saveWorking(current, "Saved", pendingSwitch.entry);
           }}
           onDiscard={() => {
-            const key = pendingSwitch;
             setPendingSwitch(null);
             revert();
-            select(key);
+            if ("view" in pendingSwitch) onLeave?.(pendingSwitch.view);
+            else select(pendingSwitch.entry);
           }}
           onCancel={() => setPendingSwitch(null)}
         />
