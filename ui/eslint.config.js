@@ -23,7 +23,7 @@ export default defineConfig(
   },
   {
     // ECharts' use() registers its chart kinds; it is not React's use hook.
-    files: ["src/charts/echarts.ts"],
+    files: ["src/charts/echarts.ts", "src/charts/testing/axisLabels.ts"],
     rules: { "react-hooks/rules-of-hooks": "off" },
   },
   {
