@@ -22,13 +22,15 @@
 //   stats_scroll_frame_ms_<entries>  the longest frame of a scroll, median of the rounds
 //   stats_scroll_frame_worst_ms_<entries>  the longest of all of them
 //   worst_view_ratio over every long history, worst_stats_scroll_frame_ms over all
+//   load_average_start, load_average_end   the machine's one-minute load: the
+//                                 frames of a busy machine are long whatever the page does
 //
 // Each round visits the sizes in turn, so a busy moment of the machine falls
 // on all of them alike. CHIPLORE_BIN and CHIPLORE_FILL_DATA_HOME default to
 // the programs in build/.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import { launchChiplore } from "../tests/webdriver/chiplore.mjs";
@@ -85,6 +87,7 @@ const scrollScript = `new Promise((resolve) => {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+const loadAtStart = loadavg()[0];
 const scratch = mkdtempSync(join(tmpdir(), "chiplore-view-bench-"));
 const apps = [];
 try {
@@ -124,6 +127,8 @@ const small = apps[0];
 let worstRatio = 0;
 let worstFrame = 0;
 console.log(`runs=${runs}`);
+console.log(`load_average_start=${loadAtStart.toFixed(1)}`);
+console.log(`load_average_end=${loadavg()[0].toFixed(1)}`);
 for (const size of apps) {
   for (const [name] of tabs) {
     const ms = median(size.view[name]);

@@ -168,6 +168,42 @@ describe("EChartSurface", () => {
     expect(fakeCharts[0].disposed).toBe(true);
   });
 
+  it("charts out of sight are created one at a time once the page is quiet, in the order they mounted", () => {
+    vi.useFakeTimers();
+    try {
+      vi.stubGlobal("IntersectionObserver", class { observe() {} disconnect() {} });
+      vi.stubGlobal("innerHeight", 768);
+      vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(
+        () => ({ top: 2000, bottom: 2280, left: 0, right: 600, width: 600, height: 280, x: 0, y: 2000, toJSON() {} }) as DOMRect,
+      );
+      render(<EChartSurface ariaLabel="a" option={{ a: 1 }} />);
+      act(() => vi.advanceTimersByTime(200));
+      // A chart mounting meanwhile starts the quiet time again.
+      const second = render(<EChartSurface ariaLabel="b" option={{ b: 1 }} />);
+      render(<EChartSurface ariaLabel="c" option={{ c: 1 }} />);
+      render(<EChartSurface ariaLabel="d" option={{ d: 1 }} />);
+      act(() => vi.advanceTimersByTime(200));
+      expect(fakeCharts).toHaveLength(0);
+      act(() => vi.advanceTimersByTime(50));
+      // Drawn out of sight, without the entry animation.
+      expect(fakeCharts.map((c) => c.options[0].option)).toEqual([{ a: 1, animation: false }]);
+      // A chart gone before its turn gives it up to the next, which follows shortly.
+      second.unmount();
+      act(() => vi.advanceTimersByTime(40));
+      expect(fakeCharts.map((c) => c.options[0].option)).toEqual([{ a: 1, animation: false }, { c: 1, animation: false }]);
+      act(() => vi.advanceTimersByTime(40));
+      expect(fakeCharts.map((c) => c.options[0].option)).toEqual([
+        { a: 1, animation: false },
+        { c: 1, animation: false },
+        { d: 1, animation: false },
+      ]);
+      act(() => vi.advanceTimersByTime(1000));
+      expect(fakeCharts).toHaveLength(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("a hidden chart (no box) is created at once", () => {
     vi.stubGlobal("IntersectionObserver", class { observe() {} disconnect() {} });
     render(<EChartSurface ariaLabel="x" option={{}} />);
