@@ -25,8 +25,8 @@
 //   load_average_start, load_average_end   the machine's one-minute load: the
 //                                 frames of a busy machine are long whatever the page does
 //
-// Each round visits the sizes in turn, so a busy moment of the machine falls
-// on all of them alike. CHIPLORE_BIN and CHIPLORE_FILL_DATA_HOME default to
+// Each tab of a round is timed on every size in turn, so a busy moment of the
+// machine falls on all of them alike. CHIPLORE_BIN and CHIPLORE_FILL_DATA_HOME default to
 // the programs in build/.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -109,8 +109,10 @@ try {
     await timed(app, navTab("Import"), settled(".page-import .import-grid"));
   }
   for (let round = 0; round < runs; round += 1) {
+    for (const [name, label, css] of tabs) {
+      for (const size of apps) (size.view[name] ??= []).push(await timed(size.app, navTab(label), settled(css)));
+    }
     for (const size of apps) {
-      for (const [name, label, css] of tabs) (size.view[name] ??= []).push(await timed(size.app, navTab(label), settled(css)));
       await timed(size.app, navTab("Stats"), settled(".stats-overview-kpis"));
       // Scrolled as a player would, once the charts' entry animation is over.
       await sleep(entryAnimationMs);
