@@ -23,7 +23,7 @@ describe("EChartSurface", () => {
     vi.restoreAllMocks();
   });
 
-  it("renders one labelled surface and animates only its first option", () => {
+  it("renders one labelled surface, draws its first option at once with the entry animation, and later ones lazily without", () => {
     const first = { series: [] };
     const { container, rerender } = render(<EChartSurface ariaLabel="Daily results chart" className="morv-chart" height={280} option={first} />);
     const div = container.firstElementChild as HTMLElement;
@@ -37,7 +37,7 @@ describe("EChartSurface", () => {
 
     const id = div.dataset.echartId;
     const [chart] = fakeCharts;
-    expect(chart.options).toEqual([{ option: first, flags: { notMerge: true, lazyUpdate: true, silent: true } }]);
+    expect(chart.options).toEqual([{ option: first, flags: { notMerge: true, lazyUpdate: false, silent: true } }]);
     rerender(<EChartSurface ariaLabel="Daily results chart" height="100%" option={{ series: [1] }} />);
     expect(chart.options[1]).toEqual({ option: { series: [1], animation: false }, flags: { notMerge: true, lazyUpdate: true, silent: true } });
     expect(div.style.height).toBe("100%");

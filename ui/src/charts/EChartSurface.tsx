@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useNear } from "../components/useNear";
 import { echarts, type ECharts, type EChartsCoreOption } from "./echarts";
 
@@ -107,7 +107,11 @@ export function EChartSurface({
   const nearRef = useRef(near);
   nearRef.current = near;
 
-  useEffect(() => {
+  // Created and given its first option before the page paints, so a chart in
+  // sight is drawn in the very frame that first shows the view around it: in
+  // the desktop window a frame of a large view takes well over a hundred
+  // milliseconds, and a chart drawn one frame later costs one more.
+  useLayoutEffect(() => {
     const element = divRef.current;
     if (!element || !wanted) return undefined;
     const instance = echarts.init(element, undefined, { renderer });
@@ -161,12 +165,13 @@ export function EChartSurface({
     };
   }, [chart, onEvents]);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!chart) return;
-    // The first option animates in; later updates (new data, theme) redraw at once.
+    // The first option animates in and is drawn at once; later updates (new
+    // data, theme) redraw without animation in the chart's next frame.
     const labelled = keepAriaLabel(option, ariaLabel);
     const applied = appliedFirst.current || !firstAnimates.current ? { ...labelled, animation: false } : labelled;
-    chart.setOption(applied, { notMerge: true, lazyUpdate: true, silent: true });
+    chart.setOption(applied, { notMerge: true, lazyUpdate: appliedFirst.current, silent: true });
     appliedFirst.current = true;
   }, [chart, option, ariaLabel]);
 
