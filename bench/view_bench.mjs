@@ -121,7 +121,7 @@ try {
     }
   }
 } finally {
-  for (const { app } of apps) await app.stop();
+  for (const { app } of apps) await app.stop().catch((e) => console.error(e.message.split("\n")[0]));
   rmSync(scratch, { recursive: true, force: true });
 }
 

@@ -74,7 +74,9 @@ void fill_dashboard_database(const db::Database& db, std::int64_t entries, int h
   for (std::int64_t i = 0; i < entries; ++i) {
     const std::string tid = std::to_string(3'000'000'000 + i);
     const bool in_session = i < recent;
-    const std::int64_t start = in_session ? now - 7200 - rng.below(2 * 86400) : now - rng.below(730 * 86400);
+    // Behind a session the rest of the history ends three days before it.
+    const std::int64_t start = in_session ? now - 7200 - rng.below(2 * 86400)
+                                          : now - (recent > 0 ? 3 * 86400 : 0) - rng.below(730 * 86400);
     const bool live = rng.below(200) == 0 && !in_session;
     const int pick = rng.below(10);
     const char* currency = pick == 0 ? "EUR" : pick == 1 ? "GBP" : "USD";

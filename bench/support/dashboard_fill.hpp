@@ -17,7 +17,7 @@ inline constexpr int kLongTournamentHands = 1000;
 // Fills an open, empty database in one transaction; exits on a failure. The
 // first `recent` entries (at most all of them) are finished ones of the last
 // two days, the player's current session, whatever the length of the history
-// before it.
+// before it, which then ends three days before now.
 void fill_dashboard_database(const db::Database& db, std::int64_t entries, int hands_per_entry,
                              std::int64_t recent = 0);
 
