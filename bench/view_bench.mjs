@@ -21,6 +21,8 @@
 //   <tab>_view_ratio_<entries>    that time over the smallest history's
 //   stats_scroll_frame_ms_<entries>  the longest frame of a scroll, median of the rounds
 //   stats_scroll_frame_worst_ms_<entries>  the longest of all of them
+//   import_scroll_frame_ms_<entries>  the same for the Import view, which has no
+//                                 chart: what a frame of a scroll costs the machine as it is
 //   worst_view_ratio over every long history, worst_stats_scroll_frame_ms over all
 //   load_average_start, load_average_end   the machine's one-minute load: the
 //                                 frames of a busy machine are long whatever the page does
@@ -95,7 +97,7 @@ try {
     const dataHome = join(scratch, `history-${entries}`);
     execFileSync(fillProgram, ["--dir", dataHome, "--entries", String(entries), "--hands-per-entry", "2", "--recent", String(session)]);
     const app = await launchChiplore({ dataHome });
-    apps.push({ entries, app, view: {}, scroll: [] });
+    apps.push({ entries, app, view: {}, scroll: [], importScroll: [] });
   }
   const timed = (app, act, ready) => app.session.evaluate(`return await ${measureScript(act, ready)};`);
   for (const { app } of apps) {
@@ -118,6 +120,7 @@ try {
       await sleep(entryAnimationMs);
       size.scroll.push(await size.app.session.evaluate(`return await ${scrollScript};`));
       await timed(size.app, navTab("Import"), settled(".page-import .import-grid"));
+      size.importScroll.push(await size.app.session.evaluate(`return await ${scrollScript};`));
     }
   }
 } finally {
@@ -142,6 +145,7 @@ for (const size of apps) {
   }
   console.log(`stats_scroll_frame_ms_${size.entries}=${median(size.scroll).toFixed(1)}`);
   console.log(`stats_scroll_frame_worst_ms_${size.entries}=${Math.max(...size.scroll).toFixed(1)}`);
+  console.log(`import_scroll_frame_ms_${size.entries}=${median(size.importScroll).toFixed(1)}`);
   worstFrame = Math.max(worstFrame, ...size.scroll);
 }
 if (apps.length > 1) {
