@@ -40,8 +40,6 @@
 #include <vector>
 
 #include "support/dashboard_fill.hpp"
-#include "db/config_store.hpp"
-#include "db/database.hpp"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -218,28 +216,7 @@ int main(int argc, char** argv) {
 
   const fs::path work =
       o.keep.empty() ? fs::temp_directory_path() / ("chiplore-startup-" + std::to_string(getpid())) : o.keep;
-  const bool filled = fs::exists(work / "data" / "com.chiplore.app" / "chiplore.sqlite3");
-  fs::create_directories(work / "data" / "com.chiplore.app");
-  if (!filled) {
-    auto db = db::open_database(work / "data" / "com.chiplore.app" / "chiplore.sqlite3");
-    if (!db) die(db.error().chain());
-    bench::fill_dashboard_database(*db, o.entries, o.hands_per_entry);
-  }
-  {
-    // Set up as a player with years of history would be: a name and both
-    // folders (empty ones), so the first view drawn is Live, not the Import
-    // view that a first start switches to.
-    auto db = db::open_database(work / "data" / "com.chiplore.app" / "chiplore.sqlite3");
-    if (!db) die(db.error().chain());
-    auto config = db::load_config(*db);
-    if (!config) die(config.error().chain());
-    config->hero_name = "Hero";
-    config->hand_history_dir = (work / "hands").string();
-    config->tournament_summary_dir = (work / "summaries").string();
-    fs::create_directories(work / "hands");
-    fs::create_directories(work / "summaries");
-    if (auto saved = db::save_config_row(*db, *config); !saved) die(saved.error().chain());
-  }
+  bench::fill_data_home(work / "data", o.entries, o.hands_per_entry);
   const fs::path trace = work / "trace.txt";
 
   // One run of each first, so that both start from a warm file cache.

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "db/config_store.hpp"
 #include "support/rng.hpp"
 
 namespace chiplore::bench {
@@ -37,7 +38,7 @@ void check(const chiplore::Result<std::int64_t>& r, const char* what) {
 
 // Entries spread over two years up to now, a few live, some in euros and
 // pounds, most with a summary text; each with its hands and their seats.
-void fill_dashboard_database(const db::Database& db, std::int64_t entries, int hands_per_entry) {
+void fill_dashboard_database(const db::Database& db, std::int64_t entries, int hands_per_entry, std::int64_t recent) {
   auto locked = chiplore::db::lock_connection(db);
   if (!locked) {
     std::fprintf(stderr, "fill: lock: %s\n", locked.error().message().c_str());
@@ -72,8 +73,11 @@ void fill_dashboard_database(const db::Database& db, std::int64_t entries, int h
   };
   for (std::int64_t i = 0; i < entries; ++i) {
     const std::string tid = std::to_string(3'000'000'000 + i);
-    const std::int64_t start = now - rng.below(730 * 86400);
-    const bool live = rng.below(200) == 0;
+    const bool in_session = i < recent;
+    // Behind a session the rest of the history ends three days before it.
+    const std::int64_t start = in_session ? now - 7200 - rng.below(2 * 86400)
+                                          : now - (recent > 0 ? 3 * 86400 : 0) - rng.below(730 * 86400);
+    const bool live = rng.below(200) == 0 && !in_session;
     const int pick = rng.below(10);
     const char* currency = pick == 0 ? "EUR" : pick == 1 ? "GBP" : "USD";
     const double buy_in = std::vector<double>{1.1, 3.3, 5.5, 11, 22, 55, 109, 215}[static_cast<std::size_t>(rng.below(8))];
@@ -104,6 +108,30 @@ void fill_dashboard_database(const db::Database& db, std::int64_t entries, int h
   // One huge transaction leaves the whole file in the write-ahead log; a
   // file in use is checkpointed every thousand pages, so fold it in.
   if (!conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);")) std::exit(1);
+}
+
+void fill_data_home(const std::filesystem::path& data_home, std::int64_t entries, int hands_per_entry,
+                    std::int64_t recent) {
+  namespace fs = std::filesystem;
+  const fs::path folder = data_home / "com.chiplore.app";
+  const fs::path file = folder / "chiplore.sqlite3";
+  const bool filled = fs::exists(file);
+  fs::create_directories(folder);
+  auto db = db::open_database(file);
+  auto fail = [](const std::string& why) {
+    std::fprintf(stderr, "fill: %s\n", why.c_str());
+    std::exit(1);
+  };
+  if (!db) fail(db.error().chain());
+  if (!filled) fill_dashboard_database(*db, entries, hands_per_entry, recent);
+  auto config = db::load_config(*db);
+  if (!config) fail(config.error().chain());
+  config->hero_name = "Hero";
+  config->hand_history_dir = (data_home / "hands").string();
+  config->tournament_summary_dir = (data_home / "summaries").string();
+  fs::create_directories(data_home / "hands");
+  fs::create_directories(data_home / "summaries");
+  if (auto saved = db::save_config_row(*db, *config); !saved) fail(saved.error().chain());
 }
 
 FillOptions parse_fill_options(int argc, char** argv, std::string_view program, int default_runs, bool allow_dir) {

@@ -14,8 +14,20 @@ namespace chiplore::bench {
 inline constexpr std::string_view kLongTournament = "9000000001";
 inline constexpr int kLongTournamentHands = 1000;
 
-// Fills an open, empty database in one transaction; exits on a failure.
-void fill_dashboard_database(const db::Database& db, std::int64_t entries, int hands_per_entry);
+// Fills an open, empty database in one transaction; exits on a failure. The
+// first `recent` entries (at most all of them) are finished ones of the last
+// two days, the player's current session, whatever the length of the history
+// before it, which then ends three days before now.
+void fill_dashboard_database(const db::Database& db, std::int64_t entries, int hands_per_entry,
+                             std::int64_t recent = 0);
+
+// A desktop data folder (XDG_DATA_HOME) holding such a database, set up as a
+// player with years of history would have it: a name and both folders (empty
+// ones under `data_home`), so the window opens on Live, not on the Import
+// view of a first start. A folder filled before is kept as it is; its
+// settings are written again.
+void fill_data_home(const std::filesystem::path& data_home, std::int64_t entries, int hands_per_entry,
+                    std::int64_t recent = 0);
 
 // The options of the benchmarks over this database.
 struct FillOptions {

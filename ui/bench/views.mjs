@@ -8,8 +8,8 @@
 // frame that shows it to be painted, and yields the elapsed milliseconds.
 // `ready` is checked in each frame before it is drawn, so the timer set there
 // runs once that very frame is painted. Evaluated as an expression through
-// the browser's developer protocol, not by the page.
-const measureScript = (act, ready) => `new Promise((resolve, reject) => {
+// the browser's developer protocol (or WebDriver's, bench/view_bench.mjs), not by the page.
+export const measureScript = (act, ready) => `new Promise((resolve, reject) => {
   const started = performance.now();
   ${act}
   const deadline = started + 60000;
@@ -27,7 +27,7 @@ const measureScript = (act, ready) => `new Promise((resolve, reject) => {
 
 const clickTab = (selector, label) =>
   `[...document.querySelectorAll(${JSON.stringify(selector)})].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
-const navTab = (label) => clickTab(".nav-tab", label);
+export const navTab = (label) => clickTab(".nav-tab", label);
 const statsTab = (label) => clickTab(".stats-tabs .btn-zine", label);
 // Every chart in sight has drawn on its canvas: a chart is created after its
 // element is in place and draws in a later frame, so an empty surface is not
@@ -48,7 +48,7 @@ const chartsDrawn = `[...document.querySelectorAll("main [data-echart]")].every(
   if (painted) drawn.add(surface);
   return painted;
 })`;
-const settled = (selector) =>
+export const settled = (selector) =>
   `!!document.querySelector(${JSON.stringify(selector)}) && !document.querySelector('main [aria-busy="true"]') && ${chartsDrawn}`;
 
 // Typing one word: the input's value set as React sees a keystroke.
@@ -65,12 +65,12 @@ const tableChanged = `document.querySelector('.table-card .table-toolbar span').
 // first drawn, repainting on every frame. A keystroke is timed with the view at
 // rest, as a player types into a view already on screen, not into the frames of
 // that animation.
-const entryAnimationMs = 1200;
+export const entryAnimationMs = 1200;
 
 // The warm-up draws every Overview chart once, scrolling each into sight (a
 // chart far below the viewport is drawn only once it scrolls near), so the
 // chart library's code is as warm for every timed view as for the first.
-const scrollThroughCharts = `(async () => {
+export const scrollThroughCharts = `(async () => {
   for (const surface of document.querySelectorAll("main [data-echart]")) {
     surface.scrollIntoView({ block: "center" });
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));

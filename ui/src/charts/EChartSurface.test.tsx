@@ -23,7 +23,7 @@ describe("EChartSurface", () => {
     vi.restoreAllMocks();
   });
 
-  it("renders one labelled surface and animates only its first option", () => {
+  it("renders one labelled surface, draws its first option at once with the entry animation, and later ones lazily without", () => {
     const first = { series: [] };
     const { container, rerender } = render(<EChartSurface ariaLabel="Daily results chart" className="morv-chart" height={280} option={first} />);
     const div = container.firstElementChild as HTMLElement;
@@ -37,7 +37,7 @@ describe("EChartSurface", () => {
 
     const id = div.dataset.echartId;
     const [chart] = fakeCharts;
-    expect(chart.options).toEqual([{ option: first, flags: { notMerge: true, lazyUpdate: true, silent: true } }]);
+    expect(chart.options).toEqual([{ option: first, flags: { notMerge: true, lazyUpdate: false, silent: true } }]);
     rerender(<EChartSurface ariaLabel="Daily results chart" height="100%" option={{ series: [1] }} />);
     expect(chart.options[1]).toEqual({ option: { series: [1], animation: false }, flags: { notMerge: true, lazyUpdate: true, silent: true } });
     expect(div.style.height).toBe("100%");
@@ -166,6 +166,42 @@ describe("EChartSurface", () => {
     expect(watchers[0].disconnect).toHaveBeenCalled();
     unmount();
     expect(fakeCharts[0].disposed).toBe(true);
+  });
+
+  it("charts out of sight are created one at a time once the page is quiet, in the order they mounted", () => {
+    vi.useFakeTimers();
+    try {
+      vi.stubGlobal("IntersectionObserver", class { observe() {} disconnect() {} });
+      vi.stubGlobal("innerHeight", 768);
+      vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(
+        () => ({ top: 2000, bottom: 2280, left: 0, right: 600, width: 600, height: 280, x: 0, y: 2000, toJSON() {} }) as DOMRect,
+      );
+      render(<EChartSurface ariaLabel="a" option={{ a: 1 }} />);
+      act(() => vi.advanceTimersByTime(200));
+      // A chart mounting meanwhile starts the quiet time again.
+      const second = render(<EChartSurface ariaLabel="b" option={{ b: 1 }} />);
+      render(<EChartSurface ariaLabel="c" option={{ c: 1 }} />);
+      render(<EChartSurface ariaLabel="d" option={{ d: 1 }} />);
+      act(() => vi.advanceTimersByTime(200));
+      expect(fakeCharts).toHaveLength(0);
+      act(() => vi.advanceTimersByTime(50));
+      // Drawn out of sight, without the entry animation.
+      expect(fakeCharts.map((c) => c.options[0].option)).toEqual([{ a: 1, animation: false }]);
+      // A chart gone before its turn gives it up to the next, which follows shortly.
+      second.unmount();
+      act(() => vi.advanceTimersByTime(40));
+      expect(fakeCharts.map((c) => c.options[0].option)).toEqual([{ a: 1, animation: false }, { c: 1, animation: false }]);
+      act(() => vi.advanceTimersByTime(40));
+      expect(fakeCharts.map((c) => c.options[0].option)).toEqual([
+        { a: 1, animation: false },
+        { c: 1, animation: false },
+        { d: 1, animation: false },
+      ]);
+      act(() => vi.advanceTimersByTime(1000));
+      expect(fakeCharts).toHaveLength(3);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("a hidden chart (no box) is created at once", () => {

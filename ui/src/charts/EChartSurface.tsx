@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useNear } from "../components/useNear";
 import { echarts, type ECharts, type EChartsCoreOption } from "./echarts";
 
@@ -35,6 +35,45 @@ function keepAriaLabel(option: EChartsCoreOption, ariaLabel: string): EChartsCor
   return { ...option, aria: { ...aria, label: { ...aria.label, description: ariaLabel } } };
 }
 
+// Charts out of sight are created while the page is quiet, one at a time in
+// the order they mounted, so a scroll finds them drawn instead of building
+// each one in the frame it comes near (a long chart takes over a hundred
+// milliseconds in the desktop window: a dropped frame each). Each new chart
+// waiting starts the quiet time again, so the view just shown paints and
+// answers a quick click on another tab first; the next ones follow shortly
+// after, so they are done before the player scrolls.
+const quietMs = 250;
+const nextTurnMs = 40;
+const waitingCharts: Array<() => void> = [];
+let quietTimer: ReturnType<typeof setTimeout> | undefined;
+
+function armQuietTimer(wait = quietMs) {
+  if (quietTimer !== undefined) clearTimeout(quietTimer);
+  quietTimer = undefined;
+  if (waitingCharts.length === 0) return;
+  quietTimer = setTimeout(() => {
+    quietTimer = undefined;
+    waitingCharts.shift()?.();
+    armQuietTimer(nextTurnMs);
+  }, wait);
+}
+
+/** True once the page has been quiet long enough for this chart's turn, while `waiting` holds. */
+function useQuietTurn(waiting: boolean): boolean {
+  const [turn, setTurn] = useState(false);
+  useEffect(() => {
+    if (!waiting || turn) return undefined;
+    const take = () => setTurn(true);
+    waitingCharts.push(take);
+    armQuietTimer();
+    return () => {
+      const at = waitingCharts.indexOf(take);
+      if (at >= 0) waitingCharts.splice(at, 1);
+    };
+  }, [waiting, turn]);
+  return turn;
+}
+
 function newSurfaceId(): string {
   return `chart-${Math.random().toString(36).slice(2)}`;
 }
@@ -51,20 +90,33 @@ export function EChartSurface({
   const [surfaceId] = useState(newSurfaceId);
   const divRef = useRef<HTMLDivElement>(null);
   const appliedFirst = useRef(false);
+  // Only a chart created in sight plays the entry animation: one drawn out of
+  // sight would play it to nobody, redrawing itself every frame meanwhile.
+  const firstAnimates = useRef(true);
   const [chart, setChart] = useState<ECharts | null>(null);
   const onReadyRef = useRef(onReady);
   onReadyRef.current = onReady;
 
   // A chart well below or above the visible part of the page is created once
-  // it scrolls near: drawing a long chart costs tens of milliseconds, and the
-  // view around it should not wait for charts nobody can see yet.
+  // it scrolls near, or in its quiet turn: drawing a long chart costs tens of
+  // milliseconds, and the view around it should not wait for charts nobody
+  // can see yet.
   const near = useNear(divRef);
+  const turn = useQuietTurn(!near);
+  const wanted = near || turn;
+  const nearRef = useRef(near);
+  nearRef.current = near;
 
-  useEffect(() => {
+  // Created and given its first option before the page paints, so a chart in
+  // sight is drawn in the very frame that first shows the view around it: in
+  // the desktop window a frame of a large view takes well over a hundred
+  // milliseconds, and a chart drawn one frame later costs one more.
+  useLayoutEffect(() => {
     const element = divRef.current;
-    if (!element || !near) return undefined;
+    if (!element || !wanted) return undefined;
     const instance = echarts.init(element, undefined, { renderer });
     appliedFirst.current = false;
+    firstAnimates.current = nearRef.current;
     const exposed = onDevelopmentServer();
     if (exposed) {
       window.__morvaneCharts = window.__morvaneCharts ?? {};
@@ -101,7 +153,7 @@ export function EChartSurface({
       setChart(null);
       instance.dispose();
     };
-  }, [renderer, surfaceId, near]);
+  }, [renderer, surfaceId, wanted]);
 
   useEffect(() => {
     if (!chart || !onEvents) return undefined;
@@ -113,12 +165,13 @@ export function EChartSurface({
     };
   }, [chart, onEvents]);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!chart) return;
-    // The first option animates in; later updates (new data, theme) redraw at once.
+    // The first option animates in and is drawn at once; later updates (new
+    // data, theme) redraw without animation in the chart's next frame.
     const labelled = keepAriaLabel(option, ariaLabel);
-    const applied = appliedFirst.current ? { ...labelled, animation: false } : labelled;
-    chart.setOption(applied, { notMerge: true, lazyUpdate: true, silent: true });
+    const applied = appliedFirst.current || !firstAnimates.current ? { ...labelled, animation: false } : labelled;
+    chart.setOption(applied, { notMerge: true, lazyUpdate: appliedFirst.current, silent: true });
     appliedFirst.current = true;
   }, [chart, option, ariaLabel]);
 

@@ -1,11 +1,12 @@
 import { useEffect, useMemo, useState } from "react";
 import { backendClient } from "../../backend/client";
-import type { EvPoint } from "../../backend/types";
+import type { DashboardSnapshot, EvPoint, TournamentRow } from "../../backend/types";
 import { cashFlowSeries, SessionCashFlowGraph, SessionEvGraph } from "../../charts";
 import { CardHeader, SortRow, toggleSort, type SortOption, type SortState } from "../../components";
 import { ChartCard } from "../../components/ChartCard";
 import { EventStream } from "../../components/EventStream";
-import { formatMoney, formatSignedMoney, getBaseCurrency } from "../../format";
+import { perList } from "../../components/perList";
+import { formatMoney, formatSignedMoney, getBaseCurrency, getDisplayZone } from "../../format";
 import { ExpandedGraph, type ExpandedGraphKind } from "./ExpandedGraph";
 import {
   cardEvPoints,
@@ -17,6 +18,7 @@ import {
   sortRecentRows,
   type LiveSortKey,
   type RecentSortKey,
+  type SortDirection,
 } from "./liveModel";
 import { MiniStat } from "./MiniStat";
 import { SectionBadge } from "./SectionBadge";
@@ -33,6 +35,28 @@ const recentSortOptions: ReadonlyArray<SortOption<RecentSortKey>> = [
   { key: "buyin", label: "Buy-in" },
   { key: "profit", label: "Profit" },
 ];
+
+// Kept with the snapshot: the view is built anew on every tab switch, and
+// its session figures, sorted lists and cash-flow series (labelled with
+// times of the display zone) stay what they were until a new snapshot comes.
+const sessionOf = perList(
+  (snapshot: DashboardSnapshot, _zone: string) => {
+    const rows = sessionRows(snapshot.liveTournaments, snapshot.recentFinishes);
+    return {
+      rows,
+      totals: sessionTotals(rows),
+      cashFlow: cashFlowSeries(rows),
+      events: finishEvents(snapshot.recentFinishes, snapshot.updatedAt),
+    };
+  },
+  (zone) => zone,
+);
+const sortedLiveOf = perList(sortLiveRows, (key: LiveSortKey, direction: SortDirection) => `${key}|${direction}`);
+const shownRecentOf = perList(
+  (rows: readonly TournamentRow[], key: RecentSortKey, direction: SortDirection) =>
+    sortRecentRows(rows, key, direction).slice(0, recentFinishLimit),
+  (key, direction) => `${key}|${direction}`,
+);
 
 export function LiveView({ snapshot }: SnapshotViewProps) {
   const [liveSort, setLiveSort] = useState<SortState<LiveSortKey>>({ key: "buyin", direction: "desc" });
@@ -59,16 +83,10 @@ export function LiveView({ snapshot }: SnapshotViewProps) {
   }, [snapshot.updatedAt]);
 
   const { liveTournaments, recentFinishes } = snapshot;
-  const rows = useMemo(() => sessionRows(liveTournaments, recentFinishes), [liveTournaments, recentFinishes]);
-  const totals = useMemo(() => sessionTotals(rows), [rows]);
-  const cashFlow = useMemo(() => cashFlowSeries(rows), [rows]);
+  const { rows, totals, cashFlow, events } = sessionOf(snapshot, getDisplayZone() ?? "");
   const cardPoints = useMemo(() => cardEvPoints(evPoints, rows), [evPoints, rows]);
-  const events = useMemo(() => finishEvents(recentFinishes, snapshot.updatedAt), [recentFinishes, snapshot.updatedAt]);
-  const sortedLive = useMemo(() => sortLiveRows(liveTournaments, liveSort.key, liveSort.direction), [liveTournaments, liveSort]);
-  const shownRecent = useMemo(
-    () => sortRecentRows(recentFinishes, recentSort.key, recentSort.direction).slice(0, recentFinishLimit),
-    [recentFinishes, recentSort],
-  );
+  const sortedLive = sortedLiveOf(liveTournaments, liveSort.key, liveSort.direction);
+  const shownRecent = shownRecentOf(recentFinishes, recentSort.key, recentSort.direction);
   const base = getBaseCurrency();
 
   return (
