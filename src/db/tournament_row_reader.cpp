@@ -51,70 +51,44 @@ class ValueReader {
 
   bool ok() const noexcept { return ok_; }
 
-  ValueReader& operator()(int index, std::string& out) {
-    sqlite3_value* v = sqlite3_column_value(stmt_, index);
-    if (sqlite3_value_type(v) != SQLITE_TEXT) return failed();
-    out.assign(text_of(v));
+  template <class T>
+  ValueReader& operator()(int index, T& out) {
+    if (!read(sqlite3_column_value(stmt_, index), out)) ok_ = false;
     return *this;
   }
-  ValueReader& operator()(int index, std::optional<std::string>& out) {
+  template <class T>
+  ValueReader& operator()(int index, std::optional<T>& out) {
     sqlite3_value* v = sqlite3_column_value(stmt_, index);
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
       out.reset();
-    } else if (type == SQLITE_TEXT) {
-      out.emplace(text_of(v));
-    } else {
-      return failed();
+    } else if (!read(v, out.emplace())) {
+      ok_ = false;
     }
     return *this;
   }
-  ValueReader& operator()(int index, double& out) {
-    sqlite3_value* v = sqlite3_column_value(stmt_, index);
+
+ private:
+  static bool read(sqlite3_value* v, std::string& out) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    out.assign(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    return true;
+  }
+  static bool read(sqlite3_value* v, double& out) {
     const int type = sqlite3_value_type(v);
     if (type == SQLITE_FLOAT) {
       out = sqlite3_value_double(v);
     } else if (type == SQLITE_INTEGER) {
       out = static_cast<double>(sqlite3_value_int64(v));
     } else {
-      return failed();
+      return false;
     }
-    return *this;
+    return true;
   }
-  ValueReader& operator()(int index, std::optional<double>& out) {
-    if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) {
-      out.reset();
-      return *this;
-    }
-    return (*this)(index, out.emplace());
-  }
-  ValueReader& operator()(int index, std::int64_t& out) {
-    sqlite3_value* v = sqlite3_column_value(stmt_, index);
-    if (sqlite3_value_type(v) != SQLITE_INTEGER) return failed();
+  static bool read(sqlite3_value* v, std::int64_t& out) {
+    if (sqlite3_value_type(v) != SQLITE_INTEGER) return false;
     out = sqlite3_value_int64(v);
-    return *this;
-  }
-  ValueReader& operator()(int index, std::optional<std::int64_t>& out) {
-    sqlite3_value* v = sqlite3_column_value(stmt_, index);
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL) {
-      out.reset();
-    } else if (type == SQLITE_INTEGER) {
-      out = sqlite3_value_int64(v);
-    } else {
-      return failed();
-    }
-    return *this;
-  }
-
- private:
-  static std::string_view text_of(sqlite3_value* v) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return {text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
-  }
-  ValueReader& failed() noexcept {
-    ok_ = false;
-    return *this;
+    return true;
   }
 
   sqlite3_stmt* stmt_;
