@@ -14,6 +14,7 @@
 
 #include "chiplore/error.hpp"
 #include "db/database.hpp"
+#include "db/recent_window.hpp"
 #include "models/dashboard.hpp"
 #include "models/tournament_row.hpp"
 
@@ -40,11 +41,6 @@ struct RowStream {
 };
 Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chrono::system_clock::time_point now,
                                                   const RowStream& stream, std::vector<std::uint32_t>& read_order);
-
-// An entry of the given status whose last-hand, else end, else start time is
-// dated less than 3 days from `today` (UTC), before or after it.
-bool is_recent_live(std::chrono::sys_days today, const models::TournamentRow& row);
-bool is_recent_finish(std::chrono::sys_days today, const models::TournamentRow& row);
 
 // One SessionDay per day key, newest key first.
 std::vector<models::SessionDay> group_sessions(const std::vector<models::TournamentRow>& rows);

@@ -9,6 +9,12 @@
 // memory, and every later read and serialisation of a long history waits on
 // that memory. So SQLite's blocks of the page cache's size come from a region
 // of their own, and everything else it asks for from malloc, as before.
+//
+// SQLITE_CONFIG_PAGECACHE gives the same layout, but SQLite threads its free
+// list through every line of that buffer when it starts, so the whole buffer
+// is resident from the first query on: 64 MiB more for a file the memory map
+// covers and whose cache stays nearly empty. Here a block costs memory only
+// once it is taken.
 #pragma once
 
 #include <cstddef>
