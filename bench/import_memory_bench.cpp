@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +19,10 @@
 
 #include <fmt/format.h>
 
-#include "db/config_store.hpp"
 #include "db/database.hpp"
-#include "ingest/import_run.hpp"
+#include "ingest/event_sink.hpp"
 #include "support/history_generator.hpp"
+#include "support/manual_import.hpp"
 
 using namespace chiplore;
 namespace fs = std::filesystem;
@@ -85,44 +84,28 @@ int main(int argc, char** argv) {
   std::printf("file_mb=%.1f\nhands_in_file=%ld\n", static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0),
               made.hands);
 
-  const fs::path db_path = dir / "import.sqlite3";
-  auto db = db::open_database(db_path);
+  // Only the hand history: the summaries are small files of their own.
+  const fs::path summaries = dir / "no-summaries";
+  fs::create_directories(summaries);
+  auto db = db::open_database(dir / "import.sqlite3");
   if (!db) {
     std::fprintf(stderr, "import_memory_bench: %s\n", db.error().chain().c_str());
     return 1;
   }
-  models::AppConfig config = models::default_app_config();
-  config.hero_name = history.hero;
-  config.hand_history_dir = (history.out / "hand-histories").string();
-  config.tournament_summary_dir = (history.out / "tournament-summaries").string();
-  config.watcher_enabled = false;
-  if (auto saved = db::save_config_row(*db, config); !saved) {
-    std::fprintf(stderr, "import_memory_bench: %s\n", saved.error().chain().c_str());
-    return 1;
-  }
-  // Only the hand history: the summaries are small files of their own.
-  fs::remove_all(history.out / "tournament-summaries");
-  fs::create_directories(history.out / "tournament-summaries");
 
   const double before_mib = status_mib("VmRSS");
   reset_peak();
-  ingest::ImportState state = ingest::new_import_state();
-  const auto start = std::chrono::steady_clock::now();
-  auto estimate = ingest::start_import(state, *db, std::make_shared<NoEvents>(), models::ImportOptions{"all", {}, {}, {}});
-  if (!estimate) {
-    std::fprintf(stderr, "import_memory_bench: %s\n", estimate.error().message().c_str());
-    return 1;
-  }
-  state.worker->join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const models::ImportProgress done = ingest::get_import_progress(state);
+  const auto run = bench::run_manual_import(*db, history.hero, (history.out / "hand-histories").string(),
+                                            summaries.string(), "all", std::make_shared<NoEvents>(),
+                                            "import_memory_bench");
+  const models::ImportProgress& done = run.done;
 
   std::printf("rss_before_mb=%.1f\n", before_mib);
   std::printf("peak_rss_mb=%.1f\n", status_mib("VmHWM"));
   std::printf("rss_after_mb=%.1f\n", status_mib("VmRSS"));
   std::printf("anon_rss_after_mb=%.1f\n", status_mib("RssAnon"));
   std::printf("hands_imported=%u\nerrors=%zu\nseconds=%.2f\n", done.summary.hands_imported,
-              done.summary.errors.size(), seconds);
+              done.summary.errors.size(), run.seconds);
   for (const std::string& error : done.summary.errors) std::fprintf(stderr, "error: %s\n", error.c_str());
   fs::remove_all(dir);
   return done.summary.errors.empty() && done.summary.hands_imported == static_cast<unsigned>(made.hands) ? 0 : 1;
