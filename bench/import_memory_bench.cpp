@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "chiplore/large_buffers.hpp"
 #include "db/database.hpp"
 #include "ingest/event_sink.hpp"
 #include "support/history_generator.hpp"
@@ -56,6 +57,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  chiplore::keep_large_buffers_for_reuse();  // as the program does at start
   long hands = 235'000;
   fs::path dir = fs::temp_directory_path() / fmt::format("import-memory-bench-{}", ::getpid());
   if (argc % 2 == 0) return usage();
