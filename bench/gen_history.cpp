@@ -1,7 +1,7 @@
 // Writes a made-up player's PokerStars folders (see support/history_generator.hpp),
 // for benchmarks and smoke runs of the import.
 //
-// gen_history --out DIR --tournaments N --hands-per-tournament M --hero NAME [--seed S]
+// gen_history --out DIR --tournaments N --hands-per-tournament M --hero NAME [--seed S] [--one-file]
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -21,8 +21,17 @@ int main(int argc, char** argv) {
   chiplore::bench::HistoryOptions o;
   long seed = 1;
   bool ok = true;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string_view key = argv[i], value = argv[i + 1];
+  for (int i = 1; i < argc && ok; ++i) {
+    const std::string_view key = argv[i];
+    if (key == "--one-file") {
+      o.one_file = true;
+      continue;
+    }
+    if (i + 1 == argc) {
+      ok = false;
+      break;
+    }
+    const std::string_view value = argv[++i];
     if (key == "--out") o.out = value;
     else if (key == "--tournaments") ok &= parse_long(value, o.tournaments);
     else if (key == "--hands-per-tournament") ok &= parse_long(value, o.hands);
@@ -30,9 +39,10 @@ int main(int argc, char** argv) {
     else if (key == "--seed") ok &= parse_long(value, seed);
     else ok = false;
   }
-  if (argc % 2 == 0 || !ok || o.out.empty() || o.hero.empty() || o.hands < 1) {
+  if (!ok || o.out.empty() || o.hero.empty() || o.hands < 1) {
     std::fprintf(stderr,
-                 "usage: gen_history --out DIR --tournaments N --hands-per-tournament M --hero NAME [--seed S]\n");
+                 "usage: gen_history --out DIR --tournaments N --hands-per-tournament M --hero NAME [--seed S] "
+                 "[--one-file]\n");
     return 2;
   }
   o.seed = static_cast<std::uint64_t>(seed);

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "db/config_store.hpp"
 #include "db/database.hpp"
-#include "ingest/import_run.hpp"
+#include "ingest/event_sink.hpp"
+#include "support/manual_import.hpp"
 
 using namespace chiplore;
 
@@ -106,28 +106,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "import_bench: %s\n", db.error().chain().c_str());
     return 1;
   }
-  models::AppConfig config = models::default_app_config();
-  config.hero_name = hero;
-  config.hand_history_dir = hh;
-  config.tournament_summary_dir = ts;
-  config.watcher_enabled = false;
-  if (auto saved = db::save_config_row(*db, config); !saved) {
-    std::fprintf(stderr, "import_bench: %s\n", saved.error().chain().c_str());
-    return 1;
-  }
-
   auto printer = std::make_shared<ProgressPrinter>();
-  ingest::ImportState state = ingest::new_import_state();
-  const auto start = std::chrono::steady_clock::now();
-  auto estimate = ingest::start_import(state, *db, printer, models::ImportOptions{range, {}, {}, {}});
-  if (!estimate) {
-    std::fprintf(stderr, "import_bench: %s\n", estimate.error().message().c_str());
-    return 1;
-  }
-  state.worker->join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  const models::ImportProgress done = ingest::get_import_progress(state);
+  const auto run = bench::run_manual_import(*db, hero, hh, ts, range, printer, "import_bench");
+  const double seconds = run.seconds;
+  const models::ImportProgress& done = run.done;
   rusage usage_now{};
   getrusage(RUSAGE_SELF, &usage_now);
   const double peak_mb = static_cast<double>(usage_now.ru_maxrss) / 1024.0;

@@ -97,6 +97,7 @@ class Generator {
     const fs::path ts_dir = opt_.out / "tournament-summaries";
     fs::create_directories(hh_dir);
     fs::create_directories(ts_dir);
+    if (opt_.one_file) one_file_.open(hh_dir / "HH all tables.txt", std::ios::binary);
     const auto now = chr::floor<chr::seconds>(chr::system_clock::now());
     long total_hands = 0;
     for (long t = 0; t < opt_.tournaments; ++t) {
@@ -144,6 +145,10 @@ class Generator {
         text += "\n\n\n";
         when += chr::seconds(pick(40, 110));
         ++made;
+      }
+      if (opt_.one_file) {
+        one_file_ << text;
+        continue;
       }
       const fs::path file = hh_dir / fmt::format("HH{} T{} Table {} - No Limit Hold'em {}.txt", ymd_compact(start), tid, table, buyin_text);
       std::ofstream(file, std::ios::binary) << text;
@@ -344,6 +349,7 @@ class Generator {
   }
 
   HistoryOptions opt_;
+  std::ofstream one_file_;
   std::mt19937_64 rng_;
   std::vector<Player> table_;
   long next_player_ = 1;

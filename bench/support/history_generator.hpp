@@ -16,6 +16,9 @@ struct HistoryOptions {
   long hands = 0;  // per tournament; above 20 they are spread over two tables (files)
   std::string hero;
   std::uint64_t seed = 1;
+  // Every table's hands in one hand-history file ("HH all tables.txt")
+  // instead of a file per table, as a player's merged export would be.
+  bool one_file = false;
 };
 
 struct HistoryCounts {

@@ -15,31 +15,36 @@ constexpr std::string_view kHandStart = "PokerStars Hand #";
 
 }  // namespace
 
-std::vector<std::string> split_hand_blocks(std::string_view text) {
-  std::vector<std::string> blocks;
-  std::string gathered;
-  bool gathered_has_text = false;
-  auto close = [&] {
-    gathered.resize(trim_end(gathered).size());
-    blocks.push_back(std::move(gathered));
-    gathered.clear();
-    gathered_has_text = false;
-  };
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    const bool has_break = end != std::string_view::npos;
-    if (!has_break) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (has_break && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = has_break ? end + 1 : end;
-
-    if (line.starts_with(kHandStart) && gathered_has_text) close();
-    gathered.append(line);
-    gathered.push_back('\n');
-    if (!gathered_has_text && !is_blank(line)) gathered_has_text = true;
+std::vector<std::string_view> split_hand_blocks(std::string& text) {
+  // Without the carriage returns of CRLF line ends, joining the lines with
+  // line feeds gives the text back, so each block is a piece of it.
+  if (text.find("\r\n") != std::string::npos) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      text[out++] = text[i];
+    }
+    text.resize(out);
   }
-  if (trim_start(gathered).starts_with(kHandStart)) close();
+  const std::string_view all = text;
+  std::vector<std::string_view> blocks;
+  std::size_t start = 0;
+  bool gathered_has_text = false;
+  std::size_t pos = 0;
+  while (pos < all.size()) {
+    std::size_t end = all.find('\n', pos);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view line = all.substr(pos, end - pos);
+    if (line.starts_with(kHandStart) && gathered_has_text) {
+      blocks.push_back(trim_end(all.substr(start, pos - start)));
+      start = pos;
+      gathered_has_text = false;
+    }
+    if (!gathered_has_text && !is_blank(line)) gathered_has_text = true;
+    pos = end < all.size() ? end + 1 : end;
+  }
+  const std::string_view last = all.substr(start);
+  if (trim_start(last).starts_with(kHandStart)) blocks.push_back(trim_end(last));
   return blocks;
 }
 

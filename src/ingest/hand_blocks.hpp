@@ -13,8 +13,10 @@ namespace chiplore::ingest {
 // block once the text gathered before it is not blank. Lines are joined with
 // "\n" (a "\r" before a line feed dropped) and each block loses its trailing
 // white space. Text before the first hand line stays a block of its own when
-// it is not blank; a text without any hand line gives no block.
-std::vector<std::string> split_hand_blocks(std::string_view text);
+// it is not blank; a text without any hand line gives no block. The blocks
+// are pieces of `text`, from which the "\r" of each "\r\n" is removed, so a
+// file's blocks cost no copy of it.
+std::vector<std::string_view> split_hand_blocks(std::string& text);
 
 // "EUR", "GBP", "CAD" or "USD", decided by the block's first line.
 std::string block_currency(std::string_view block);

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,14 +38,13 @@ void fail_hand(const db::Database& db, std::string_view path, std::string messag
   errors.push_back(std::move(message));
 }
 
-Result<Stored> import_hand_history(const db::Database& db, const fs::path& path, const std::string& path_str,
-                                   const ReadRetry& retry, std::vector<std::string>& errors) {
-  std::vector<std::string> blocks;
-  {
-    auto text = read_file_with_retry(path, retry);
-    if (!text) return std::unexpected(std::move(text.error()));
-    blocks = split_hand_blocks(*text);
-  }
+// `stored` counts what was committed, also when a later batch fails; the
+// event that tells of them is the caller's.
+Result<void> import_hand_history(const db::Database& db, const fs::path& path, const std::string& path_str,
+                                 const ReadRetry& retry, Stored& stored, std::vector<std::string>& errors) {
+  auto text = read_file_with_retry(path, retry);
+  if (!text) return std::unexpected(std::move(text.error()));
+  const std::vector<std::string_view> blocks = split_hand_blocks(*text);
   if (blocks.empty()) return fail("no PokerStars hand blocks found");
 
   // Blocks stored before with the same text are skipped by store_hands; they
@@ -51,26 +52,31 @@ Result<Stored> import_hand_history(const db::Database& db, const fs::path& path,
   // than once in the file keeps every block, so the last one still wins.
   std::vector<std::optional<std::string_view>> ids;
   ids.reserve(blocks.size());
-  for (const std::string& block : blocks) ids.push_back(quick_hand_id(block));
+  for (const std::string_view block : blocks) ids.push_back(quick_hand_id(block));
   std::unordered_map<std::string_view, int> occurrences;
   for (const auto& id : ids) {
     if (id) ++occurrences[*id];
   }
   auto known_hashes = stored_source_hashes(db, ids);  // on failure every block is parsed
 
-  std::vector<models::StoredHand> hands;
-  std::vector<std::size_t> hand_blocks;  // the block of each hand
-  std::vector<std::size_t> skipped;
   // Ids of hands whose header is not the block's first line: such a hand may
-  // share its id with a skipped block, which then has to be stored in order.
+  // share its id with a later block whose text is stored, which then has to
+  // be stored again after it.
   std::unordered_set<std::string> late_ids;
-  hands.reserve(blocks.size());
-  hand_blocks.reserve(blocks.size());
+  std::vector<models::StoredHand> batch;
+  batch.reserve(std::min(blocks.size(), kHandsPerBatch));
+  auto store_batch = [&]() -> Result<void> {
+    auto written = db::store_hands(db, batch);
+    batch.clear();
+    if (!written) return std::unexpected(std::move(written.error()));
+    stored.hands += static_cast<std::uint32_t>(*written);
+    return {};
+  };
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const std::string& block = blocks[i];
+    const std::string_view block = blocks[i];
     if (known_hashes && (*known_hashes)[i] && occurrences[*ids[i]] == 1 &&
+        (late_ids.empty() || !late_ids.contains(std::string(*ids[i]))) &&
         *(*known_hashes)[i] == hand_source_hash(block)) {
-      skipped.push_back(i);
       continue;
     }
     hh::HandParser parser;
@@ -79,47 +85,22 @@ Result<Stored> import_hand_history(const db::Database& db, const fs::path& path,
       fail_hand(db, path_str, "hand parse failed: " + parsed.error().message(), errors);
       continue;
     }
-    auto stored = build_stored_hand(*parsed, block, path_str);
-    if (!stored) {
-      fail_hand(db, path_str, stored.error().message(), errors);
+    auto hand = build_stored_hand(*parsed, block, path_str);
+    if (!hand) {
+      fail_hand(db, path_str, hand.error().message(), errors);
       continue;
     }
-    if (!ids[i] || *ids[i] != stored->hand_id) late_ids.insert(stored->hand_id);
-    hands.push_back(std::move(*stored));
-    hand_blocks.push_back(i);
-  }
-  if (!late_ids.empty()) {
-    // A skipped block parses to the hand its first line names (its text is the
-    // stored hand's), so only those named by a late header go back in.
-    std::vector<models::StoredHand> merged;
-    merged.reserve(hands.size() + skipped.size());
-    std::size_t next = 0;
-    for (const std::size_t i : skipped) {
-      if (!late_ids.contains(std::string(*ids[i]))) continue;
-      hh::HandParser parser;
-      auto parsed = hh::parse_hand(parser, blocks[i], /*compute_ev=*/false);
-      if (!parsed) continue;
-      auto stored = build_stored_hand(*parsed, blocks[i], path_str);
-      if (!stored) continue;
-      while (next < hands.size() && hand_blocks[next] < i) merged.push_back(std::move(hands[next++]));
-      merged.push_back(std::move(*stored));
+    if (!ids[i] || *ids[i] != hand->hand_id) late_ids.insert(hand->hand_id);
+    batch.push_back(std::move(*hand));
+    if (batch.size() == kHandsPerBatch) {
+      if (auto done = store_batch(); !done) return done;
     }
-    while (next < hands.size()) merged.push_back(std::move(hands[next++]));
-    hands = std::move(merged);
   }
-  auto written = db::store_hands(db, hands);
-  if (!written) return std::unexpected(std::move(written.error()));
-  const auto n = static_cast<std::uint32_t>(*written);
-  if (n > 0) {
-    auto event = db::add_import_event(db, kind_text(ImportFileKind::HandHistory), path_str, "ok",
-                                      fmt::format("imported {} hands", n));
-    if (!event) return std::unexpected(std::move(event.error()));
-  }
-  return Stored{n, 0};
+  return store_batch();
 }
 
-Result<Stored> import_summary(const db::Database& db, const models::AppConfig& config, const fs::path& path,
-                              const std::string& path_str, const ReadRetry& retry) {
+Result<void> import_summary(const db::Database& db, const models::AppConfig& config, const fs::path& path,
+                            const std::string& path_str, const ReadRetry& retry, Stored& stored) {
   const std::string hero(trim(config.hero_name));
   if (hero.empty()) return fail("set the PokerStars player name before importing summaries");
   auto text = read_file_with_retry(path, retry);
@@ -135,13 +116,13 @@ Result<Stored> import_summary(const db::Database& db, const models::AppConfig& c
   if (!stored_json) return std::unexpected(std::move(stored_json.error()));
   auto written = db::store_summary(db, *summary, path, *stored_json);
   if (!written) return std::unexpected(std::move(written.error()));
-  const auto n = static_cast<std::uint32_t>(*written);
-  if (n >= 1) {
+  stored.summaries = static_cast<std::uint32_t>(*written);
+  if (stored.summaries >= 1) {
     auto event = db::add_import_event(db, kind_text(ImportFileKind::TournamentSummary), path_str, "ok",
-                                      fmt::format("imported or updated {} tournament entries", n));
+                                      fmt::format("imported or updated {} tournament entries", stored.summaries));
     if (!event) return std::unexpected(std::move(event.error()));
   }
-  return Stored{0, n};
+  return {};
 }
 
 std::optional<std::string> joined(const std::vector<std::string>& errors) {
@@ -184,21 +165,36 @@ FileImport import_file(const db::Database& db, const models::AppConfig& config, 
 
   const std::string path_str = path_text(path);
   std::vector<std::string> errors;
-  auto stored = kind == ImportFileKind::HandHistory ? import_hand_history(db, path, path_str, retry, errors)
-                                                    : import_summary(db, config, path, path_str, retry);
-  if (!stored) {
-    // The whole file failed: ledger row and event carry the outermost message.
-    const std::string message = stored.error().message();
-    (void)record_file_import(db, path, kind, "error", message);
+  Stored stored;
+  Result<void> done = [&]() -> Result<void> {
+    try {
+      return kind == ImportFileKind::HandHistory ? import_hand_history(db, path, path_str, retry, stored, errors)
+                                                 : import_summary(db, config, path, path_str, retry, stored);
+    } catch (const std::bad_alloc&) {
+      // The file's text and hands went with the unwinding, so recording the
+      // failure has the memory it needs, and the next file is tried.
+      return fail("not enough memory to import this file");
+    }
+  }();
+  // What was committed counts, also when a later step failed.
+  if (stored.hands > 0) {
+    auto event = db::add_import_event(db, kind_text(ImportFileKind::HandHistory), path_str, "ok",
+                                      fmt::format("imported {} hands", stored.hands));
+    if (!event && done) done = std::unexpected(std::move(event.error()));
+  }
+  summary.hands_imported = stored.hands;
+  summary.summaries_imported = stored.summaries;
+  summary.files_imported = stored.hands + stored.summaries != 0 ? 1 : 0;
+  if (!done) {
+    // The file failed as a whole: ledger row and event carry the outermost message.
+    const std::string message = done.error().message();
+    (void)record_file_import(db, path, kind, summary.files_imported == 1 ? "partial" : "error", message);
     (void)db::add_import_event(db, kind_text(kind), path, "error", message);
     summary.errors.push_back(path_str + ": " + message);
-    if (db::is_storage_failure(stored.error())) out.storage_failure = message;
+    if (db::is_storage_failure(done.error())) out.storage_failure = message;
     return out;
   }
 
-  summary.hands_imported = stored->hands;
-  summary.summaries_imported = stored->summaries;
-  summary.files_imported = stored->hands + stored->summaries != 0 ? 1 : 0;
   const std::string_view status = errors.empty() ? "ok" : summary.files_imported == 1 ? "partial" : "error";
   if (auto ledger = record_file_import(db, path, kind, status, joined(errors)); !ledger) {
     errors.push_back(ledger.error().message());

@@ -1,9 +1,10 @@
-// Importing one file: a hand history (split into hands, parsed, stored in one
-// transaction) or a tournament summary (parsed and stored per entry). Never
+// Importing one file: a hand history (split into hands, parsed, stored in
+// batches) or a tournament summary (parsed and stored per entry). Never
 // fails as a whole: every failure becomes an import event, a ledger status
 // and an error text of the returned summary.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,10 +19,19 @@
 
 namespace chiplore::ingest {
 
+// A hand-history file's hands are stored this many at a time, each batch in
+// a transaction of its own: the parsed hands of a file take several times
+// its text, so holding all of a long file's at once would let the import's
+// memory grow with the file. A batch that fails leaves those before it
+// stored, and they are counted and reported.
+inline constexpr std::size_t kHandsPerBatch = 2048;
+
 // The file's summary: filesSeen 1; filesImported 1 when a hand or a summary
 // entry was written; the counts written; the texts of what failed. Only
-// heroName is read of the configuration (summaries need it). Takes no lock
-// of its own; each database step holds the database lock for its own run.
+// heroName is read of the configuration (summaries need it). A file for
+// which memory runs out fails alone ("not enough memory to import this
+// file"). Takes no lock of its own; each database step holds the database
+// lock for its own run.
 models::ImportSummary ingest_file(const db::Database& db, const models::AppConfig& config,
                                   const std::filesystem::path& path, ImportFileKind kind,
                                   ReadRetry retry = {});

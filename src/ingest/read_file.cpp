@@ -18,6 +18,11 @@ Error os_error(int code) { return Error(std::system_category().message(code)); }
 Result<std::string> read_once(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
+  // Closed however the read ends, also when the text cannot be allocated.
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
   // Read straight into the text, sized by the file; a file that grows meanwhile is read on.
   std::string text;
   struct stat st {};
@@ -25,19 +30,16 @@ Result<std::string> read_once(const std::filesystem::path& path) {
   text.resize(expected + 1);
   std::size_t used = 0;
   while (true) {
-    if (used == text.size()) text.resize(text.size() * 2 + 4096);
+    if (used == text.size()) text.resize(text.size() + text.size() / 2 + 4096);
     const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(os_error(code));
+      return std::unexpected(os_error(errno));
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
   text.resize(used);
-  ::close(fd);
   if (!utf8::is_valid(text)) return fail("stream did not contain valid UTF-8");
   return text;
 }

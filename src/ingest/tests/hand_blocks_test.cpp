@@ -20,6 +20,7 @@ TEST(HandBlocks, SplitsAtHandLines) {
       {"blank lines before the first hand stay with it", "\n \n" + h1 + "\n", {"\n \n" + h1}},
       {"text before the first hand is a block", "notes\n" + h1 + "\n", {"notes", h1}},
       {"crlf line ends", "PokerStars Hand #1: a\r\nline\r\n\r\n" + h2, {h1, h2}},
+      {"a carriage return inside a line stays", "PokerStars Hand #1: a\rb\r\n\r", {"PokerStars Hand #1: a\rb"}},
       {"text after the last hand stays with it", h1 + "\ntrailer\n", {h1 + "\ntrailer"}},
       {"hand text not at a line start", "x PokerStars Hand #1\n", {}},
       {"no hand line", "hello\nworld\n", {}},
@@ -27,7 +28,11 @@ TEST(HandBlocks, SplitsAtHandLines) {
       {"only blank lines", "\n\n  \n", {}},
       {"unicode white space is blank", "\u00a0\n" + h1 + "\u2003\n", {"\u00a0\n" + h1}},
   };
-  for (const auto& c : cases) EXPECT_EQ(split_hand_blocks(c.text), c.blocks) << c.name;
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    const auto blocks = split_hand_blocks(text);
+    EXPECT_EQ(std::vector<std::string>(blocks.begin(), blocks.end()), c.blocks) << c.name;
+  }
 }
 
 TEST(HandBlocks, QuickHandIdReadsOnlyAPlainHeader) {

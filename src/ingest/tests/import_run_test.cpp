@@ -266,6 +266,54 @@ TEST_F(ImportRun, AFullDiskOrDatabaseStopsTheRunAndKeepsWhatWasCommitted) {
   }
 }
 
+TEST_F(ImportRun, AFileThatDoesNotFitInMemoryFailsAloneAndTheRunGoesOn) {
+  // A sparse file of 4 GiB, first in path order, under an address-space
+  // limit of 512 MiB more than the process holds now: its text cannot be
+  // allocated, and the files after it are imported as ever.
+  const fs::path big = hh / "HH20240101 big.txt";
+  {
+    std::ofstream(big, std::ios::binary) << "PokerStars Hand #1: ";
+    std::error_code ec;
+    fs::resize_file(big, std::uintmax_t{4} << 30, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of 4 GiB here: " << ec.message();
+  }
+  auto config = db::load_config(db);
+  ASSERT_TRUE(config);
+  auto plan = plan_import(*config, all);
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->files.size(), 4u);
+
+  long pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    ASSERT_TRUE(statm >> pages);
+  }
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < limit) GTEST_SKIP() << "the address space is limited already";
+  const rlimit room{limit, before.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &room), 0);
+  std::atomic<bool> cancel{false};
+  testkit::RecordingSink sink;
+  const auto total = run_import_loop(db, *config, plan->files, cancel, nullptr, sink, {}, {1, std::chrono::milliseconds(1)});
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &before), 0);
+
+  const std::string message = "not enough memory to import this file";
+  EXPECT_EQ(total.files_seen, 4u);
+  EXPECT_EQ(total.hands_imported, 2u);
+  EXPECT_EQ(total.summaries_imported, 1u);
+  ASSERT_FALSE(total.errors.empty());
+  EXPECT_EQ(total.errors[0], big.string() + ": " + message);
+  EXPECT_EQ(testkit::ledger_status(db, big), "error");
+  const auto events = testkit::import_events(db);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].kind, "hand_history");
+  EXPECT_EQ(events[0].status, "error");
+  EXPECT_EQ(events[0].message, message);
+  EXPECT_EQ(testkit::count_rows(db, "hands"), 2);
+}
+
 TEST_F(ImportRun, AWorkerThatCannotStartLeavesTheProgressAsItWas) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto start_without_room = [&] {

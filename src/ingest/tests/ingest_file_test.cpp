@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
+
 #include "ingest/ingest_file.hpp"
 #include "testkit.hpp"
 
@@ -97,6 +99,40 @@ TEST_F(IngestFile, SkippingStoredHandsChangesNothingStoreHandsWouldDo) {
   auto guard = db::lock_connection(db);
   EXPECT_EQ(*guard->query_value<std::string>("SELECT played_at FROM hands WHERE hand_id = '7'"),
             "2024-01-05T14:15:07+00:00");
+}
+
+TEST_F(IngestFile, ABatchThatFailsLeavesTheBatchesBeforeItStoredAndCounted) {
+  // The last hand is refused by the database, so the second batch fails.
+  const long long count = static_cast<long long>(kHandsPerBatch) + 5;
+  std::string text;
+  for (long long n = 1; n <= count; ++n) text += hand_text(n, 1 + n % 3) + "\n\n";
+  const auto file = dir / "hh" / "long.txt";
+  testkit::write_text(file, text);
+  {
+    auto guard = db::lock_connection(db);
+    ASSERT_TRUE(guard->execute_batch(fmt::format("CREATE TEMP TRIGGER refuse BEFORE INSERT ON hands "
+                                                 "WHEN NEW.hand_id = '{}' BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                                                 count)));
+  }
+  const auto s = ingest(file);
+  EXPECT_EQ(s, (models::ImportSummary{1, 1, static_cast<std::uint32_t>(kHandsPerBatch), 0, {file.string() + ": refused"}}));
+  EXPECT_EQ(testkit::count_rows(db, "hands"), static_cast<std::int64_t>(kHandsPerBatch));
+  EXPECT_EQ(testkit::ledger_status(db, file), "partial");
+  EXPECT_EQ(testkit::ledger_error(db, file), "refused");
+  const auto events = testkit::import_events(db);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].status, "ok");
+  EXPECT_EQ(events[0].message, fmt::format("imported {} hands", kHandsPerBatch));
+  EXPECT_EQ(events[1].status, "error");
+  EXPECT_EQ(events[1].message, "refused");
+
+  // Once the database takes them, the rest follows and the stored ones are skipped.
+  {
+    auto guard = db::lock_connection(db);
+    ASSERT_TRUE(guard->execute_batch("DROP TRIGGER refuse;"));
+  }
+  EXPECT_EQ(ingest(file), (models::ImportSummary{1, 1, 5, 0, {}}));
+  EXPECT_EQ(testkit::count_rows(db, "hands"), count);
 }
 
 TEST_F(IngestFile, FileStillBeingWritten) {
