@@ -17,25 +17,6 @@ Parts split(Instant instant) {
 
 }  // namespace
 
-std::string format_rfc3339(Instant instant) {
-  const Parts p = split(instant);
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(p.date.year()),
-                                static_cast<unsigned>(p.date.month()), static_cast<unsigned>(p.date.day()),
-                                p.time.hours().count(), p.time.minutes().count(), p.time.seconds().count());
-  const long long nanos = p.time.subseconds().count();
-  if (nanos != 0) {
-    if (nanos % 1'000'000 == 0) {
-      out += fmt::format(".{:03}", nanos / 1'000'000);
-    } else if (nanos % 1'000 == 0) {
-      out += fmt::format(".{:06}", nanos / 1'000);
-    } else {
-      out += fmt::format(".{:09}", nanos);
-    }
-  }
-  out += "+00:00";
-  return out;
-}
-
 std::string now_rfc3339() {
   return format_rfc3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
 }

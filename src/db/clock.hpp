@@ -8,13 +8,13 @@
 #include <chrono>
 #include <string>
 
+#include "chiplore/time_text.hpp"
+
 namespace chiplore::db {
 
 using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
 
-// RFC 3339 with the offset "+00:00" (never "Z"); the fraction has 3, 6 or 9
-// digits, the fewest that hold it exactly, and is left out when zero.
-std::string format_rfc3339(Instant instant);
+using chiplore::format_rfc3339;
 std::string now_rfc3339();
 
 // "%Y%m%d-%H%M%S" in UTC, for file names.

@@ -31,7 +31,4 @@ std::string hand_source_hash(std::string_view block);
 // names no single instant (the spring gap, the autumn repeated hour).
 std::optional<std::string> played_at_from_text(const std::optional<std::string>& date_time_text);
 
-// Reads "YYYY/MM/DD HH:MM:SS" as Eastern wall-clock time; the UTC text or none.
-std::optional<std::string> eastern_to_utc_text(std::string_view wall_clock);
-
 }  // namespace chiplore::ingest

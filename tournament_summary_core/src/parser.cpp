@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "chiplore/json.hpp"
-#include "eastern_time.hpp"
+#include "chiplore/time_text.hpp"
 #include "matching.hpp"
 #include "patterns.hpp"
 #include "text.hpp"
@@ -75,7 +75,7 @@ void read_buy_in(std::string_view text, TournamentSummary& s) {
 std::optional<std::string> parse_et_time(std::string_view summary_text, const Regex& re) {
   const auto m = first_match(re, summary_text);
   if (!m) return std::nullopt;
-  return eastern_to_utc(m->group_or_empty(1));
+  return chiplore::eastern_to_utc(m->group_or_empty(1));
 }
 
 TournamentSummary read_tournament_summary(std::string_view summary_text, std::string_view player_name) {
