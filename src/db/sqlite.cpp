@@ -370,7 +370,5 @@ Result<void> Backup::run_to_completion(int pages_per_step, std::chrono::millisec
   return {};
 }
 
-int Backup::remaining() const noexcept { return backup_ != nullptr ? sqlite3_backup_remaining(backup_) : 0; }
-int Backup::page_count() const noexcept { return backup_ != nullptr ? sqlite3_backup_pagecount(backup_) : 0; }
 
 }  // namespace chiplore::db

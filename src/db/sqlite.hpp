@@ -294,8 +294,6 @@ class Backup {
   // locked database fails at once.
   Result<void> run_to_completion(int pages_per_step = -1,
                                  std::chrono::milliseconds pause = std::chrono::milliseconds(0));
-  int remaining() const noexcept;
-  int page_count() const noexcept;
 
  private:
   Backup(sqlite3_backup* backup, sqlite3* destination) : backup_(backup), destination_(destination) {}

@@ -67,6 +67,5 @@ void update_import_progress(ProgressCell* cell, const models::ImportProgress& pr
   if (cell != nullptr) cell->set(progress);
 }
 
-models::ImportProgress clone_import_progress(const models::ImportProgress& progress) { return progress; }
 
 }  // namespace chiplore::ingest

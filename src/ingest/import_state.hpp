@@ -68,6 +68,5 @@ models::ImportProgress get_import_progress(const ImportState& state);
 void set_import_progress(const ImportState& state, const models::ImportProgress& progress);
 // Stores a copy in the cell; nothing without a cell.
 void update_import_progress(ProgressCell* cell, const models::ImportProgress& progress);
-models::ImportProgress clone_import_progress(const models::ImportProgress& progress);
 
 }  // namespace chiplore::ingest
