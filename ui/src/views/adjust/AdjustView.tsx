@@ -92,7 +92,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
   const [removing, setRemoving] = useState<TournamentRow | null>(null);
   const [bulkField, setBulkField] = useState<BulkField>("buyIn");
   const [bulkValue, setBulkValue] = useState("");
-  const [chips, setChips] = useState<{ id: string; points: ChipPoint[] } | null>(null);
+  const [chips, setChips] = useState<{ id: string; points: readonly ChipPoint[] } | null>(null);
   // The user's edits to the working copy that no write has carried yet: a new
   // token with every edit, none without edits. A write that carries the working
   // copy drops them on success only while the token is still the one it carried,

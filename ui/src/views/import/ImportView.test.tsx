@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardSnapshot } from "../../backend/types";
+import { deepFreeze } from "../../test/deepFreeze";
 import { makeRow } from "../adjust/rowFixture";
 import { makeConfig, makeEstimate, makeProgress } from "./configFixture";
 
@@ -28,7 +29,7 @@ vi.mock("../../format/zones", async (original) => ({
 import { ImportView, resetLastImportEstimate } from "./ImportView";
 
 function snapshot(overrides: Partial<DashboardSnapshot> = {}): DashboardSnapshot {
-  return {
+  return deepFreeze({
     config: makeConfig(),
     dbPath: "/data/chiplore.sqlite3",
     updatedAt: "2026-06-21T20:30:00Z",
@@ -39,7 +40,7 @@ function snapshot(overrides: Partial<DashboardSnapshot> = {}): DashboardSnapshot
     sessions: [],
     importEvents: [],
     ...overrides,
-  } as DashboardSnapshot;
+  } as DashboardSnapshot);
 }
 
 function setup(snap = snapshot(), progress = null as ReturnType<typeof makeProgress> | null) {
