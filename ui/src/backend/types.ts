@@ -61,15 +61,6 @@ export interface ImportEvent {
   readonly message: string;
 }
 
-export interface AppLogEntry {
-  readonly id: number;
-  readonly at: string;
-  readonly level: string;
-  readonly source: string;
-  readonly message: string;
-  readonly details: string | null;
-}
-
 export interface ChipPoint {
   readonly t: string;
   readonly chips: number;
@@ -86,23 +77,6 @@ export interface EvPoint {
   readonly actualChips: number;
   readonly evChips: number | null;
   readonly wasAllIn: boolean;
-}
-
-export interface HandRow {
-  readonly handId: string;
-  readonly tournamentId: string;
-  readonly tableId: string | null;
-  readonly playedAt: string | null;
-  readonly heroName: string | null;
-  readonly initialStack: number;
-  readonly endingStack: number;
-  readonly netChips: number;
-  readonly netEvChips: number | null;
-  readonly stackBb: number;
-  readonly bountyWon: number;
-  readonly wasAllIn: boolean;
-  readonly winners: string;
-  readonly sourcePath: string | null;
 }
 
 export type TournamentStatus = "Live" | "Finished";
@@ -192,5 +166,3 @@ export interface MaintenanceResult {
   readonly message: string;
   readonly path: string | null;
 }
-
-export type LogLevel = "error" | "warn" | "info" | string;
