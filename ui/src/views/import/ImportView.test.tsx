@@ -26,7 +26,8 @@ vi.mock("../../format/zones", async (original) => ({
   detectedZone: "Europe/Paris",
 }));
 
-import { ImportView, resetLastImportEstimate } from "./ImportView";
+import { ImportView } from "./ImportView";
+import { resetLastImportEstimate } from "./useImportEstimate";
 
 function snapshot(overrides: Partial<DashboardSnapshot> = {}): DashboardSnapshot {
   return deepFreeze({
