@@ -92,19 +92,7 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
 
   const setupIssue = importSetupIssue(form);
   const { estimate, estimating, showEstimate } = useImportEstimate(form, options, setupIssue, progress, onError);
-  const {
-    clearOpen,
-    setClearOpen,
-    clearing,
-    confirmClear,
-    maintenanceBusy,
-    maintenanceStatus,
-    createBackup,
-    exportCopy,
-    chooseRestore,
-    restore,
-    copyDiagnostics,
-  } = useMaintenanceActions(onRefresh, onError, (path) => setPending({ kind: "restore", path }));
+  const maintenance = useMaintenanceActions(onRefresh, onError, (path) => setPending({ kind: "restore", path }));
 
   const change = (patch: Partial<AppConfig>) => {
     const next = { ...formRef.current, ...patch };
@@ -163,9 +151,9 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
     if (pending.kind === "recalculate") {
       await applyConfig(pending.config);
     } else if (pending.kind === "restore") {
-      await restore(pending.path);
+      await maintenance.restore(pending.path);
     } else {
-      await copyDiagnostics(false);
+      await maintenance.copyDiagnostics(false);
     }
     setPending(null);
   };
@@ -181,7 +169,7 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
     [form.timezone],
   );
   const chooseRange = (range: RangeKey) => setOptions((prev) => ({ ...prev, range }));
-  const importLocked = running || maintenanceBusy;
+  const importLocked = running || maintenance.busy;
 
   return (
     <div className="page-import stack-sm">
@@ -327,8 +315,8 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
             <button
               type="button"
               className="btn-zine danger"
-              onClick={() => setClearOpen(true)}
-              disabled={running || clearing}
+              onClick={() => maintenance.setClearOpen(true)}
+              disabled={running || maintenance.clearing}
             >
               <Trash2 size={15} />
               Clear Imported Data
@@ -348,36 +336,36 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
             <MaintenanceAction
               label="Create Backup"
               description="Saves a timestamped safety copy beside the app database."
-              onClick={() => void createBackup()}
+              onClick={() => void maintenance.createBackup()}
               disabled={importLocked}
-              icon={maintenanceBusy ? <RefreshCw size={15} className="spin" /> : <Check size={15} />}
+              icon={maintenance.busy ? <RefreshCw size={15} className="spin" /> : <Check size={15} />}
             />
             <MaintenanceAction
               label="Export Database"
               description="Choose where to save a portable copy of the database."
-              onClick={() => void exportCopy()}
+              onClick={() => void maintenance.exportCopy()}
               disabled={importLocked}
             />
             <MaintenanceAction
               label="Restore Database"
               description="Restore a previous copy; the current database is backed up first."
-              onClick={() => void chooseRestore()}
+              onClick={() => void maintenance.chooseRestore()}
               disabled={importLocked}
             />
             <MaintenanceAction
               label="Copy Support Info"
               description="Copies diagnostics without your player name or local folder paths."
-              onClick={() => void copyDiagnostics(true)}
-              disabled={maintenanceBusy}
+              onClick={() => void maintenance.copyDiagnostics(true)}
+              disabled={maintenance.busy}
             />
             <MaintenanceAction
               label="Copy Full Diagnostics"
               description="Copies player and path details for your own review or trusted support."
               onClick={() => setPending({ kind: "fullDiagnostics" })}
-              disabled={maintenanceBusy}
+              disabled={maintenance.busy}
             />
           </div>
-          {maintenanceStatus != null ? <div className="save-state">{maintenanceStatus}</div> : null}
+          {maintenance.status != null ? <div className="save-state">{maintenance.status}</div> : null}
         </div>
       </section>
 
@@ -391,19 +379,19 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
         <EventStream events={snapshot.importEvents} />
       </section>
 
-      {clearOpen ? (
+      {maintenance.clearOpen ? (
         <ClearDataDialog
-          busy={clearing}
+          busy={maintenance.clearing}
           onCancel={() => {
-            if (!clearing) setClearOpen(false);
+            if (!maintenance.clearing) maintenance.setClearOpen(false);
           }}
-          onConfirm={() => void confirmClear()}
+          onConfirm={() => void maintenance.confirmClear()}
         />
       ) : null}
       {pending != null ? (
         <ConfirmDialog
           {...confirmations[pending.kind satisfies ConfirmKind]}
-          busy={pending.kind === "recalculate" ? indicator === "saving" : maintenanceBusy}
+          busy={pending.kind === "recalculate" ? indicator === "saving" : maintenance.busy}
           onCancel={() => setPending(null)}
           onConfirm={() => void confirmPending()}
         />
