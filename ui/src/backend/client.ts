@@ -86,5 +86,3 @@ export const backendClient = {
   getImportProgress: (): Promise<ImportProgress> =>
     call("get_import_progress", {}, (p) => p.getImportProgress()),
 };
-
-export type BackendClient = typeof backendClient;

@@ -2,195 +2,167 @@
 // keys; optional values arrive as null, never as a missing key).
 
 export interface AppConfig {
-  heroName: string;
-  handHistoryDir: string | null;
-  tournamentSummaryDir: string | null;
-  watcherEnabled: boolean;
-  timezone: string;
-  dayBoundaryHour: number;
-  baseCurrency: string;
-  buyInLevels: number[];
+  readonly heroName: string;
+  readonly handHistoryDir: string | null;
+  readonly tournamentSummaryDir: string | null;
+  readonly watcherEnabled: boolean;
+  readonly timezone: string;
+  readonly dayBoundaryHour: number;
+  readonly baseCurrency: string;
+  readonly buyInLevels: readonly number[];
 }
 
 export type ImportRange = "all" | "30d" | "90d" | "1y" | "custom";
 
 export interface ImportOptions {
-  range: ImportRange | string;
-  days: number | null;
-  startDate: string | null;
-  endDate: string | null;
+  readonly range: ImportRange | string;
+  readonly days: number | null;
+  readonly startDate: string | null;
+  readonly endDate: string | null;
 }
 
 export interface ImportEstimate {
-  filesSeen: number;
-  eligibleFiles: number;
-  handHistoryFiles: number;
-  tournamentSummaryFiles: number;
-  skippedByDate: number;
-  totalBytes: number;
-  estimatedSeconds: number;
-  warnings: string[];
+  readonly filesSeen: number;
+  readonly eligibleFiles: number;
+  readonly handHistoryFiles: number;
+  readonly tournamentSummaryFiles: number;
+  readonly skippedByDate: number;
+  readonly totalBytes: number;
+  readonly estimatedSeconds: number;
+  readonly warnings: readonly string[];
 }
 
 export interface ImportSummary {
-  filesSeen: number;
-  filesImported: number;
-  handsImported: number;
-  summariesImported: number;
-  errors: string[];
+  readonly filesSeen: number;
+  readonly filesImported: number;
+  readonly handsImported: number;
+  readonly summariesImported: number;
+  readonly errors: readonly string[];
 }
 
 export interface ImportProgress {
-  running: boolean;
-  cancelled: boolean;
-  startedAt: string | null;
-  finishedAt: string | null;
-  filesTotal: number;
-  filesProcessed: number;
-  currentPath: string | null;
-  summary: ImportSummary;
-  estimate: ImportEstimate | null;
+  readonly running: boolean;
+  readonly cancelled: boolean;
+  readonly startedAt: string | null;
+  readonly finishedAt: string | null;
+  readonly filesTotal: number;
+  readonly filesProcessed: number;
+  readonly currentPath: string | null;
+  readonly summary: ImportSummary;
+  readonly estimate: ImportEstimate | null;
 }
 
 export interface ImportEvent {
-  id: number;
-  at: string;
-  kind: string;
-  path: string;
-  status: string;
-  message: string;
-}
-
-export interface AppLogEntry {
-  id: number;
-  at: string;
-  level: string;
-  source: string;
-  message: string;
-  details: string | null;
+  readonly id: number;
+  readonly at: string;
+  readonly kind: string;
+  readonly path: string;
+  readonly status: string;
+  readonly message: string;
 }
 
 export interface ChipPoint {
-  t: string;
-  chips: number;
-  bb: number;
-  handId: string;
+  readonly t: string;
+  readonly chips: number;
+  readonly bb: number;
+  readonly handId: string;
 }
 
 export interface EvPoint {
-  playedAt: string;
-  handId: string;
-  tournamentId: string;
-  actualBb: number;
-  evBb: number | null;
-  actualChips: number;
-  evChips: number | null;
-  wasAllIn: boolean;
-}
-
-export interface HandRow {
-  handId: string;
-  tournamentId: string;
-  tableId: string | null;
-  playedAt: string | null;
-  heroName: string | null;
-  initialStack: number;
-  endingStack: number;
-  netChips: number;
-  netEvChips: number | null;
-  stackBb: number;
-  bountyWon: number;
-  wasAllIn: boolean;
-  winners: string;
-  sourcePath: string | null;
+  readonly playedAt: string;
+  readonly handId: string;
+  readonly tournamentId: string;
+  readonly actualBb: number;
+  readonly evBb: number | null;
+  readonly actualChips: number;
+  readonly evChips: number | null;
+  readonly wasAllIn: boolean;
 }
 
 export type TournamentStatus = "Live" | "Finished";
 
 export interface TournamentRow {
-  tournamentId: string;
-  entryNumber: number;
-  name: string;
-  gameType: string | null;
-  tournamentType: string | null;
-  status: TournamentStatus | string;
-  buyIn: number;
-  fee: number;
-  bountyBuyIn: number;
-  currency: string;
-  totalPlayers: number | null;
-  finishPosition: number | null;
-  prizeAmount: number;
-  bountiesWon: number;
-  bountyCount: number;
-  reEntries: number;
-  profit: number;
-  startTime: string | null;
-  endTime: string | null;
-  lastPlayedAt: string | null;
-  stackChips: number;
-  stackBb: number;
-  handsCount: number;
-  sourcePath: string | null;
-  accountingDate: string | null;
-  adjusted: boolean;
-  baseBuyIn: number;
-  basePrizeAmount: number;
-  baseBountiesWon: number;
-  baseProfit: number;
-  chipHistory: ChipPoint[];
+  readonly tournamentId: string;
+  readonly entryNumber: number;
+  readonly name: string;
+  readonly gameType: string | null;
+  readonly tournamentType: string | null;
+  readonly status: TournamentStatus | string;
+  readonly buyIn: number;
+  readonly fee: number;
+  readonly bountyBuyIn: number;
+  readonly currency: string;
+  readonly totalPlayers: number | null;
+  readonly finishPosition: number | null;
+  readonly prizeAmount: number;
+  readonly bountiesWon: number;
+  readonly bountyCount: number;
+  readonly reEntries: number;
+  readonly profit: number;
+  readonly startTime: string | null;
+  readonly endTime: string | null;
+  readonly lastPlayedAt: string | null;
+  readonly stackChips: number;
+  readonly stackBb: number;
+  readonly handsCount: number;
+  readonly sourcePath: string | null;
+  readonly accountingDate: string | null;
+  readonly adjusted: boolean;
+  readonly baseBuyIn: number;
+  readonly basePrizeAmount: number;
+  readonly baseBountiesWon: number;
+  readonly baseProfit: number;
+  readonly chipHistory: readonly ChipPoint[];
 }
 
 export interface SessionDay {
-  date: string;
-  tournaments: number;
-  buyIns: number;
-  cashes: number;
-  bounties: number;
-  profit: number;
+  readonly date: string;
+  readonly tournaments: number;
+  readonly buyIns: number;
+  readonly cashes: number;
+  readonly bounties: number;
+  readonly profit: number;
 }
 
 export interface LifetimeStats {
-  hands: number;
-  allInHands: number;
-  evChips: number;
+  readonly hands: number;
+  readonly allInHands: number;
+  readonly evChips: number;
 }
 
 export interface DashboardSnapshot {
-  config: AppConfig;
-  dbPath: string;
-  updatedAt: string;
-  lifetime: LifetimeStats;
-  liveTournaments: TournamentRow[];
-  recentFinishes: TournamentRow[];
-  tournaments: TournamentRow[];
-  sessions: SessionDay[];
-  importEvents: ImportEvent[];
+  readonly config: AppConfig;
+  readonly dbPath: string;
+  readonly updatedAt: string;
+  readonly lifetime: LifetimeStats;
+  readonly liveTournaments: readonly TournamentRow[];
+  readonly recentFinishes: readonly TournamentRow[];
+  readonly tournaments: readonly TournamentRow[];
+  readonly sessions: readonly SessionDay[];
+  readonly importEvents: readonly ImportEvent[];
 }
 
 export interface TournamentAdjustment {
-  tournamentId: string;
-  entryNumber: number;
-  name: string;
-  gameType: string | null;
-  tournamentType: string | null;
-  status: string;
-  buyIn: number;
-  fee: number;
-  bountyBuyIn: number;
-  currency: string;
-  totalPlayers: number | null;
-  finishPosition: number | null;
-  prizeAmount: number;
-  bountiesWon: number;
-  bountyCount: number;
-  startTime: string | null;
-  endTime: string | null;
+  readonly tournamentId: string;
+  readonly entryNumber: number;
+  readonly name: string;
+  readonly gameType: string | null;
+  readonly tournamentType: string | null;
+  readonly status: string;
+  readonly buyIn: number;
+  readonly fee: number;
+  readonly bountyBuyIn: number;
+  readonly currency: string;
+  readonly totalPlayers: number | null;
+  readonly finishPosition: number | null;
+  readonly prizeAmount: number;
+  readonly bountiesWon: number;
+  readonly bountyCount: number;
+  readonly startTime: string | null;
+  readonly endTime: string | null;
 }
 
 export interface MaintenanceResult {
-  message: string;
-  path: string | null;
+  readonly message: string;
+  readonly path: string | null;
 }
-
-export type LogLevel = "error" | "warn" | "info" | string;

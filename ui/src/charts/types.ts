@@ -51,11 +51,11 @@ export interface SessionEvGraphProps {
 
 export interface TournamentChipGraphProps {
   tournament: Pick<TournamentRow, "chipHistory">;
-  chipHistory?: ChipPoint[];
+  chipHistory?: readonly ChipPoint[];
 }
 
 export interface SessionCalendarProps {
-  sessions: SessionDay[];
+  sessions: readonly SessionDay[];
   selectedDate: string | null;
   onSelectDate: (date: string) => void;
 }

@@ -1,9 +1,9 @@
-import { formatMoney, formatSignedMoney } from "../format";
+import { formatMoney, formatSignedMoney, pageLocale } from "../format";
 import type { TournamentRow } from "../backend/types";
 import { sortByNumber, sortByText } from "./keyedSort";
 import { timeKey } from "./timeKey";
 
-const unitFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 2 });
+const unitFormat = new Intl.NumberFormat(pageLocale, { maximumFractionDigits: 2 });
 
 export type ResultSortField = "time" | "name" | "place" | "buyIn" | "bounty" | "prize" | "profit";
 export type ResultSortDirection = "asc" | "desc";
@@ -29,11 +29,6 @@ export function searchResultRows<T extends ResultRow>(rows: readonly T[], search
 const collator = new Intl.Collator();
 
 const missingPlace = 999999;
-
-export function compareResultRows(a: ResultRow, b: ResultRow, field: ResultSortField): number {
-  if (field === "name") return collator.compare(a.name, b.name);
-  return numericKey(a, field) - numericKey(b, field);
-}
 
 function numericKey(row: ResultRow, field: Exclude<ResultSortField, "name">): number {
   switch (field) {

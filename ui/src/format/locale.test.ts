@@ -42,7 +42,13 @@ describe("numbers and times in the web view's locale", () => {
       }
     } as typeof Intl.DateTimeFormat;
     vi.resetModules();
-    return { ...(await import("./numbers")), ...(await import("./time")), ...(await import("./settings")) };
+    return {
+      ...(await import("./numbers")),
+      ...(await import("./time")),
+      ...(await import("./settings")),
+      ...(await import("../components/resultsTableModel")),
+      ...(await import("../views/stats/buyInPresets")),
+    };
   }
 
   afterEach(() => {
@@ -61,6 +67,7 @@ describe("numbers and times in the web view's locale", () => {
     expect([f.formatSignedMoney(2459.86), f.formatMoney(10940.79), f.formatMoney(-2500, "EUR")]).toEqual(["+$2,459.86", "$10,940.79", "-€2,500"]);
     expect([f.formatNumber(1347), f.formatNumber(12345.678, 1), f.formatBuyInLevel(1050)]).toEqual(["1,347", "12,345.7", "$1,050"]);
     expect(f.formatDateTime("2026-06-21T18:02:00Z")).toBe("Jun 21, 06:02 PM");
+    expect([f.formatBuyInUnits(1234.5), f.formatResultAmount(2469, { buyIn: 2, currency: "USD" }, "buyins", true)]).toEqual(["+1,234.5 BI", "+1,234.5 BI"]);
   });
 
   it("keep any other locale of the web view", async () => {

@@ -5,7 +5,6 @@ import {
   formatClockTime,
   formatDateTime,
   formatDayLabel,
-  formatZoneClock,
   localDateText,
   timeValue,
 } from "./time";
@@ -39,14 +38,6 @@ describe("formatDateTime", () => {
     expect(formatDateTime("2026-06-21T18:02:00+00:00")).toBe("Jun 21, 06:02 PM");
     setDisplayZone("Not/AZone");
     expect(formatDateTime("2026-06-21T18:02:00+00:00")).toBe("Jun 21, 06:02 PM");
-  });
-
-  it("formats zone clocks from texts and milliseconds", () => {
-    setDisplayZone("America/New_York");
-    expect(formatZoneClock("2026-06-21T18:02:00+00:00")).toBe("02:02 PM");
-    expect(formatZoneClock(Date.UTC(2026, 5, 21, 4, 5))).toBe("12:05 AM");
-    expect(formatZoneClock("garbage")).toBe("");
-    expect(formatZoneClock(null)).toBe("");
   });
 });
 

@@ -51,12 +51,6 @@ export function formatDateTime(text: string | null | undefined): string {
   return zoneFormat("day", "minute").format(instant);
 }
 
-export function formatZoneClock(instant: string | number | null | undefined): string {
-  const value = parseInstant(instant);
-  if (!Number.isFinite(value)) return "";
-  return zoneFormat("none", "minute").format(value);
-}
-
 // Calendar fields of an instant in the display zone, for comparing dates.
 const fieldOptions: Intl.DateTimeFormatOptions = {
   year: "numeric", month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit", second: "2-digit", hourCycle: "h23",

@@ -1,6 +1,7 @@
 import { BRIDGE_GLOBAL, type HostBridge } from "../backend/bridge";
 import { createPreviewBackend } from "../backend/preview";
 import type { AppConfig, ImportOptions, TournamentAdjustment } from "../backend/types";
+import { deepFreeze } from "./deepFreeze";
 
 type Args = Record<string, unknown>;
 
@@ -67,12 +68,12 @@ export function installFakeBridge(answers: Record<string, unknown> = {}): FakeBr
       const answer = Object.hasOwn(bridge.answers, command) ? bridge.answers[command] : fallback[command];
       if (typeof answer === "function") {
         try {
-          return Promise.resolve((answer as (a: unknown) => unknown)(record ?? {}));
+          return Promise.resolve(deepFreeze((answer as (a: unknown) => unknown)(record ?? {})));
         } catch (error) {
           return Promise.reject(error);
         }
       }
-      return Promise.resolve(answer ?? null);
+      return Promise.resolve(deepFreeze(answer ?? null));
     },
     registerCallback(fn) {
       const id = nextId++;

@@ -1,18 +1,19 @@
 import { createPreviewBackend } from "../backend/preview";
 import type { AppConfig, DashboardSnapshot, ImportProgress } from "../backend/types";
+import { deepFreeze } from "./deepFreeze";
 
 export function sampleSnapshot(config: Partial<AppConfig> = {}): DashboardSnapshot {
   const snapshot = createPreviewBackend().getDashboard();
-  return { ...snapshot, config: { ...snapshot.config, ...config } };
+  return deepFreeze({ ...snapshot, config: { ...snapshot.config, ...config } });
 }
 
 export const emptyConfig: Partial<AppConfig> = { heroName: "", handHistoryDir: null, tournamentSummaryDir: null };
 
 export function progress(running: boolean, filesProcessed = 3): ImportProgress {
-  return {
+  return deepFreeze({
     ...createPreviewBackend().getImportProgress(),
     running,
     filesProcessed,
     filesTotal: 10,
-  };
+  });
 }

@@ -1,4 +1,5 @@
 import type { DashboardSnapshot, SessionDay, TournamentRow } from "../backend/types";
+import { deepFreeze } from "../test/deepFreeze";
 
 // Test rows: a base entry with sensible defaults, overridden per case, plus
 // a seeded generator for larger snapshots.
@@ -101,25 +102,24 @@ export function generateRows(count: number, seed = 1, days = 60): TournamentRow[
 }
 
 /** Per-day totals of entries, computed independently of the views' helpers. */
-export function sessionsOf(rows: TournamentRow[]): SessionDay[] {
+export function sessionsOf(rows: readonly TournamentRow[]): SessionDay[] {
   const byDate = new Map<string, SessionDay>();
   for (const row of rows) {
     const date = row.accountingDate ?? "";
     if (!date) continue;
-    const day = byDate.get(date) ?? { date, tournaments: 0, buyIns: 0, cashes: 0, bounties: 0, profit: 0 };
-    day.tournaments += 1;
-    day.buyIns += row.baseBuyIn;
-    day.cashes += row.basePrizeAmount;
-    day.bounties += row.baseBountiesWon;
-    day.profit = day.cashes + day.bounties - day.buyIns;
-    byDate.set(date, day);
+    const day = byDate.get(date);
+    const buyIns = (day?.buyIns ?? 0) + row.baseBuyIn;
+    const cashes = (day?.cashes ?? 0) + row.basePrizeAmount;
+    const bounties = (day?.bounties ?? 0) + row.baseBountiesWon;
+    const tournaments = (day?.tournaments ?? 0) + 1;
+    byDate.set(date, { date, tournaments, buyIns, cashes, bounties, profit: cashes + bounties - buyIns });
   }
   return [...byDate.values()].sort((a, b) => (a.date < b.date ? -1 : 1));
 }
 
-/** A dashboard snapshot over the given entries, split the way the back end splits them. */
-export function makeSnapshot(rows: TournamentRow[], overrides: Partial<DashboardSnapshot> = {}): DashboardSnapshot {
-  return {
+/** A frozen dashboard snapshot over the given entries, split the way the back end splits them. */
+export function makeSnapshot(rows: readonly TournamentRow[], overrides: Partial<DashboardSnapshot> = {}): DashboardSnapshot {
+  return deepFreeze({
     config: {
       heroName: "Hero",
       handHistoryDir: "/hh",
@@ -139,5 +139,5 @@ export function makeSnapshot(rows: TournamentRow[], overrides: Partial<Dashboard
     sessions: sessionsOf(rows),
     importEvents: [],
     ...overrides,
-  };
+  });
 }

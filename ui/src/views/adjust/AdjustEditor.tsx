@@ -46,7 +46,7 @@ interface Props {
   unsaved: boolean;
   busy: boolean;
   message: string | null;
-  chipPoints: ChipPoint[] | null;
+  chipPoints: readonly ChipPoint[] | null;
   fieldRefs: FieldRefs;
   onChange: (patch: Partial<TournamentAdjustment>) => void;
   onJumpToIssue: () => void;

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardSnapshot, TournamentAdjustment, TournamentRow } from "../../backend/types";
+import { deepFreeze } from "../../test/deepFreeze";
 import { makeConfig } from "../import/configFixture";
 import { resetAdjustState } from "./adjustState";
 import { makeRow } from "./rowFixture";
@@ -16,7 +17,7 @@ vi.mock("../../backend/client", () => ({ backendClient: client }));
 import { AdjustView } from "./AdjustView";
 
 function snapshot(tournaments: TournamentRow[]): DashboardSnapshot {
-  return {
+  return deepFreeze({
     config: makeConfig(),
     dbPath: "/data/chiplore.sqlite3",
     updatedAt: new Date().toISOString(),
@@ -26,7 +27,7 @@ function snapshot(tournaments: TournamentRow[]): DashboardSnapshot {
     tournaments,
     sessions: [],
     importEvents: [],
-  } as DashboardSnapshot;
+  } as DashboardSnapshot);
 }
 
 // Rows that need info (no buy-in), newest first as the back end sends them.

@@ -1,50 +1,24 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { Coins, RotateCcw, Search } from "lucide-react";
-import type { ChipPoint, TournamentAdjustment, TournamentRow } from "../../backend/types";
-import { errorText } from "../../shell/errorText";
-import type { ViewId } from "../../format/defaults";
+import type { ChipPoint } from "../../backend/types";
 import type { AdjustViewProps } from "../types";
 import { backendClient } from "../../backend/client";
 import { perList } from "../../components/perList";
 import { formatNumber } from "../../format";
 import { AdjustCounter } from "./AdjustCounter";
 import { AdjustEditor, type FieldRefs } from "./AdjustEditor";
-import {
-  adjustCounts,
-  arrowTarget,
-  countLine,
-  entryKey,
-  filterAdjustRows,
-  findEntry,
-  issueField,
-  nextEntryKey,
-  nextSort,
-  pageCount,
-  pageOfIndex,
-  tournamentIssue,
-  type AdjustFilters,
-  type AdjustSortField,
-} from "./adjustRows";
+import { adjustCounts, arrowTarget, countLine, entryKey, issueField, nextSort, tournamentIssue, type AdjustSortField } from "./adjustRows";
 import { clearedFilters, filtersCleared, readAdjustState, writeAdjustState, type AdjustState, type PageSize } from "./adjustState";
 import { AdjustTable } from "./AdjustTable";
-import {
-  bulkPlan,
-  hasUnsavedChanges,
-  markCompleted,
-  markNoCash,
-  reopenLive,
-  selectedEntries,
-  toAdjustment,
-  undoLabel,
-  type BulkAction,
-  type BulkField,
-} from "./adjustment";
+import { bulkPlan, markCompleted, markNoCash, reopenLive, selectedEntries, type BulkAction, type BulkField } from "./adjustment";
 import { BulkBar } from "./BulkBar";
-import { addRange, allChecked, setPageChecked, toggleKey } from "./bulkSelection";
+import { allChecked } from "./bulkSelection";
 import { RemoveTournamentDialog } from "./RemoveTournamentDialog";
-import { saveAdjustments, type SaveOptions, type UndoRecord } from "./saveSequence";
 import { UndoToast } from "./UndoToast";
 import { UnsavedChangesDialog } from "./UnsavedChangesDialog";
+import { useAdjustActions } from "./useAdjustActions";
+import { useAdjustSave } from "./useAdjustSave";
+import { useAdjustSelection } from "./useAdjustSelection";
 
 const pageSizes: PageSize[] = [50, 100, 250];
 
@@ -63,42 +37,15 @@ function isField(target: EventTarget | null): boolean {
 }
 
 // Kept with the snapshot's entries: the view is built anew each time it is
-// shown and renders again on every edit, while its counters, filtered list
-// and selected entry change only with the entries or a filter.
+// shown and renders again on every edit, while its counters change only with
+// the entries.
 const countsOf = perList(adjustCounts);
-const filteredOf = perList(
-  (entries: readonly TournamentRow[], filters: AdjustFilters) => filterAdjustRows(entries, filters),
-  (filters) =>
-    JSON.stringify([filters.query, filters.statusFilter, filters.issueFilter, filters.startDate, filters.endDate, filters.sortField, filters.sortDir]),
-  8,
-);
-const entryOf = perList(findEntry, (key: string) => key);
-
-// What waits in the Unsaved changes dialog: another entry, or another view.
-type PendingSwitch = { entry: string } | { view: ViewId };
 
 export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave }: AdjustViewProps) {
   const [state, setState] = useState<AdjustState>(readAdjustState);
-  const [pageIndex, setPageIndex] = useState(0);
-  const [bulk, setBulk] = useState<Set<string>>(() => new Set());
-  const [anchor, setAnchor] = useState<number | null>(null);
-  const [pendingSwitch, setPendingSwitch] = useState<PendingSwitch | null>(null);
-  const [reveal, setReveal] = useState<string | null>(null);
-
-  const [working, setWorking] = useState<TournamentAdjustment | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState<string | null>(null);
-  const [undo, setUndo] = useState<UndoRecord | null>(null);
-  const [removing, setRemoving] = useState<TournamentRow | null>(null);
   const [bulkField, setBulkField] = useState<BulkField>("buyIn");
   const [bulkValue, setBulkValue] = useState("");
-  const [chips, setChips] = useState<{ id: string; points: ChipPoint[] } | null>(null);
-  // The user's edits to the working copy that no write has carried yet: a new
-  // token with every edit, none without edits. A write that carries the working
-  // copy drops them on success only while the token is still the one it carried,
-  // so an edit made after it was sent, or on another entry, stays.
-  const edits = useRef<number | null>(null);
-  const editCount = useRef(0);
+  const [chips, setChips] = useState<{ id: string; points: readonly ChipPoint[] } | null>(null);
   const fieldRefs: FieldRefs = useRef({});
 
   const update = useCallback((patch: Partial<AdjustState>) => {
@@ -111,76 +58,13 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
 
   const rows = snapshot.tournaments;
   const counts = countsOf(rows);
-  const { query, statusFilter, issueFilter, startDate, endDate, sortField, sortDir, pageSize, selectedKey, showBase } =
-    state;
-  const filtered = filteredOf(rows, { query, statusFilter, issueFilter, startDate, endDate, sortField, sortDir });
-
-  // A change of a filter, the sort or the page size goes back to the first page; new data does not.
-  const firstFilterRender = useRef(true);
-  useEffect(() => {
-    if (firstFilterRender.current) {
-      firstFilterRender.current = false;
-      return;
-    }
-    setPageIndex(0);
-  }, [query, statusFilter, issueFilter, startDate, endDate, sortField, sortDir, pageSize]);
-
-  const pages = pageCount(filtered.length, pageSize);
-  const shownPage = Math.min(pageIndex, pages - 1);
-  useEffect(() => {
-    if (pageIndex > shownPage) setPageIndex(shownPage);
-  }, [pageIndex, shownPage]);
-  const pageRows = useMemo(
-    () => filtered.slice(shownPage * pageSize, shownPage * pageSize + pageSize),
-    [filtered, shownPage, pageSize],
-  );
-  const pageKeys = useMemo(() => pageRows.map(entryKey), [pageRows]);
-
-  // The selected entry is looked up among all entries, so the editor keeps one the filters hide.
-  const named = selectedKey != null ? entryOf(rows, selectedKey) : null;
-  const effectiveKey = named != null ? selectedKey : (pageKeys[0] ?? null);
-  const selected = effectiveKey != null ? entryOf(rows, effectiveKey) : null;
-  useEffect(() => {
-    if (effectiveKey !== selectedKey) update({ selectedKey: effectiveKey });
-  }, [effectiveKey, selectedKey, update]);
-
-  // Upkeep of the working copy on every new selection or snapshot.
-  useEffect(() => {
-    setWorking((prev) => {
-      if (selected == null) {
-        edits.current = null;
-        return null;
-      }
-      if (prev != null && entryKey(prev) === entryKey(selected) && edits.current != null) return prev;
-      edits.current = null;
-      return toAdjustment(selected);
-    });
-  }, [selected]);
-
-  const current = working != null && selected != null && entryKey(working) === entryKey(selected) ? working : null;
-  const unsaved = hasUnsavedChanges(current, selected);
-
-  // Leaving the view drops the editor's state, so a tab click with unsaved
-  // edits asks first, as a row switch does.
-  const unsavedNow = useRef(unsaved);
-  unsavedNow.current = unsaved;
-  useEffect(() => {
-    if (onGuardLeave == null) return;
-    onGuardLeave((next) => {
-      if (next === "adjustments" || !unsavedNow.current) return false;
-      setPendingSwitch({ view: next });
-      return true;
-    });
-    return () => onGuardLeave(null);
-  }, [onGuardLeave]);
-
-  // Show the page of an entry once it is in the filtered list.
-  useEffect(() => {
-    if (reveal == null) return;
-    const at = filtered.findIndex((row) => entryKey(row) === reveal);
-    if (at >= 0) setPageIndex(pageOfIndex(at, pageSize));
-    setReveal(null);
-  }, [reveal, filtered, pageSize]);
+  const { query, statusFilter, issueFilter, startDate, endDate, sortField, sortDir, pageSize, showBase } = state;
+  const list = useAdjustSelection(rows, state, update);
+  const { filtered, pages, shownPage, pageRows, pageKeys, effectiveKey, selected, select, bulk } = list;
+  const save = useAdjustSave({ selected, effectiveKey, filtered, select, reveal: list.reveal, onRefresh, onError, onGuardLeave, onLeave });
+  const { working, current, unsaved, busy, message, undo, pendingSwitch, requestSwitch, saveWorking } = save;
+  const actions = useAdjustActions(save, selected, select, onRefresh, onError);
+  const { removing, setRemoving } = actions;
 
   const issueInput = useCallback(() => {
     const issue = selected != null ? tournamentIssue(selected) : null;
@@ -229,175 +113,35 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
   }, [chipId, chipHands]);
   const chipPoints = chips != null && chips.id === chipId ? chips.points : null;
 
-  const select = (key: string | null) => update({ selectedKey: key });
-
-  const requestSwitch = (key: string) => {
-    if (unsaved && key !== effectiveKey) setPendingSwitch({ entry: key });
-    else select(key);
-  };
-
-  const run = (
-    adjustments: TournamentAdjustment[],
-    prevs: TournamentAdjustment[],
-    label: string,
-    options: SaveOptions & { carriesWorking?: boolean } = {},
-  ) => {
-    const carried = edits.current;
-    return saveAdjustments(
-      {
-        send: backendClient.adjustTournament,
-        setBusy,
-        setMessage,
-        setUndo,
-        onError,
-        refresh: async () => {
-          if (options.carriesWorking && edits.current === carried) edits.current = null;
-          await onRefresh();
-        },
-        advance: (key) => {
-          // Edits made while the write was under way are not dropped by moving on.
-          if (edits.current != null) {
-            setPendingSwitch({ entry: key });
-            return;
-          }
-          select(key);
-          setReveal(key);
-        },
-      },
-      adjustments,
-      prevs,
-      label,
-      options,
-    );
-  };
-
-  const saveWorking = (adjustment: TournamentAdjustment, label: string, advanceKey: string | null = null) => {
-    if (selected == null) return Promise.resolve(false);
-    return run([adjustment], [toAdjustment(selected)], label, { advanceKey, carriesWorking: true });
-  };
-
-  // Save & switch to another view: it opens once the save succeeded, unless
-  // the working copy took new edits meanwhile, which are asked about again.
-  const saveAndLeave = async (view: ViewId) => {
-    if (current == null) return;
-    if (!(await saveWorking(current, "Saved"))) return;
-    if (edits.current != null) setPendingSwitch({ view });
-    else onLeave?.(view);
-  };
-
-  const save = () => {
-    if (current != null) void saveWorking(current, "Saved");
-  };
-
-  const saveAndNext = () => {
-    if (selected == null || current == null) return;
-    const next = nextEntryKey(filtered, effectiveKey);
-    if (unsaved) {
-      void saveWorking(current, "Saved", next);
-    } else if (next != null) {
-      select(next);
-      setReveal(next);
-    }
-  };
-
-  const changeWorking = (patch: Partial<TournamentAdjustment>) => {
-    if (current == null) return;
-    editCount.current += 1;
-    edits.current = editCount.current;
-    setWorking({ ...current, ...patch });
-    setMessage(null);
-  };
-
-  const revert = () => {
-    if (selected == null) return;
-    edits.current = null;
-    setWorking(toAdjustment(selected));
-    setMessage(null);
-  };
-
   const endLastHand = () => {
     const last = chipPoints != null && chipPoints.length > 0 ? chipPoints[chipPoints.length - 1] : null;
-    if (last != null) changeWorking({ endTime: last.t });
-  };
-
-  const reset = async () => {
-    if (selected == null) return;
-    if (unsaved && !window.confirm("Discard unsaved edits and reset this row to the imported summary?")) return;
-    const held = toAdjustment(selected);
-    // The confirmation discards the edits made so far, not those made meanwhile.
-    const discarded = edits.current;
-    setBusy(true);
-    setMessage(null);
-    try {
-      await backendClient.resetTournamentFromImport(selected.tournamentId, selected.entryNumber);
-      if (edits.current === discarded) edits.current = null;
-      setUndo({ prevs: [held], label: "Reset to imported summary" });
-      setMessage("Reset to imported");
-      onError(null);
-      await onRefresh();
-    } catch (error) {
-      onError(errorText(error));
-      setMessage("Reset failed");
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const confirmRemove = async () => {
-    if (removing == null) return;
-    setBusy(true);
-    try {
-      await backendClient.deleteTournament(removing.tournamentId, removing.entryNumber);
-      setRemoving(null);
-      select(null);
-      // The editor moves on to another entry: neither this message nor an
-      // earlier action's undo belongs to it.
-      setMessage(null);
-      setUndo(null);
-      onError(null);
-      await onRefresh();
-    } catch (error) {
-      onError(errorText(error));
-      setMessage("Delete failed");
-    } finally {
-      setBusy(false);
-    }
+    if (last != null) save.changeWorking({ endTime: last.t });
   };
 
   const runBulk = (action: BulkAction) => {
     const plan = bulkPlan(selectedEntries(rows, bulk), action);
     if (plan == null) return;
-    setBulk(new Set());
+    list.clearBulk();
     if (action.kind === "set") setBulkValue("");
-    void run(plan.adjustments, plan.prevs, plan.label);
-  };
-
-  const runUndo = () => {
-    if (undo == null) return;
-    const record = undo;
-    setUndo(null);
-    void run(record.prevs, [], undoLabel(record.label), { track: false });
+    void save.run(plan.adjustments, plan.prevs, plan.label);
   };
 
   const onRowClick = (event: MouseEvent, index: number, key: string) => {
     if (event.shiftKey) {
       event.preventDefault();
-      setBulk((prev) => addRange(prev, pageKeys, anchor, index));
-      setAnchor(index);
+      list.extendBulk(index);
     } else if (event.ctrlKey || event.metaKey) {
       event.preventDefault();
-      setBulk((prev) => toggleKey(prev, key));
-      setAnchor(index);
+      list.toggleBulk(index, key);
     } else {
-      setAnchor(index);
+      list.setAnchor(index);
       requestSwitch(key);
     }
   };
 
   const onCheck = (event: MouseEvent, index: number, key: string) => {
-    if (event.shiftKey) setBulk((prev) => addRange(prev, pageKeys, anchor, index));
-    else setBulk((prev) => toggleKey(prev, key));
-    setAnchor(index);
+    if (event.shiftKey) list.extendBulk(index);
+    else list.toggleBulk(index, key);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
@@ -410,13 +154,13 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
       const key = arrowTarget(filtered, effectiveKey, event.key === "ArrowDown" ? 1 : -1);
       if (key == null) return;
       event.preventDefault();
-      setReveal(key);
+      list.reveal(key);
       requestSwitch(key);
     } else if (event.key === "Enter") {
       if (target.tagName === "TEXTAREA" || target.tagName === "BUTTON") return;
       if (selected == null || busy) return;
       event.preventDefault();
-      saveAndNext();
+      save.saveAndNext();
     }
   };
 
@@ -557,7 +301,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
               onComplete={() => runBulk({ kind: "complete" })}
               onNoCash={() => runBulk({ kind: "noCash" })}
               onApply={() => runBulk({ kind: "set", field: bulkField, value: bulkValue })}
-              onClear={() => setBulk(new Set())}
+              onClear={list.clearBulk}
             />
           ) : null}
 
@@ -575,7 +319,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
             onRowClick={onRowClick}
             onRowOpen={requestSwitch}
             onCheck={onCheck}
-            onCheckAll={(checked) => setBulk((prev) => setPageChecked(prev, pageKeys, checked))}
+            onCheckAll={list.checkPage}
             onShowAll={() => update({ issueFilter: "all" })}
           />
 
@@ -586,7 +330,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
                 type="button"
                 className="btn-zine compact"
                 disabled={shownPage === 0}
-                onClick={() => setPageIndex(shownPage - 1)}
+                onClick={() => list.setPageIndex(shownPage - 1)}
               >
                 Previous
               </button>
@@ -594,7 +338,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
                 type="button"
                 className="btn-zine compact"
                 disabled={shownPage >= pages - 1}
-                onClick={() => setPageIndex(shownPage + 1)}
+                onClick={() => list.setPageIndex(shownPage + 1)}
               >
                 Next
               </button>
@@ -610,16 +354,16 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
           message={message}
           chipPoints={chipPoints}
           fieldRefs={fieldRefs}
-          onChange={changeWorking}
+          onChange={save.changeWorking}
           onJumpToIssue={focusIssue}
           onMarkCompleted={() => current != null && selected != null && saveWorking(markCompleted(current, selected), "Marked complete")}
           onNoCash={() => current != null && selected != null && saveWorking(markNoCash(current, selected), "Marked no cash")}
           onReopenLive={() => current != null && saveWorking(reopenLive(current), "Reopened live")}
           onEndLastHand={endLastHand}
-          onRevert={revert}
-          onReset={() => void reset()}
-          onSave={save}
-          onSaveNext={saveAndNext}
+          onRevert={save.revert}
+          onReset={() => void actions.reset()}
+          onSave={save.save}
+          onSaveNext={save.saveAndNext}
           onRemove={() => selected != null && setRemoving(selected)}
         />
       </section>
@@ -627,18 +371,9 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
       {pendingSwitch != null ? (
         <UnsavedChangesDialog
           busy={busy}
-          onSave={() => {
-            setPendingSwitch(null);
-            if ("view" in pendingSwitch) void saveAndLeave(pendingSwitch.view);
-            else if (current != null) void saveWorking(current, "Saved", pendingSwitch.entry);
-          }}
-          onDiscard={() => {
-            setPendingSwitch(null);
-            revert();
-            if ("view" in pendingSwitch) onLeave?.(pendingSwitch.view);
-            else select(pendingSwitch.entry);
-          }}
-          onCancel={() => setPendingSwitch(null)}
+          onSave={save.saveSwitch}
+          onDiscard={save.discardSwitch}
+          onCancel={save.cancelSwitch}
         />
       ) : null}
       {removing != null ? (
@@ -648,11 +383,11 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
           onCancel={() => {
             if (!busy) setRemoving(null);
           }}
-          onConfirm={() => void confirmRemove()}
+          onConfirm={() => void actions.confirmRemove()}
         />
       ) : null}
       {undo != null ? (
-        <UndoToast label={undo.label} busy={busy} onUndo={runUndo} onDismiss={() => setUndo(null)} />
+        <UndoToast label={undo.label} busy={busy} onUndo={save.runUndo} onDismiss={() => save.setUndo(null)} />
       ) : null}
     </div>
   );

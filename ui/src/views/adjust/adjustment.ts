@@ -117,10 +117,6 @@ export function parsePositiveInput(text: string): number | null {
   return Number.isFinite(n) ? Math.max(1, Math.trunc(n)) : null;
 }
 
-export function positiveOrNull(value: number | null): number | null {
-  return value == null ? null : Math.max(1, Math.trunc(value));
-}
-
 export function textOrNull(text: string): string | null {
   const t = text.trim();
   return t === "" ? null : t;

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DashboardSnapshot } from "../../backend/types";
+import { deepFreeze } from "../../test/deepFreeze";
 import { makeRow } from "../adjust/rowFixture";
 import { makeConfig, makeEstimate, makeProgress } from "./configFixture";
 
@@ -25,10 +26,11 @@ vi.mock("../../format/zones", async (original) => ({
   detectedZone: "Europe/Paris",
 }));
 
-import { ImportView, resetLastImportEstimate } from "./ImportView";
+import { ImportView } from "./ImportView";
+import { resetLastImportEstimate } from "./useImportEstimate";
 
 function snapshot(overrides: Partial<DashboardSnapshot> = {}): DashboardSnapshot {
-  return {
+  return deepFreeze({
     config: makeConfig(),
     dbPath: "/data/chiplore.sqlite3",
     updatedAt: "2026-06-21T20:30:00Z",
@@ -39,7 +41,7 @@ function snapshot(overrides: Partial<DashboardSnapshot> = {}): DashboardSnapshot
     sessions: [],
     importEvents: [],
     ...overrides,
-  } as DashboardSnapshot;
+  } as DashboardSnapshot);
 }
 
 function setup(snap = snapshot(), progress = null as ReturnType<typeof makeProgress> | null) {

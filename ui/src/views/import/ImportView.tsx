@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Check, Play, RefreshCw, Square, Trash2 } from "lucide-react";
-import type { AppConfig, ImportEstimate, ImportOptions } from "../../backend/types";
+import type { AppConfig, ImportOptions } from "../../backend/types";
 import { backendClient } from "../../backend/client";
-import { openDialog, saveDialog } from "../../backend/invoke";
-import { CardHeader, copyText } from "../../components";
+import { openDialog } from "../../backend/invoke";
+import { CardHeader } from "../../components";
 import { EventStream } from "../../components/EventStream";
 import { defaultImportOptions, detectedZone, zoneList } from "../../format";
 import { errorText } from "../../shell/errorText";
@@ -12,36 +12,24 @@ import { ClearDataDialog } from "./ClearDataDialog";
 import { ConfigSaver, type SaveIndicator } from "./configSaver";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { EstimateGrid } from "./EstimateGrid";
-import { EstimateScheduler } from "./estimateScheduler";
 import { FolderField } from "./FolderField";
 import { MaintenanceAction } from "./MaintenanceAction";
 import { ProgressPanel } from "./ProgressPanel";
 import {
-  backupStatus,
   baseCurrencies,
   confirmations,
   dayStartHours,
-  exportDialogOptions,
-  exportStatus,
   firstRunConfig,
   folderDialogOptions,
   hostSystemName,
   importSetupIssue,
   rangeButtons,
-  restoreDialogOptions,
-  restoreStatus,
   zoneChoices,
   type ConfirmKind,
   type RangeKey,
 } from "./importRules";
-
-// Kept across visits to the view, so a return shows the last known plan at once.
-let lastImportEstimate: ImportEstimate | null = null;
-
-export function resetLastImportEstimate(): void {
-  lastImportEstimate = null;
-}
-
+import { useImportEstimate } from "./useImportEstimate";
+import { useMaintenanceActions } from "./useMaintenanceActions";
 
 type Pending =
   | { kind: "recalculate"; config: AppConfig }
@@ -53,34 +41,19 @@ const systemName = hostSystemName(typeof navigator === "undefined" ? undefined :
 export function ImportView({ snapshot, progress, onProgress, onRefresh, onError }: ImportViewProps) {
   const [form, setFormState] = useState<AppConfig>(() => firstRunConfig(snapshot.config, detectedZone));
   const [options, setOptions] = useState<ImportOptions>(() => ({ ...defaultImportOptions }));
-  const [estimate, setEstimateState] = useState<ImportEstimate | null>(
-    () => progress?.estimate ?? lastImportEstimate,
-  );
-  const [estimating, setEstimating] = useState(false);
   const [indicator, setIndicator] = useState<SaveIndicator>("saved");
-  const [clearOpen, setClearOpen] = useState(false);
-  const [clearing, setClearing] = useState(false);
-  const [maintenanceBusy, setMaintenanceBusy] = useState(false);
-  const [maintenanceStatus, setMaintenanceStatus] = useState<string | null>(null);
   const [pending, setPending] = useState<Pending | null>(null);
 
   // Callbacks from timers and answers read the latest props and form through refs.
   const props = useRef({ onRefresh, onError });
   props.current = { onRefresh, onError };
   const formRef = useRef(form);
-  const estimateRef = useRef(estimate);
   const lastConfig = useRef(snapshot.config);
   const firstRunZone = useRef<string | null>(form.timezone !== snapshot.config.timezone ? form.timezone : null);
 
   const setForm = useCallback((next: AppConfig) => {
     formRef.current = next;
     setFormState(next);
-  }, []);
-
-  const showEstimate = useCallback((next: ImportEstimate) => {
-    lastImportEstimate = next;
-    estimateRef.current = next;
-    setEstimateState(next);
   }, []);
 
   const saverRef = useRef<ConfigSaver | null>(null);
@@ -94,22 +67,9 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
     });
   }
   const saver = saverRef.current;
-  const schedulerRef = useRef<EstimateScheduler | null>(null);
 
-  useEffect(() => {
-    const scheduler = new EstimateScheduler({
-      estimate: backendClient.estimateImport,
-      onEstimate: showEstimate,
-      setEstimating,
-      onError: (text) => props.current.onError(text),
-    });
-    schedulerRef.current = scheduler;
-    return () => {
-      scheduler.dispose();
-      // A change made just before leaving is saved, not dropped.
-      saver.flush();
-    };
-  }, [saver, showEstimate]);
+  // A change made just before leaving is saved, not dropped.
+  useEffect(() => () => saver.flush(), [saver]);
 
   // The one-time save of a zone adopted on first run.
   useEffect(() => {
@@ -130,15 +90,9 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
     setForm(firstRunConfig(snapshot.config, detectedZone));
   }, [snapshot.config, saver, setForm]);
 
-  useEffect(() => {
-    if (progress?.estimate != null) showEstimate(progress.estimate);
-  }, [progress, showEstimate]);
-
   const setupIssue = importSetupIssue(form);
-
-  useEffect(() => {
-    schedulerRef.current?.schedule(form, options, setupIssue, estimateRef.current != null);
-  }, [form, options, setupIssue]);
+  const { estimate, estimating, showEstimate } = useImportEstimate(form, options, setupIssue, progress, onError);
+  const maintenance = useMaintenanceActions(onRefresh, onError, (path) => setPending({ kind: "restore", path }));
 
   const change = (patch: Partial<AppConfig>) => {
     const next = { ...formRef.current, ...patch };
@@ -192,84 +146,14 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
     })();
   };
 
-  const confirmClear = async () => {
-    setClearing(true);
-    try {
-      await backendClient.clearData();
-      setClearOpen(false);
-      setMaintenanceStatus("Imported data cleared. A database backup was created first.");
-      onError(null);
-      await onRefresh();
-    } catch (error) {
-      onError(errorText(error));
-    } finally {
-      setClearing(false);
-    }
-  };
-
-  const runMaintenance = async (action: () => Promise<string>, failure: string) => {
-    setMaintenanceBusy(true);
-    try {
-      const status = await action();
-      setMaintenanceStatus(status);
-      onError(null);
-    } catch (error) {
-      onError(errorText(error));
-      setMaintenanceStatus(failure);
-    } finally {
-      setMaintenanceBusy(false);
-    }
-  };
-
-  const createBackup = () => runMaintenance(async () => backupStatus(await backendClient.createDatabaseBackup()), "Backup failed");
-
-  const exportCopy = async () => {
-    let target: unknown;
-    try {
-      target = await saveDialog(exportDialogOptions);
-    } catch (error) {
-      onError(errorText(error));
-      setMaintenanceStatus("Export failed");
-      return;
-    }
-    if (typeof target !== "string") return;
-    await runMaintenance(async () => exportStatus(await backendClient.exportDatabase(target), target), "Export failed");
-  };
-
-  const chooseRestore = async () => {
-    let source: unknown;
-    try {
-      source = await openDialog(restoreDialogOptions);
-    } catch (error) {
-      onError(errorText(error));
-      setMaintenanceStatus("Restore failed");
-      return;
-    }
-    if (typeof source === "string") setPending({ kind: "restore", path: source });
-  };
-
-  const copyDiagnostics = (redacted: boolean) =>
-    runMaintenance(
-      async () => {
-        await copyText(await backendClient.getDiagnosticsBundle("Import view", redacted));
-        return redacted ? "Redacted diagnostics copied" : "Full diagnostics copied";
-      },
-      "Diagnostics copy failed",
-    );
-
   const confirmPending = async () => {
     if (pending == null) return;
     if (pending.kind === "recalculate") {
       await applyConfig(pending.config);
     } else if (pending.kind === "restore") {
-      const source = pending.path;
-      await runMaintenance(async () => {
-        const result = await backendClient.restoreDatabase(source);
-        await onRefresh();
-        return restoreStatus(result);
-      }, "Restore failed");
+      await maintenance.restore(pending.path);
     } else {
-      await copyDiagnostics(false);
+      await maintenance.copyDiagnostics(false);
     }
     setPending(null);
   };
@@ -285,7 +169,7 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
     [form.timezone],
   );
   const chooseRange = (range: RangeKey) => setOptions((prev) => ({ ...prev, range }));
-  const importLocked = running || maintenanceBusy;
+  const importLocked = running || maintenance.busy;
 
   return (
     <div className="page-import stack-sm">
@@ -431,8 +315,8 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
             <button
               type="button"
               className="btn-zine danger"
-              onClick={() => setClearOpen(true)}
-              disabled={running || clearing}
+              onClick={() => maintenance.setClearOpen(true)}
+              disabled={running || maintenance.clearing}
             >
               <Trash2 size={15} />
               Clear Imported Data
@@ -452,36 +336,36 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
             <MaintenanceAction
               label="Create Backup"
               description="Saves a timestamped safety copy beside the app database."
-              onClick={() => void createBackup()}
+              onClick={() => void maintenance.createBackup()}
               disabled={importLocked}
-              icon={maintenanceBusy ? <RefreshCw size={15} className="spin" /> : <Check size={15} />}
+              icon={maintenance.busy ? <RefreshCw size={15} className="spin" /> : <Check size={15} />}
             />
             <MaintenanceAction
               label="Export Database"
               description="Choose where to save a portable copy of the database."
-              onClick={() => void exportCopy()}
+              onClick={() => void maintenance.exportCopy()}
               disabled={importLocked}
             />
             <MaintenanceAction
               label="Restore Database"
               description="Restore a previous copy; the current database is backed up first."
-              onClick={() => void chooseRestore()}
+              onClick={() => void maintenance.chooseRestore()}
               disabled={importLocked}
             />
             <MaintenanceAction
               label="Copy Support Info"
               description="Copies diagnostics without your player name or local folder paths."
-              onClick={() => void copyDiagnostics(true)}
-              disabled={maintenanceBusy}
+              onClick={() => void maintenance.copyDiagnostics(true)}
+              disabled={maintenance.busy}
             />
             <MaintenanceAction
               label="Copy Full Diagnostics"
               description="Copies player and path details for your own review or trusted support."
               onClick={() => setPending({ kind: "fullDiagnostics" })}
-              disabled={maintenanceBusy}
+              disabled={maintenance.busy}
             />
           </div>
-          {maintenanceStatus != null ? <div className="save-state">{maintenanceStatus}</div> : null}
+          {maintenance.status != null ? <div className="save-state">{maintenance.status}</div> : null}
         </div>
       </section>
 
@@ -495,19 +379,19 @@ export function ImportView({ snapshot, progress, onProgress, onRefresh, onError 
         <EventStream events={snapshot.importEvents} />
       </section>
 
-      {clearOpen ? (
+      {maintenance.clearOpen ? (
         <ClearDataDialog
-          busy={clearing}
+          busy={maintenance.clearing}
           onCancel={() => {
-            if (!clearing) setClearOpen(false);
+            if (!maintenance.clearing) maintenance.setClearOpen(false);
           }}
-          onConfirm={() => void confirmClear()}
+          onConfirm={() => void maintenance.confirmClear()}
         />
       ) : null}
       {pending != null ? (
         <ConfirmDialog
           {...confirmations[pending.kind satisfies ConfirmKind]}
-          busy={pending.kind === "recalculate" ? indicator === "saving" : maintenanceBusy}
+          busy={pending.kind === "recalculate" ? indicator === "saving" : maintenance.busy}
           onCancel={() => setPending(null)}
           onConfirm={() => void confirmPending()}
         />

@@ -21,7 +21,7 @@ export interface TournamentDetailModalProps {
 }
 
 export function TournamentDetailModal({ tournament, onClose }: TournamentDetailModalProps) {
-  const [chipPoints, setChipPoints] = useState<ChipPoint[]>(tournament.chipHistory ?? []);
+  const [chipPoints, setChipPoints] = useState<readonly ChipPoint[]>(tournament.chipHistory ?? []);
   const closeButton = useRef<HTMLButtonElement>(null);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;

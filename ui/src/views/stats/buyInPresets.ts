@@ -1,7 +1,7 @@
-import { defaultBuyInLevels, formatBuyInLevel, formatMoney } from "../../format";
+import { defaultBuyInLevels, formatBuyInLevel, formatMoney, pageLocale } from "../../format";
 import type { TournamentRow } from "../../backend/types";
 
-const unitFormat = new Intl.NumberFormat(undefined, { maximumFractionDigits: 2 });
+const unitFormat = new Intl.NumberFormat(pageLocale, { maximumFractionDigits: 2 });
 
 /** One selectable slice of entries by their own buy-in. */
 export interface BuyInPreset {

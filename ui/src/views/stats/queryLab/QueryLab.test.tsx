@@ -5,6 +5,7 @@ import type { TournamentRow } from "../../../backend/types";
 import { generateRows, makeRow } from "../../testRows";
 import { QueryLab } from "./QueryLab";
 import { initialQueryState, queryReducer } from "./queryState";
+import { deepFreeze } from "../../../test/deepFreeze";
 import { layOut } from "../../../test/layOut";
 
 vi.mock("../../../charts", async (importOriginal) => ({ ...(await importOriginal<object>()), ...(await import("../../chartMocks")) }));
@@ -14,9 +15,9 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function Harness({ tournaments }: { tournaments: TournamentRow[] }) {
+function Harness({ tournaments }: { tournaments: readonly TournamentRow[] }) {
   const [state, dispatch] = useReducer(queryReducer, initialQueryState);
-  return <QueryLab tournaments={tournaments} state={state} dispatch={dispatch} />;
+  return <QueryLab tournaments={deepFreeze(tournaments)} state={state} dispatch={dispatch} />;
 }
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;

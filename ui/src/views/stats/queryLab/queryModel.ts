@@ -1,7 +1,7 @@
 import { numberOrder } from "../../../components/keyedSort";
 import { perList } from "../../../components/perList";
 import { timeKey } from "../../../components/timeKey";
-import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText } from "../../../format";
+import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText, pageLocale } from "../../../format";
 import type { TournamentRow } from "../../../backend/types";
 import { dayPlace, entryColumns } from "../entryColumns";
 import { accountingDateValue, entryLocalDate, entryTimeText, startOfLocalDay } from "../entryDates";
@@ -274,8 +274,8 @@ function timelineOfMade(rows: readonly TournamentRow[], { times, profits, labelA
   return points;
 }
 
-const dayFormat = new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" });
-const monthFormat = new Intl.DateTimeFormat(undefined, { month: "short", year: "numeric" });
+const dayFormat = new Intl.DateTimeFormat(pageLocale, { month: "short", day: "numeric" });
+const monthFormat = new Intl.DateTimeFormat(pageLocale, { month: "short", year: "numeric" });
 
 // Formatting a date is the costly part of grouping and many entries share a
 // day, so each day's key is formatted once.
