@@ -260,7 +260,7 @@ Result<std::string> get_dashboard(CommandContext& c, const Args&) {
       c.read_ahead->close();
     }
   }
-  if (c.ahead != nullptr && c.ahead->member == "tournaments" && c.ahead->send) return dashboard_ahead(c, *c.ahead);
+  if (c.ahead != nullptr && c.ahead->member == kEntryListMember && c.ahead->send) return dashboard_ahead(c, *c.ahead);
   auto snapshot = db::build_dashboard(c.state.db);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   std::string text = models::serialize_dashboard(*snapshot);

@@ -24,6 +24,13 @@ namespace chiplore::app {
 // task: run on the worker pool; the answer comes when it is done.
 enum class Runs { main, task };
 
+// The command the page asks for first, and the member of its answer that
+// holds the list of every entry: nearly all of the answer's text, tens of
+// megabytes in a long history. The window is told these two to carry that
+// answer its own way; the names live here only.
+inline constexpr std::string_view kFirstCommand = "get_dashboard";
+inline constexpr std::string_view kEntryListMember = "tournaments";
+
 // A caller that takes an answer's long list ahead of the answer, in parts,
 // while the body is still reading it: the page can start on the list's
 // first entries before the last are read. Only a body on the caller's

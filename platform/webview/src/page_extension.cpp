@@ -53,9 +53,9 @@ constexpr char kPartsDropped[] = "chiplore.reply-parts-dropped";
 // in newer WebKitGTK but stays the 4.1 way to reach the frame.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-// Settles request `id` in the bridge: with the value, or with `error` when
-// there is none.
-void settle(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
+// Resolves request `id` in the bridge with the value, or rejects it with
+// `error` when there is none.
+void complete_request(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
   JSCValue* r = value != nullptr
                     ? jsc_value_object_invoke_method(bridge, "_r", G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN, TRUE,
                                                      JSC_TYPE_VALUE, value, G_TYPE_NONE)
@@ -65,11 +65,11 @@ void settle(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, c
   jsc_context_clear_exception(context);
 }
 
-// Settles request `id` with `value`, or, without one, with "unreadable
-// answer: " and `error`, else the context's exception.
-void settle_answer(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
+// Resolves request `id` with `value`, or, without one, rejects it with
+// "unreadable answer: " and `error`, else the context's exception.
+void complete_with_answer(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
   if (value != nullptr) {
-    settle(context, bridge, id, value, nullptr);
+    complete_request(context, bridge, id, value, nullptr);
     return;
   }
   JSCException* exception = jsc_context_get_exception(context);
@@ -77,7 +77,7 @@ void settle_answer(JSCContext* context, JSCValue* bridge, double id, JSCValue* v
                                                          : exception != nullptr ? jsc_exception_get_message(exception)
                                                                                 : "no value");
   jsc_context_clear_exception(context);
-  settle(context, bridge, id, nullptr, text);
+  complete_request(context, bridge, id, nullptr, text);
   g_free(text);
 }
 
@@ -157,7 +157,7 @@ JSCValue* parse_deferred(gpointer p) {
 constexpr char kDefineDeferred[] = R"JS((target, name, parse) => {
   let parsed = false;
   let value;
-  const settle = (v) => {
+  const store = (v) => {
     parsed = true;
     value = v;
     try {
@@ -167,7 +167,7 @@ constexpr char kDefineDeferred[] = R"JS((target, name, parse) => {
     }
     return v;
   };
-  Object.defineProperty(target, name, { get: () => (parsed ? value : settle(parse())), set: settle, enumerable: true, configurable: true });
+  Object.defineProperty(target, name, { get: () => (parsed ? value : store(parse())), set: store, enumerable: true, configurable: true });
 })JS";
 
 // Puts the deferred member on `value`; false when it cannot, the text left
@@ -209,7 +209,7 @@ struct PageBridge {
     g_object_unref(global);
     g_object_unref(context);
   }
-  // False when the page has no bridge (yet): nothing is settled then.
+  // False when the page has no bridge (yet): no request is completed then.
   bool present() const { return jsc_value_is_object(bridge); }
 };
 
@@ -241,7 +241,7 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
         }
       }
     }
-    settle_answer(context, page_bridge.bridge, id, value, json == nullptr ? error : nullptr);
+    complete_with_answer(context, page_bridge.bridge, id, value, json == nullptr ? error : nullptr);
     if (value != nullptr) g_object_unref(value);
   }
   if (deferred != nullptr) free_deferred(deferred);
@@ -421,7 +421,7 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
       if (order != nullptr) g_object_unref(order);
       if (head != nullptr) g_object_unref(head);
     }
-    settle_answer(context, page_bridge.bridge, id, answer, error);
+    complete_with_answer(context, page_bridge.bridge, id, answer, error);
     if (answer != nullptr && reader != nullptr) {
       if (auto list = reader->keep(context, values)) kept_list() = KeptForPage{epoch, std::move(list)};
     }

@@ -90,9 +90,10 @@ std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view 
 // bridge reads it once the page has drawn its first frames with the answer.
 std::string bridge_script(std::string_view token, std::span<const std::string> prefetch = {},
                           std::string_view deferred_member = {});
-// The start-up probe of bench/startup_bench: marks the first drawn dashboard,
-// then times get_dashboard and an event's round trip through the bridge.
-std::string trace_probe_script();
+// The start-up probe of bench/startup_bench: marks the first drawn page, then
+// times `command` (invoked with no arguments, its answer an object) and an
+// event's round trip through the bridge.
+std::string trace_probe_script(std::string_view command);
 std::string reply_script(std::uint64_t id, bool ok, std::string_view body);
 std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
                          std::string_view payload_json);

@@ -58,6 +58,8 @@ struct HostOptions {
   // dashboard, the bridge's round trips) are appended to this file with
   // their CLOCK_MONOTONIC time in microseconds: what bench/startup_bench reads.
   std::optional<std::filesystem::path> trace_file;
+  // The command whose round trip that trace times.
+  std::string trace_command;
 };
 
 // The page's address inside the program.

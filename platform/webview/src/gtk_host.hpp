@@ -1,0 +1,138 @@
+// The GTK 3 / WebKitGTK 4.1 backend of the window, shared by its files:
+// gtk_webkit_host.cpp (the window, serving the page, the bridge's messages),
+// large_answers.cpp (carrying large answers to the web process, beside
+// page_extension.cpp there), gtk_dialogs.cpp (dialogs and downloads).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "webview/array_parts.hpp"
+#include "webview/host.hpp"
+
+namespace chiplore::webview {
+
+// g_signal_connect is a macro that a lambda with commas breaks.
+template <class F>
+gulong connect(gpointer instance, const char* signal, F* fn) {
+  return g_signal_connect_data(instance, signal, G_CALLBACK(fn), nullptr, nullptr, GConnectFlags(0));
+}
+template <class F>
+gulong connect(gpointer instance, const char* signal, F* fn, gpointer data) {
+  return g_signal_connect_data(instance, signal, G_CALLBACK(fn), data, nullptr, GConnectFlags(0));
+}
+
+struct ReplyFile {
+  int fd = -1;
+  std::size_t body_size = 0;
+  std::optional<DeferredMember> deferred;  // when the file holds the answer in two texts
+  std::size_t answer_size = 0;             // then: the first text's size
+  std::size_t value_size = 0;              // and the deferred value's
+};
+
+class GtkHost final : public Host, public BridgeBackend {
+ public:
+  explicit GtkHost(HostOptions options);
+  ~GtkHost() override;
+
+  // Host
+  void set_command_handler(AheadCommandHandler handler) override { bridge_.set_command_handler(std::move(handler)); }
+  void open_commands() override { bridge_.open_commands(); }
+  void emit(std::string_view event, std::string_view payload_json) override { bridge_.emit(event, payload_json); }
+  void post(std::function<void()> fn) override;
+  void show_error(std::string_view title, std::string_view text) override;
+  int run() override;
+  void quit() override {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  // BridgeBackend
+  void wake() override;
+  void run_script(std::string script) override;
+  void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
+                     const std::optional<std::string>& ahead_order) override;
+  std::string_view ahead_member() const override;
+  std::size_t ahead_part_bytes() const override { return kPartBytes; }
+  bool send_ahead(std::uint64_t id, std::string& part) override;
+  void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
+  void message_dialog(std::string text, std::function<void()> done) override;
+  void page_reset() override;
+
+ private:
+  // A large answer being written into its file off the main loop.
+  struct ReplyWrite {
+    std::uint64_t id = 0;
+    std::uint64_t epoch = 0;
+    std::string body;
+    std::string deferred_member;  // the member asked for, if any
+    std::string parted_member;    // else the member to parse in parts, if any
+    bool text_ok = false;         // set by the writer
+    bool parted = false;          // set by the writer: the file holds the parted member apart
+    std::optional<ReplyFile> file;
+  };
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+  static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
+  static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+  void start_reply_write(std::uint64_t id, std::string body, std::string_view deferred_member);
+  void finish_reply_write();
+  void send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted);
+  void send_as_string_argument(std::uint64_t id, const std::string& body);
+  void send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order);
+  void send_parts_dropped(std::uint64_t id);
+  void send_held();
+  void warm_up_script_engine();
+
+  bool from_app_page() const;
+  void trace(std::string_view label);
+
+  HostOptions options_;
+  Bridge bridge_;
+  std::atomic<bool> wake_pending_{false};
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  std::FILE* trace_ = nullptr;
+  bool extension_loaded_ = false;  // the page's process announced the extension
+
+  // Sends to the page keep their order: while a large answer is written into
+  // its memory file on the writer thread, what comes after it waits in held_.
+  // A page reset bumps the epoch, so a file written for the old page is
+  // dropped.
+  std::shared_ptr<ReplyWrite> writing_;
+  std::deque<std::function<void()>> held_;
+  std::uint64_t page_epoch_ = 0;
+  std::set<std::uint64_t> ahead_sent_;  // requests of this page whose answer has parts in the page's process
+  std::thread writer_;
+  guint write_done_source_ = 0;
+};
+
+// A modal error message box over `parent` (may be null).
+void error_box(GtkWindow* parent, std::string_view title, std::string_view text);
+
+}  // namespace chiplore::webview
