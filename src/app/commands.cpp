@@ -94,7 +94,7 @@ Result<std::string> get_import_progress(CommandContext& c, const Args&) {
 // The list of every entry goes to `ahead` as it is read, in parts, and the
 // answer has null in its place; when the taker stops taking parts, the
 // answer is the whole text after all.
-Result<std::string> dashboard_ahead(CommandContext& c, ListAhead& ahead) {
+Result<std::string> dashboard_with_list_in_parts(CommandContext& c, ListPartSink& ahead) {
   models::EntryParts parts(ahead.part_bytes, ahead.send);
   std::vector<std::uint32_t> order;
   // Each entry's text is written as it is read, before the entry moves.
@@ -131,7 +131,7 @@ Result<std::string> get_dashboard(CommandContext& c, const Args&) {
       c.read_ahead->close();
     }
   }
-  if (c.ahead != nullptr && c.ahead->member == kEntryListMember && c.ahead->send) return dashboard_ahead(c, *c.ahead);
+  if (c.ahead != nullptr && c.ahead->member == kEntryListMember && c.ahead->send) return dashboard_with_list_in_parts(c, *c.ahead);
   auto snapshot = db::build_dashboard(c.state.db);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   std::string text = models::serialize_dashboard(*snapshot);

@@ -35,7 +35,7 @@ inline constexpr std::string_view kEntryListMember = "tournaments";
 // while the body is still reading it: the page can start on the list's
 // first entries before the last are read. Only a body on the caller's
 // thread sends it anything.
-struct ListAhead {
+struct ListPartSink {
   std::string member;          // the top-level member of the answer it takes
   std::size_t part_bytes = 0;  // about how long each part is
   // One part: a JSON array of whole elements, in any order; false when the
@@ -56,7 +56,7 @@ struct CommandContext {
   // The start-up's read-ahead of the first dashboard, if the program keeps one.
   std::shared_ptr<DashboardReadAhead> read_ahead{};
   // The call's taker of a long list, while a main command runs; else null.
-  ListAhead* ahead = nullptr;
+  ListPartSink* ahead = nullptr;
 };
 
 // A body answers its result's JSON text, or the error whose outermost

@@ -120,7 +120,7 @@ std::optional<DeferredMember> find_top_level_member(std::string_view json, std::
 struct CommandReply {
   bool ok = false;
   std::string body;  // ok: JSON text; not ok: plain error text
-  // ok, when the command sent its answer's long list ahead (see AnswerAhead):
+  // ok, when the command sent its answer's long list ahead (see ListPartSink):
   // the body has null in the list's place, and this is the list's order, a
   // JSON array giving for each element its place among the parts' elements.
   std::optional<std::string> ahead_order = std::nullopt;
@@ -130,7 +130,7 @@ struct CommandReply {
 // answer's long list ahead of the answer: `send` takes one part (a JSON
 // array of whole elements, in any order) while the command still runs, and
 // answers false once it takes no more.
-struct AnswerAhead {
+struct ListPartSink {
   std::string member;  // the answer's top-level member it is for
   std::size_t part_bytes = 0;
   std::function<bool(std::string& part)> send;
@@ -140,7 +140,7 @@ using ReplyFn = std::function<void(CommandReply)>;
 using CommandHandler = std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply)>;
 // The same with the offer, null when there is none; valid during the call.
 using AheadCommandHandler =
-    std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply, AnswerAhead* ahead)>;
+    std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply, ListPartSink* ahead)>;
 
 class BridgeBackend {
  public:
