@@ -97,11 +97,11 @@ webview::HostOptions build_context(const Options& options) {
   // scripts load rather than once they have run.
   h.prefetch_commands = {std::string(app::kFirstCommand)};
   // Nearly all of a dashboard's text is its list of every entry, which the
-  // Live view does not read: the page's process parses that list after the
+  // Live view does not read: the web process parses that list after the
   // first frames are drawn, or when a view first reads it.
   h.prefetch_deferred_member = app::kEntryListMember;
   // That list is tens of megabytes in a long history: parsed in parts, the
-  // page's process reuses the memory of one part for the next.
+  // web process reuses the memory of one part for the next.
   h.parted_member = app::kEntryListMember;
   // The page's three font stacks (--font-body, --font-display, --font-mono of
   // its style sheet), as the style sheet lists them.
@@ -117,7 +117,7 @@ webview::HostOptions build_context(const Options& options) {
   } else {
     h.web_data_dir = std::filesystem::temp_directory_path() / "chiplore-webview";
   }
-  // The page-process extension: beside the program in the build tree, under
+  // The web-process extension: beside the program in the build tree, under
   // the library folder once installed.
   std::error_code ec;
   const std::filesystem::path exe_dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();

@@ -37,7 +37,7 @@ constexpr std::string_view kScript = R"JS((() => {
     return send(command, args, undefined);
   }
 
-  // `deferred`: a top-level member of the answer that the page's process may
+  // `deferred`: a top-level member of the answer that the web process may
   // leave unparsed until it is first read.
   function send(command, args, deferred) {
     return new Promise((resolve, reject) => {

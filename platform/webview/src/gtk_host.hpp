@@ -118,7 +118,7 @@ class GtkHost final : public Host, public BridgeBackend {
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;
   std::FILE* trace_ = nullptr;
-  bool extension_loaded_ = false;  // the page's process announced the extension
+  bool extension_loaded_ = false;  // the web process announced the extension
 
   // Sends to the page keep their order: while a large answer is written into
   // its memory file on the writer thread, what comes after it waits in held_.
@@ -127,7 +127,7 @@ class GtkHost final : public Host, public BridgeBackend {
   std::shared_ptr<ReplyWrite> writing_;
   std::deque<std::function<void()>> held_;
   std::uint64_t page_epoch_ = 0;
-  std::set<std::uint64_t> ahead_sent_;  // requests of this page whose answer has parts in the page's process
+  std::set<std::uint64_t> ahead_sent_;  // requests of this page whose answer has parts in the web process
   std::thread writer_;
   guint write_done_source_ = 0;
 };

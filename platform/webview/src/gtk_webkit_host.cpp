@@ -107,7 +107,7 @@ GtkHost::GtkHost(HostOptions options)
     }, this);
   }
 
-  // Starting the page's process is the longest part of opening the window:
+  // Starting the web process is the longest part of opening the window:
   // it goes first, and the window is built while it starts.
   webkit_web_view_load_uri(view_, options_.dev_url ? options_.dev_url->c_str() : std::string(kAppStartUrl).c_str());
 
@@ -246,7 +246,7 @@ void GtkHost::wake() {
 }
 
 // The page's messages are read through JavaScriptCore in this process too.
-// Its one-time set-up (about 10 ms) is done while the page's process starts,
+// Its one-time set-up (about 10 ms) is done while the web process starts,
 // when the main loop has nothing to do, rather than when the page's first
 // messages and file requests wait on the main loop.
 void GtkHost::warm_up_script_engine() {

@@ -32,9 +32,9 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// The bytes go into a sealed memory file that the page's process maps; only
+// The bytes go into a sealed memory file that the web process maps; only
 // the descriptor travels with the message. A NUL byte after the text lets the
-// page's process parse the mapping in place. With a deferred member the file
+// web process parse the mapping in place. With a deferred member the file
 // holds two texts: the answer with null in place of that member's value, then
 // the value, each followed by a NUL. Touches no toolkit state: it runs on the
 // writer thread.
@@ -201,7 +201,7 @@ void GtkHost::start_reply_write(std::uint64_t id, std::string body, std::string_
   job->body = std::move(body);
   job->deferred_member = std::string(deferred_member);
   // The member named by parted_member of an answer this long is sent apart,
-  // for the page's process to parse in parts.
+  // for the web process to parse in parts.
   if (deferred_member.empty() && job->body.size() >= kPartsFrom) job->parted_member = options_.parted_member;
   writing_ = job;
   if (writer_.joinable()) writer_.join();

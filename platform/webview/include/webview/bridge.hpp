@@ -31,7 +31,7 @@ struct PageMessage {
   std::string token;
   std::string command;
   std::string args_json;  // an object; "{}" when none was sent
-  // A top-level member of the answer that the page's process may parse only
+  // A top-level member of the answer that the web process may parse only
   // when the page first reads it (see DeferredMember); empty for none.
   std::string deferred_member;
 };
@@ -98,7 +98,7 @@ std::string reply_script(std::uint64_t id, bool ok, std::string_view body);
 std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
                          std::string_view payload_json);
 
-// True when an answer can travel to the page's process as one C string and be
+// True when an answer can travel to the web process as one C string and be
 // parsed there as it is: well-formed UTF-8 without a NUL byte. Checks a
 // multi-megabyte, mostly ASCII answer a word at a time.
 bool is_nul_free_utf8(std::string_view text) noexcept;

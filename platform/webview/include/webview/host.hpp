@@ -37,15 +37,15 @@ struct HostOptions {
   std::optional<std::string> dev_url;      // load the page from a development server instead
   bool automation = false;                 // let WebKitWebDriver drive the window
   std::filesystem::path web_data_dir;      // the web view's storage (local storage, caches)
-  std::filesystem::path web_extensions_dir;  // the page-process extension (large answers)
+  std::filesystem::path web_extensions_dir;  // the web-process extension (large answers)
   // Commands the bridge asks for as the page starts loading (see bridge_script).
   std::vector<std::string> prefetch_commands;
   // A top-level member of those answers parsed only when first read (see bridge_script).
   std::string prefetch_deferred_member;
   // A top-level member of any answer of tens of megabytes, an array of
-  // objects, that the page's process parses in parts of about a megabyte
+  // objects, that the web process parses in parts of about a megabyte
   // (see array_parts.hpp); the member a command may also send ahead of its
-  // answer in such parts, for the page's process to parse while the rest is
+  // answer in such parts, for the web process to parse while the rest is
   // still being made.
   std::string parted_member;
   // The page's CSS font stacks (see font_fallbacks.hpp and install_font_fallbacks).
@@ -103,10 +103,10 @@ bool init_toolkit(int& argc, char**& argv);
 // window exists. Main thread, after init_toolkit().
 void show_error_box(std::string_view title, std::string_view text);
 
-// Lets the page's process resolve each of options.font_stacks in one lookup
+// Lets the web process resolve each of options.font_stacks in one lookup
 // (see font_fallbacks.hpp), through a configuration kept in the web view's
 // cache folder. Call before init_toolkit, while the program runs no other
-// thread: it sets the process environment, which the page's process inherits.
+// thread: it sets the process environment, which the web process inherits.
 // Changes nothing when the file cannot be written.
 void install_font_fallbacks(const HostOptions& options);
 
