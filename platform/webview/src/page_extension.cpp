@@ -1,6 +1,6 @@
 // The web-process half of the GTK backend: a WebKit web extension that hands
 // a large answer to the page as a parsed value. The host writes the JSON,
-// followed by a NUL byte, into a sealed memory file and sends only its
+// followed by a NUL byte, into a sealed memory file (memfd) and sends only its
 // descriptor; here it is mapped and parsed in place by the script engine's
 // JSON parser, straight from the UTF-8 bytes, and the value goes to the
 // bridge. The text is never copied into the page's heap, decoded into a
@@ -94,7 +94,7 @@ struct DeferredText {
 };
 
 // The script engine copies a text into a string of its own before parsing
-// it. Below kPartsFrom the page's process keeps the memory of that string
+// it. Below kPartsFrom the web process keeps the memory of that string
 // for the next one; above it the memory is fresh every time, and making its
 // pages present costs as much as the parse: such a text is parsed in parts
 // of about a megabyte, each reusing the memory of the part before.
@@ -308,7 +308,7 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd, bool parte
 }
 
 // The parts of lists sent ahead, by the host's page epoch and request id.
-// The page's process handles its messages on its main thread only.
+// The web process handles its messages on its main thread only.
 struct Parts {
   GPtrArray* values = g_ptr_array_new_with_free_func(g_object_unref);
   bool broken = false;  // a part could not be read: the answer fails
@@ -317,13 +317,13 @@ struct Parts {
 
 // The last list that came whole, for the page of `epoch`: the next list's
 // parts take from it the elements whose texts they repeat.
-struct KeptForPage {
+struct PreviousListOfPage {
   guint64 epoch = 0;
-  std::shared_ptr<const chiplore::webview::KeptList> list;
+  std::shared_ptr<const chiplore::webview::PreviousList> list;
 };
 
-KeptForPage& kept_list() {
-  static auto* kept = new KeptForPage;  // outlives the script engine at exit
+PreviousListOfPage& previous_list() {
+  static auto* kept = new PreviousListOfPage;  // outlives the script engine at exit
   return *kept;
 }
 
@@ -342,7 +342,7 @@ void drop_parts(std::map<std::pair<guint64, double>, Parts>::iterator at) {
 void drop_parts_before(guint64 epoch) {
   auto& parts = pending_parts();
   while (!parts.empty() && parts.begin()->first.first < epoch) drop_parts(parts.begin());
-  if (kept_list().epoch < epoch) kept_list().list.reset();
+  if (previous_list().epoch < epoch) previous_list().list.reset();
 }
 
 // "(tdt)": the page's epoch, the id and the part's size.
@@ -363,7 +363,7 @@ void on_part(WebKitWebPage* page, GVariant* params, int fd) {
   const char* text = static_cast<const char*>(address);
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
   if (parts.reader == nullptr) {
-    const KeptForPage& kept = kept_list();
+    const PreviousListOfPage& kept = previous_list();
     parts.reader = std::make_unique<chiplore::webview::PartReader>(kept.epoch == epoch ? kept.list : nullptr);
   }
   JSCValue* value = text[size] == '\0' ? parts.reader->read(context, std::string_view(text, size)) : nullptr;
@@ -423,7 +423,7 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
     }
     complete_with_answer(context, page_bridge.bridge, id, answer, error);
     if (answer != nullptr && reader != nullptr) {
-      if (auto list = reader->keep(context, values)) kept_list() = KeptForPage{epoch, std::move(list)};
+      if (auto list = reader->keep(context, values)) previous_list() = PreviousListOfPage{epoch, std::move(list)};
     }
     if (answer != nullptr) g_object_unref(answer);
   }
@@ -483,7 +483,7 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
 // A new document in the main frame has a new script context: the last list
 // belongs to the one before and goes with it.
 void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* frame, gpointer) {
-  if (webkit_frame_is_main_frame(frame)) kept_list().list.reset();
+  if (webkit_frame_is_main_frame(frame)) previous_list().list.reset();
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
