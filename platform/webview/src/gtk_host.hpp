@@ -10,14 +10,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "webview/array_parts.hpp"
@@ -72,18 +70,6 @@ class GtkHost final : public Host, public BridgeBackend {
   void page_reset() override;
 
  private:
-  // A large answer being written into its file off the main loop.
-  struct ReplyWrite {
-    std::uint64_t id = 0;
-    std::uint64_t epoch = 0;
-    std::string body;
-    std::string deferred_member;  // the member asked for, if any
-    std::string parted_member;    // else the member to parse in parts, if any
-    bool text_ok = false;         // set by the writer
-    bool parted = false;          // set by the writer: the file holds the parted member apart
-    std::optional<ReplyFile> file;
-  };
-
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -98,13 +84,11 @@ class GtkHost final : public Host, public BridgeBackend {
   static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
-  void start_reply_write(std::uint64_t id, std::string body, std::string_view deferred_member);
-  void finish_reply_write();
+  void send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member);
   void send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted);
   void send_as_string_argument(std::uint64_t id, const std::string& body);
   void send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order);
   void send_parts_dropped(std::uint64_t id);
-  void send_held();
   void warm_up_script_engine();
 
   bool from_app_page() const;
@@ -120,16 +104,10 @@ class GtkHost final : public Host, public BridgeBackend {
   std::FILE* trace_ = nullptr;
   bool extension_loaded_ = false;  // the web process announced the extension
 
-  // Sends to the page keep their order: while a large answer is written into
-  // its memory file on the writer thread, what comes after it waits in held_.
-  // A page reset bumps the epoch, so a file written for the old page is
-  // dropped.
-  std::shared_ptr<ReplyWrite> writing_;
-  std::deque<std::function<void()>> held_;
+  // A page reset bumps the epoch: the web process drops the parts it holds
+  // for an earlier page.
   std::uint64_t page_epoch_ = 0;
   std::set<std::uint64_t> ahead_sent_;  // requests of this page whose answer has parts in the web process
-  std::thread writer_;
-  guint write_done_source_ = 0;
 };
 
 // A modal error message box over `parent` (may be null).

@@ -141,9 +141,6 @@ GtkHost::GtkHost(HostOptions options)
 }
 
 GtkHost::~GtkHost() {
-  if (writer_.joinable()) writer_.join();
-  if (write_done_source_ != 0) g_source_remove(write_done_source_);
-  if (writing_ && writing_->file) close(writing_->file->fd);
   if (trace_ != nullptr) std::fclose(trace_);
   if (window_ != nullptr) gtk_widget_destroy(window_);
   if (content_ != nullptr) g_object_unref(content_);

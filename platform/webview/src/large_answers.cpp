@@ -1,8 +1,7 @@
 // Carrying the page's answers from the GTK backend: small ones as script,
 // large ones through a sealed memory file (memfd) to page_extension.cpp in
-// the web process, or, without the extension, as one string argument. Every
-// send to the page keeps its order: what comes after a large answer waits
-// while that answer is written.
+// the web process, or, without the extension, as one string argument, all
+// on the main loop in the order they come.
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
@@ -36,8 +35,7 @@ bool write_all(int fd, std::string_view bytes) {
 // the descriptor travels with the message. A NUL byte after the text lets the
 // web process parse the mapping in place. With a deferred member the file
 // holds two texts: the answer with null in place of that member's value, then
-// the value, each followed by a NUL. Touches no toolkit state: it runs on the
-// writer thread.
+// the value, each followed by a NUL.
 std::optional<ReplyFile> write_reply_file(std::string_view text, const std::optional<DeferredMember>& deferred) {
   const int fd = memfd_create("chiplore-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return std::nullopt;
@@ -70,24 +68,11 @@ std::optional<ReplyFile> write_reply_file(std::string_view text, const std::opti
 
 void GtkHost::page_reset() {
   ++page_epoch_;
-  held_.clear();
   ahead_sent_.clear();
-}
-
-void GtkHost::send_held() {
-  while (!writing_ && !held_.empty()) {
-    std::function<void()> send = std::move(held_.front());
-    held_.pop_front();
-    send();
-  }
 }
 
 void GtkHost::run_script(std::string script) {
   if (view_ == nullptr) return;
-  if (writing_) {
-    held_.push_back([this, script = std::move(script)]() mutable { run_script(std::move(script)); });
-    return;
-  }
   webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
@@ -95,11 +80,6 @@ void GtkHost::run_script(std::string script) {
 void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
                             const std::optional<std::string>& ahead_order) {
   if (view_ == nullptr) return;
-  if (writing_) {
-    held_.push_back([this, id, ok, body = std::move(body), member = std::string(deferred_member),
-                     order = ahead_order]() mutable { deliver_reply(id, ok, std::move(body), member, order); });
-    return;
-  }
   if (ok && ahead_order) {
     ahead_sent_.erase(id);
     send_ahead_reply(id, body, *ahead_order);
@@ -111,12 +91,12 @@ void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body, std::st
     run_script(reply_script(id, ok, body));
     return;
   }
-  if (extension_loaded_) {
-    start_reply_write(id, std::move(body), deferred_member);
-    return;
-  }
   if (!is_nul_free_utf8(body)) {
     run_script(reply_script(id, ok, body));
+    return;
+  }
+  if (extension_loaded_) {
+    send_in_memory_file(id, body, deferred_member);
     return;
   }
   send_as_string_argument(id, body);
@@ -190,57 +170,25 @@ void GtkHost::send_parts_dropped(std::uint64_t id) {
                                        nullptr, nullptr, nullptr);
 }
 
-// Copying a multi-megabyte answer into its file takes the main loop tens of
-// milliseconds, and at start-up that is when the page's own files are being
-// streamed to it: the writer thread does it, and the sends after this answer
-// wait for it.
-void GtkHost::start_reply_write(std::uint64_t id, std::string body, std::string_view deferred_member) {
-  auto job = std::make_shared<ReplyWrite>();
-  job->id = id;
-  job->epoch = page_epoch_;
-  job->body = std::move(body);
-  job->deferred_member = std::string(deferred_member);
-  // The member named by parted_member of an answer this long is sent apart,
-  // for the web process to parse in parts.
-  if (deferred_member.empty() && job->body.size() >= kPartsFrom) job->parted_member = options_.parted_member;
-  writing_ = job;
-  if (writer_.joinable()) writer_.join();
-  writer_ = std::thread([this, job] {
-    job->text_ok = is_nul_free_utf8(job->body);
-    if (job->text_ok) {
-      std::optional<DeferredMember> deferred;
-      if (!job->deferred_member.empty()) {
-        deferred = find_top_level_member(job->body, job->deferred_member);
-      } else if (!job->parted_member.empty()) {
-        deferred = find_top_level_member(job->body, job->parted_member);
-        job->parted = deferred.has_value();
-      }
-      job->file = write_reply_file(job->body, deferred);
-    }
-    // Read on the main loop only after joining this thread. Ahead of the
-    // loop's other work: the page is waiting for this answer.
-    write_done_source_ = g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer self) -> gboolean {
-      static_cast<GtkHost*>(self)->finish_reply_write();
-      return G_SOURCE_REMOVE;
-    }, this, nullptr);
-  });
-}
-
-void GtkHost::finish_reply_write() {
-  // The writer has at most the source's id left to store.
-  if (writer_.joinable()) writer_.join();
-  write_done_source_ = 0;
-  const std::shared_ptr<ReplyWrite> job = std::move(writing_);  // leaves writing_ empty
-  if (job->epoch != page_epoch_ || view_ == nullptr) {
-    if (job->file) close(job->file->fd);
-  } else if (!job->text_ok) {
-    run_script(reply_script(job->id, true, job->body));
-  } else if (job->file) {
-    send_reply_file(job->id, *job->file, job->parted);
-  } else {
-    send_as_string_argument(job->id, job->body);
+// A multi-megabyte answer is copied into its file on the main loop: at
+// 50,000 entries that takes about 40 ms, a few percent of the start-up it
+// lies on, and a writer thread of its own saved no more than that.
+void GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member) {
+  std::optional<DeferredMember> deferred;
+  bool parted = false;
+  if (!deferred_member.empty()) {
+    deferred = find_top_level_member(body, deferred_member);
+  } else if (body.size() >= kPartsFrom && !options_.parted_member.empty()) {
+    // The member named by parted_member of an answer this long is sent apart,
+    // for the web process to parse in parts.
+    deferred = find_top_level_member(body, options_.parted_member);
+    parted = deferred.has_value();
   }
-  send_held();
+  if (std::optional<ReplyFile> file = write_reply_file(body, deferred)) {
+    send_reply_file(id, *file, parted);
+  } else {
+    send_as_string_argument(id, body);
+  }
 }
 
 void GtkHost::send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted) {
