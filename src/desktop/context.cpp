@@ -100,9 +100,9 @@ webview::HostOptions build_context(const Options& options) {
   // Live view does not read: the web process parses that list after the
   // first frames are drawn, or when a view first reads it.
   h.prefetch_deferred_member = app::kEntryListMember;
-  // That list is tens of megabytes in a long history: parsed in parts, the
-  // web process reuses the memory of one part for the next.
-  h.parted_member = app::kEntryListMember;
+  // The page's own get_dashboard sends that list ahead of the answer, in
+  // parts, as the entries are read.
+  h.ahead_member = app::kEntryListMember;
   // The page's three font stacks (--font-body, --font-display, --font-mono of
   // its style sheet), as the style sheet lists them.
   h.font_stacks = {

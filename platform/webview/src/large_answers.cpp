@@ -122,7 +122,7 @@ gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gp
 
 
 std::string_view GtkHost::ahead_member() const {
-  return extension_loaded_ && view_ != nullptr ? std::string_view(options_.parted_member) : std::string_view();
+  return extension_loaded_ && view_ != nullptr ? std::string_view(options_.ahead_member) : std::string_view();
 }
 
 // Each part goes at once, while the command goes on reading: the page's
@@ -156,7 +156,7 @@ void GtkHost::send_ahead_reply(std::uint64_t id, const std::string& head, const 
     return;
   }
   GVariant* params = g_variant_new("(tdstt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
-                                   options_.parted_member.c_str(), static_cast<guint64>(head.size()),
+                                   options_.ahead_member.c_str(), static_cast<guint64>(head.size()),
                                    static_cast<guint64>(order.size()));
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-ahead", params, fds);
@@ -175,27 +175,19 @@ void GtkHost::send_parts_dropped(std::uint64_t id) {
 // lies on, and a writer thread of its own saved no more than that.
 void GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member) {
   std::optional<DeferredMember> deferred;
-  bool parted = false;
-  if (!deferred_member.empty()) {
-    deferred = find_top_level_member(body, deferred_member);
-  } else if (body.size() >= kPartsFrom && !options_.parted_member.empty()) {
-    // The member named by parted_member of an answer this long is sent apart,
-    // for the web process to parse in parts.
-    deferred = find_top_level_member(body, options_.parted_member);
-    parted = deferred.has_value();
-  }
+  if (!deferred_member.empty()) deferred = find_top_level_member(body, deferred_member);
   if (std::optional<ReplyFile> file = write_reply_file(body, deferred)) {
-    send_reply_file(id, *file, parted);
+    send_reply_file(id, *file);
   } else {
     send_as_string_argument(id, body);
   }
 }
 
-void GtkHost::send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted) {
+void GtkHost::send_reply_file(std::uint64_t id, const ReplyFile& file) {
   GVariant* params = nullptr;
   const char* name = "chiplore.reply";
   if (file.deferred) {
-    name = parted ? "chiplore.reply-parted" : "chiplore.reply-deferred";
+    name = "chiplore.reply-deferred";
     params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file.answer_size),
                            file.deferred->name.c_str(), static_cast<guint64>(file.answer_size + 1),
                            static_cast<guint64>(file.value_size));

@@ -11,8 +11,7 @@
 // answer with null in that member's place, and the member's value as a
 // second text. The answer is parsed at once; the member becomes a property
 // that parses its text on first read and then stands as a plain value. A
-// parted member comes the same way and is parsed at once. A member that is a
-// long array of objects (tens of megabytes) is parsed in parts of about a
+// member that is a long array of objects (tens of megabytes) is parsed in parts of about a
 // megabyte, joined into one array (see array_parts.hpp).
 //
 // A long list can also come ahead of its answer, in parts, while the host
@@ -43,7 +42,6 @@ namespace {
 
 constexpr char kReply[] = "chiplore.reply";
 constexpr char kReplyDeferred[] = "chiplore.reply-deferred";
-constexpr char kReplyParted[] = "chiplore.reply-parted";
 constexpr char kLoaded[] = "chiplore.extension-loaded";
 constexpr char kReplyPart[] = "chiplore.reply-part";
 constexpr char kReplyAhead[] = "chiplore.reply-ahead";
@@ -216,20 +214,19 @@ struct PageBridge {
 // `json` is the answer's text, NUL-terminated and checked by the host to be
 // well-formed UTF-8; without it the request fails with `error`. With
 // `deferred`, the member `deferred_name` of the answer is parsed from its
-// text when first read, or at once when `parted`; `deferred` is then owned
-// here.
+// text when first read; `deferred` is then owned here.
 void deliver(WebKitWebPage* page, double id, const char* json, const char* error,
-             const char* deferred_name = nullptr, DeferredText* deferred = nullptr, bool parted = false) {
+             const char* deferred_name = nullptr, DeferredText* deferred = nullptr) {
   const PageBridge page_bridge(page);
   JSCContext* context = page_bridge.context;
   if (page_bridge.present()) {
     jsc_context_clear_exception(context);
     JSCValue* value = json != nullptr ? jsc_value_new_from_json(context, json) : nullptr;
     if (value != nullptr && deferred != nullptr) {
-      if (!parted && define_deferred(context, value, deferred_name, deferred)) {
+      if (define_deferred(context, value, deferred_name, deferred)) {
         deferred = nullptr;  // the property's parse function has it now
       } else {
-        // Parted, or no place for it deferred: parsed now and set as a plain member.
+        // No place for it deferred: parsed now and set as a plain member.
         populate(deferred->text, deferred->value().size() + 1);
         JSCValue* member = parse_value(context, deferred->value());
         if (member != nullptr) {
@@ -279,7 +276,7 @@ void on_reply(WebKitWebPage* page, GVariant* params, int fd) {
 
 // "(dtstt)": id, the answer's size, the member's name, the offset and size of
 // the member's text.
-void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd, bool parted) {
+void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
   double id = 0;
   guint64 size = 0;
   const gchar* name = nullptr;
@@ -304,7 +301,7 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd, bool parte
     return;
   }
   auto* deferred = new DeferredText{address, length, bytes + offset};
-  deliver(page, id, bytes, nullptr, name, deferred, parted);
+  deliver(page, id, bytes, nullptr, name, deferred);
 }
 
 // The parts of lists sent ahead, by the host's page epoch and request id.
@@ -459,8 +456,7 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     else on_ahead_reply(page, params, fd);
     return TRUE;
   }
-  const bool parted = std::strcmp(kind, kReplyParted) == 0;
-  const bool deferred = parted || std::strcmp(kind, kReplyDeferred) == 0;
+  const bool deferred = std::strcmp(kind, kReplyDeferred) == 0;
   if (!deferred && std::strcmp(kind, kReply) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(deferred ? "(dtstt)" : "(dt)"))) return TRUE;
@@ -473,7 +469,7 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     return TRUE;
   }
   if (deferred) {
-    on_deferred_reply(page, params, fd, parted);
+    on_deferred_reply(page, params, fd);
   } else {
     on_reply(page, params, fd);
   }

@@ -42,12 +42,10 @@ struct HostOptions {
   std::vector<std::string> prefetch_commands;
   // A top-level member of those answers parsed only when first read (see bridge_script).
   std::string prefetch_deferred_member;
-  // A top-level member of any answer of tens of megabytes, an array of
-  // objects, that the web process parses in parts of about a megabyte
-  // (see array_parts.hpp); the member a command may also send ahead of its
-  // answer in such parts, for the web process to parse while the rest is
-  // still being made.
-  std::string parted_member;
+  // A top-level member, an array of objects, that a command answered on the
+  // main loop may send ahead of its answer in parts of about a megabyte, for
+  // the web process to parse while the rest is still being made.
+  std::string ahead_member;
   // The page's CSS font stacks (see font_fallbacks.hpp and install_font_fallbacks).
   std::vector<FontStack> font_stacks;
   // When set, file dialogs and download targets answer with this path without
@@ -74,7 +72,7 @@ class Host {
   // Commands from the page go here once open_commands() is called; until
   // then they wait, in order.
   // A command answered on the main loop may get an offer to send its
-  // answer's long list (HostOptions::parted_member) ahead of the answer.
+  // answer's long list (HostOptions::ahead_member) ahead of the answer.
   virtual void set_command_handler(AheadCommandHandler handler) = 0;
   virtual void open_commands() = 0;
 
