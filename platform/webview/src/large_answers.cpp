@@ -87,11 +87,7 @@ void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body, std::st
   }
   // Parts sent for an answer that comes whole after all, or not at all.
   if (ahead_sent_.erase(id) != 0) send_parts_dropped(id);
-  if (!ok || body.size() <= kInlineReplyLimit) {
-    run_script(reply_script(id, ok, body));
-    return;
-  }
-  if (!is_nul_free_utf8(body)) {
+  if (!ok || body.size() <= kInlineReplyLimit || !is_nul_free_utf8(body)) {
     run_script(reply_script(id, ok, body));
     return;
   }
@@ -120,12 +116,11 @@ gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gp
   return TRUE;
 }
 
-
 std::string_view GtkHost::ahead_member() const {
   return extension_loaded_ && view_ != nullptr ? std::string_view(options_.ahead_member) : std::string_view();
 }
 
-// Each part goes at once, while the command goes on reading: the page's
+// Each part goes at once, while the command goes on reading: the web
 // process parses it meanwhile. A megabyte's file is written in well under a
 // millisecond.
 bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
@@ -176,25 +171,22 @@ void GtkHost::send_parts_dropped(std::uint64_t id) {
 void GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member) {
   std::optional<DeferredMember> deferred;
   if (!deferred_member.empty()) deferred = find_top_level_member(body, deferred_member);
-  if (std::optional<ReplyFile> file = write_reply_file(body, deferred)) {
-    send_reply_file(id, *file);
-  } else {
+  const std::optional<ReplyFile> file = write_reply_file(body, deferred);
+  if (!file) {
     send_as_string_argument(id, body);
+    return;
   }
-}
-
-void GtkHost::send_reply_file(std::uint64_t id, const ReplyFile& file) {
   GVariant* params = nullptr;
   const char* name = "chiplore.reply";
-  if (file.deferred) {
+  if (file->deferred) {
     name = "chiplore.reply-deferred";
-    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file.answer_size),
-                           file.deferred->name.c_str(), static_cast<guint64>(file.answer_size + 1),
-                           static_cast<guint64>(file.value_size));
+    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file->answer_size),
+                           file->deferred->name.c_str(), static_cast<guint64>(file->answer_size + 1),
+                           static_cast<guint64>(file->value_size));
   } else {
-    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(file.body_size));
+    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(file->body_size));
   }
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file.fd, 1);  // takes the descriptor
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(name, params, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
