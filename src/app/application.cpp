@@ -111,7 +111,7 @@ void Application::warm_up() noexcept {
 }
 
 void Application::invoke(std::string_view command, std::string_view args_json,
-                         std::function<void(CommandReply)> reply, ListAhead* ahead) {
+                         std::function<void(CommandReply)> reply, ListPartSink* ahead) {
   if (!impl_->dispatcher || impl_->shut_down) {
     reply(CommandReply{false, "the application is not running"});
     return;

@@ -63,7 +63,7 @@ class Application {
   // answer "Command X not found". Before setup has succeeded every call is
   // refused. A main command may send part of its answer to `ahead` first.
   void invoke(std::string_view command, std::string_view args_json, std::function<void(CommandReply)> reply,
-              ListAhead* ahead = nullptr);
+              ListPartSink* ahead = nullptr);
 
   // Stops the watcher, waits for the running tasks and the import thread.
   // No event is sent once it has returned.

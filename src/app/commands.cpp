@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/crash_log.hpp"
@@ -96,138 +91,14 @@ Result<std::string> get_import_progress(CommandContext& c, const Args&) {
   return json::to_text(ingest::get_import_progress(c.state.import));
 }
 
-// Writes the texts of entries into parts on a thread of its own while the
-// reading thread goes on reading; the parts go to the taker from the reading
-// thread, the one it is to be called on, as they are made. Without a thread
-// to be had, the texts are written on the reading thread.
-class ListWriter {
- public:
-  explicit ListWriter(ListAhead& ahead)
-      : ahead_(ahead), parts_(ahead.part_bytes, [this](std::string& part) {
-          std::lock_guard lock(mutex_);
-          made_.push_back(std::move(part));
-          return !refused_;
-        }) {
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      // Written here, then.
-    }
-  }
-
-  ~ListWriter() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // Reading thread: `row` stays where it is until settle().
-  void add(const models::TournamentRow& row) {
-    if (!thread_.joinable()) {
-      parts_.add(row);
-      send_made();
-      return;
-    }
-    given_.push_back(&row);
-    if (given_.size() >= kRowsPerHandOff) hand_off();
-  }
-
-  // Reading thread: waits until every row given is written, then sends the
-  // parts made, the one begun too: the read may be over.
-  void settle() {
-    if (!given_.empty()) hand_off();
-    {
-      std::unique_lock lock(mutex_);
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return taken_ == rows_.size() && !busy_; });
-    }
-    parts_.finish();
-    send_made();
-  }
-
-  // Reading thread, once every row is given. False when the taker stopped
-  // taking parts.
-  bool finish() {
-    settle();
-    std::lock_guard lock(mutex_);
-    return !refused_ && parts_.ok();
-  }
-
-  std::size_t entries() const noexcept { return parts_.entries(); }
-
- private:
-  static constexpr std::size_t kRowsPerHandOff = 64;
-
-  // Reading thread: the rows given since the last hand-off go to the thread,
-  // and the parts it has made meanwhile to the taker.
-  void hand_off() {
-    {
-      std::lock_guard lock(mutex_);
-      rows_.insert(rows_.end(), given_.begin(), given_.end());
-    }
-    given_.clear();
-    changed_.notify_all();
-    send_made();
-  }
-
-  void run() {
-    std::vector<const models::TournamentRow*> batch;
-    std::unique_lock lock(mutex_);
-    while (true) {
-      changed_.wait(lock, [&] { return stop_ || taken_ < rows_.size(); });
-      if (stop_) return;
-      batch.assign(rows_.begin() + static_cast<std::ptrdiff_t>(taken_), rows_.end());
-      taken_ = rows_.size();
-      busy_ = true;
-      lock.unlock();
-      for (const models::TournamentRow* row : batch) parts_.add(*row);
-      lock.lock();
-      busy_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  void send_made() {
-    while (true) {
-      std::string part;
-      {
-        std::lock_guard lock(mutex_);
-        if (made_.empty()) return;
-        part = std::move(made_.front());
-        made_.pop_front();
-        if (refused_) continue;
-      }
-      if (!ahead_.send(part)) {
-        std::lock_guard lock(mutex_);
-        refused_ = true;
-      }
-    }
-  }
-
-  ListAhead& ahead_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<const models::TournamentRow*> given_;  // the reading thread's, not yet handed off
-  std::vector<const models::TournamentRow*> rows_;   // handed off, in order
-  std::size_t taken_ = 0;                           // how many of them the thread has taken
-  bool busy_ = false;                               // the thread is writing what it took
-  bool stop_ = false;
-  bool refused_ = false;                            // the taker takes no more
-  std::deque<std::string> made_;                    // parts written, not yet sent
-  models::EntryParts parts_;                        // the thread's, or the reading thread's when idle
-  std::thread thread_;
-};
-
 // The list of every entry goes to `ahead` as it is read, in parts, and the
 // answer has null in its place; when the taker stops taking parts, the
 // answer is the whole text after all.
-Result<std::string> dashboard_ahead(CommandContext& c, ListAhead& ahead) {
-  ListWriter parts(ahead);
+Result<std::string> dashboard_with_list_in_parts(CommandContext& c, ListPartSink& ahead) {
+  models::EntryParts parts(ahead.part_bytes, ahead.send);
   std::vector<std::uint32_t> order;
-  const db::RowStream stream{[&](const models::TournamentRow& row) { parts.add(row); }, [&] { parts.settle(); }};
+  // Each entry's text is written as it is read, before the entry moves.
+  const db::RowStream stream{[&](const models::TournamentRow& row) { parts.add(row); }, {}};
   auto snapshot = db::build_dashboard(c.state.db, std::chrono::system_clock::now(), stream, order);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   std::string text;
@@ -260,7 +131,7 @@ Result<std::string> get_dashboard(CommandContext& c, const Args&) {
       c.read_ahead->close();
     }
   }
-  if (c.ahead != nullptr && c.ahead->member == "tournaments" && c.ahead->send) return dashboard_ahead(c, *c.ahead);
+  if (c.ahead != nullptr && c.ahead->member == kEntryListMember && c.ahead->send) return dashboard_with_list_in_parts(c, *c.ahead);
   auto snapshot = db::build_dashboard(c.state.db);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   std::string text = models::serialize_dashboard(*snapshot);

@@ -24,11 +24,18 @@ namespace chiplore::app {
 // task: run on the worker pool; the answer comes when it is done.
 enum class Runs { main, task };
 
+// The command the page asks for first, and the member of its answer that
+// holds the list of every entry: nearly all of the answer's text, tens of
+// megabytes in a long history. The window is told these two to carry that
+// answer its own way; the names live here only.
+inline constexpr std::string_view kFirstCommand = "get_dashboard";
+inline constexpr std::string_view kEntryListMember = "tournaments";
+
 // A caller that takes an answer's long list ahead of the answer, in parts,
 // while the body is still reading it: the page can start on the list's
 // first entries before the last are read. Only a body on the caller's
 // thread sends it anything.
-struct ListAhead {
+struct ListPartSink {
   std::string member;          // the top-level member of the answer it takes
   std::size_t part_bytes = 0;  // about how long each part is
   // One part: a JSON array of whole elements, in any order; false when the
@@ -49,7 +56,7 @@ struct CommandContext {
   // The start-up's read-ahead of the first dashboard, if the program keeps one.
   std::shared_ptr<DashboardReadAhead> read_ahead{};
   // The call's taker of a long list, while a main command runs; else null.
-  ListAhead* ahead = nullptr;
+  ListPartSink* ahead = nullptr;
 };
 
 // A body answers its result's JSON text, or the error whose outermost

@@ -14,7 +14,7 @@ CommandReply Dispatcher::run(const Command& command, std::string_view args_json)
   return {true, std::move(*result)};
 }
 
-void Dispatcher::dispatch(std::string_view name, std::string_view args_json, ReplyFn reply, ListAhead* ahead) {
+void Dispatcher::dispatch(std::string_view name, std::string_view args_json, ReplyFn reply, ListPartSink* ahead) {
   const Command* command = find_command(name);
   if (command == nullptr) {
     reply({false, fmt::format("Command {} not found", excerpt(name))});

@@ -18,7 +18,7 @@ namespace chiplore::app {
 struct CommandReply {
   bool ok;
   std::string body;
-  // ok, when the list was sent ahead (see ListAhead): its order.
+  // ok, when the list was sent ahead (see ListPartSink): its order.
   std::optional<std::string> ahead_order = std::nullopt;
 };
 
@@ -31,7 +31,7 @@ class Dispatcher {
   // Answers exactly once: inline for an unknown name and the main commands,
   // from a pool thread for the task commands. A main command may send part
   // of its answer to `ahead` first.
-  void dispatch(std::string_view name, std::string_view args_json, ReplyFn reply, ListAhead* ahead = nullptr);
+  void dispatch(std::string_view name, std::string_view args_json, ReplyFn reply, ListPartSink* ahead = nullptr);
 
  private:
   CommandReply run(const Command& command, std::string_view args_json);

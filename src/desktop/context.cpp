@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/commands.hpp"
 #include "app/data_dir.hpp"
 #include "app/identity.hpp"
 
@@ -94,14 +95,14 @@ webview::HostOptions build_context(const Options& options) {
   h.window.icon_png = {reinterpret_cast<const unsigned char*>(icon_png.body.data()), icon_png.body.size()};
   // The page's first command, asked for by the bridge while the page's
   // scripts load rather than once they have run.
-  h.prefetch_commands = {"get_dashboard"};
+  h.prefetch_commands = {std::string(app::kFirstCommand)};
   // Nearly all of a dashboard's text is its list of every entry, which the
-  // Live view does not read: the page's process parses that list after the
+  // Live view does not read: the web process parses that list after the
   // first frames are drawn, or when a view first reads it.
-  h.prefetch_deferred_member = "tournaments";
-  // That list is tens of megabytes in a long history: parsed in parts, the
-  // page's process reuses the memory of one part for the next.
-  h.parted_member = "tournaments";
+  h.prefetch_deferred_member = app::kEntryListMember;
+  // The page's own get_dashboard sends that list ahead of the answer, in
+  // parts, as the entries are read.
+  h.ahead_member = app::kEntryListMember;
   // The page's three font stacks (--font-body, --font-display, --font-mono of
   // its style sheet), as the style sheet lists them.
   h.font_stacks = {
@@ -116,7 +117,7 @@ webview::HostOptions build_context(const Options& options) {
   } else {
     h.web_data_dir = std::filesystem::temp_directory_path() / "chiplore-webview";
   }
-  // The page-process extension: beside the program in the build tree, under
+  // The web-process extension: beside the program in the build tree, under
   // the library folder once installed.
   std::error_code ec;
   const std::filesystem::path exe_dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
@@ -128,6 +129,7 @@ webview::HostOptions build_context(const Options& options) {
   }
   if (const char* seam = std::getenv("CHIPLORE_TEST_DIALOG_PATH")) h.test_dialog_path = std::string(seam);
   if (const char* trace = std::getenv("CHIPLORE_TRACE"); trace != nullptr && *trace != '\0') h.trace_file = trace;
+  h.trace_command = app::kFirstCommand;
   return h;
 }
 

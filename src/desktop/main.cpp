@@ -77,12 +77,12 @@ int main(int argc, char** argv) {
   WindowEvents events(*host);
   app::Application backend(events);
   host->set_command_handler([&backend](std::string_view command, std::string_view args, webview::ReplyFn reply,
-                                       webview::AnswerAhead* ahead) {
+                                       webview::ListPartSink* ahead) {
     auto answer = [reply = std::move(reply)](app::CommandReply r) {
       reply(webview::CommandReply{r.ok, std::move(r.body), std::move(r.ahead_order)});
     };
     if (ahead == nullptr) return backend.invoke(command, args, std::move(answer));
-    app::ListAhead list{ahead->member, ahead->part_bytes, ahead->send, std::nullopt};
+    app::ListPartSink list{ahead->member, ahead->part_bytes, ahead->send, std::nullopt};
     backend.invoke(command, args, std::move(answer), &list);
   });
 

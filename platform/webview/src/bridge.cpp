@@ -392,7 +392,7 @@ void Bridge::set_command_handler(CommandHandler handler) {
     handler_ = nullptr;
     return;
   }
-  handler_ = [h = std::move(handler)](std::string_view command, std::string_view args, ReplyFn reply, AnswerAhead*) {
+  handler_ = [h = std::move(handler)](std::string_view command, std::string_view args, ReplyFn reply, ListPartSink*) {
     h(command, args, std::move(reply));
   };
 }
@@ -441,15 +441,15 @@ void Bridge::dispatch(PageMessage msg) {
     }
     const std::uint64_t generation = generation_;
     const std::uint64_t id = msg.id;
-    ReplyFn reply = [this, generation, id, member = msg.deferred_member](CommandReply reply) {
-      queue_reply(generation, id, std::move(reply), member);
+    ReplyFn reply = [this, generation, id, member = msg.deferred_member](CommandReply answer) {
+      queue_reply(generation, id, std::move(answer), member);
       backend_.wake();
     };
     // A request that defers a member of its answer has it whole.
     const std::string_view member = backend_.ahead_member();
     const std::size_t part_bytes = backend_.ahead_part_bytes();
     if (msg.deferred_member.empty() && !member.empty() && part_bytes > 0) {
-      AnswerAhead ahead{std::string(member), part_bytes, [this, generation, id](std::string& part) {
+      ListPartSink ahead{std::string(member), part_bytes, [this, generation, id](std::string& part) {
                           return generation == generation_ && backend_.send_ahead(id, part);
                         }};
       handler_(msg.command, msg.args_json, std::move(reply), &ahead);

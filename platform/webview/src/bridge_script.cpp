@@ -37,7 +37,7 @@ constexpr std::string_view kScript = R"JS((() => {
     return send(command, args, undefined);
   }
 
-  // `deferred`: a top-level member of the answer that the page's process may
+  // `deferred`: a top-level member of the answer that the web process may
   // leave unparsed until it is first read.
   function send(command, args, deferred) {
     return new Promise((resolve, reject) => {
@@ -59,7 +59,7 @@ constexpr std::string_view kScript = R"JS((() => {
     });
   }
 
-  function settle(id, ok, value) {
+  function complete(id, ok, value) {
     const p = pending.get(id);
     if (!p) return;
     pending.delete(id);
@@ -127,8 +127,8 @@ constexpr std::string_view kScript = R"JS((() => {
   const bridge = { invoke, registerCallback, unregisterListener };
   Object.defineProperties(bridge, {
     takePrefetched: { value: takePrefetched },
-    _r: { value: (id, ok, value) => settle(id, ok, value) },
-    _t: { value: (id, ok, text) => settle(id, ok, ok ? parse(text) : text) },
+    _r: { value: (id, ok, value) => complete(id, ok, value) },
+    _t: { value: (id, ok, text) => complete(id, ok, ok ? parse(text) : text) },
     _e: { value: deliverEvent },
   });
   Object.freeze(bridge);
@@ -158,6 +158,7 @@ constexpr std::string_view kScript = R"JS((() => {
 
 constexpr std::string_view kTraceProbe = R"JS((() => {
   "use strict";
+  const COMMAND = @COMMAND@;
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.chiplore_trace;
   if (!channel) return;
   const mark = (text) => channel.postMessage(String(text));
@@ -178,12 +179,12 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
     const parses = [];
     for (let i = 0; i < 7; i++) {
       const t = performance.now();
-      const d = await b.invoke("get_dashboard", {});
-      if (!d || typeof d !== "object") throw new Error("no dashboard");
+      const d = await b.invoke(COMMAND, {});
+      if (!d || typeof d !== "object") throw new Error("no answer");
       trips.push(performance.now() - t);
       const text = JSON.stringify(d);
       const p = performance.now();
-      if (parse(text) === null) throw new Error("no dashboard text");
+      if (parse(text) === null) throw new Error("no answer text");
       parses.push(performance.now() - p);
     }
     mark("dashboard_roundtrip_ms " + median(trips).toFixed(1));
@@ -232,7 +233,12 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
 
 }  // namespace
 
-std::string trace_probe_script() { return std::string(kTraceProbe); }
+std::string trace_probe_script(std::string_view command) {
+  std::string s(kTraceProbe);
+  const std::string_view mark = "@COMMAND@";
+  s.replace(s.find(mark), mark.size(), json::to_text(std::string(command)));
+  return s;
+}
 
 std::string bridge_script(std::string_view token, std::span<const std::string> prefetch,
                           std::string_view deferred_member) {

@@ -1,42 +1,20 @@
-// The Linux backend of the window: GTK 3 with WebKitGTK (4.1 API). Every GTK
-// and WebKit call of the program is in this file.
-#include <fontconfig/fontconfig.h>
+// The Linux backend of the window: GTK 3 with WebKitGTK (4.1 API). This
+// file builds the window and its web view, serves the page's files and
+// reads the bridge's messages; large_answers.cpp carries large answers,
+// gtk_dialogs.cpp shows dialogs and takes downloads.
 #include <glib-unix.h>
-#include <gtk/gtk.h>
 #include <libsoup/soup.h>
-#include <webkit2/webkit2.h>
-
-#include <fcntl.h>
-#include <gio/gunixfdlist.h>
-#include <sys/mman.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <fstream>
-#include <memory>
-#include <optional>
 #include <random>
-#include <set>
 #include <string>
-#include <thread>
 #include <utility>
-#include <vector>
 
-#include "webview/array_parts.hpp"
-#include "webview/host.hpp"
+#include "gtk_host.hpp"
 
 namespace chiplore::webview {
 namespace {
-
-// Above this size an answer travels as a string argument of a function call
-// (parsed once in the page) rather than as script source.
-constexpr std::size_t kInlineReplyLimit = 64 * 1024;
 
 std::string random_token() {
   std::random_device rd;
@@ -46,113 +24,7 @@ std::string random_token() {
   return s;
 }
 
-template <class F>
-gulong connect(gpointer instance, const char* signal, F* fn) {
-  return g_signal_connect_data(instance, signal, G_CALLBACK(fn), nullptr, nullptr, GConnectFlags(0));
-}
-template <class F>
-gulong connect(gpointer instance, const char* signal, F* fn, gpointer data) {
-  return g_signal_connect_data(instance, signal, G_CALLBACK(fn), data, nullptr, GConnectFlags(0));
-}
-
-// A sealed memory file holding a large answer, ready to be handed to the
-// page's process.
-struct ReplyFile {
-  int fd = -1;
-  std::size_t body_size = 0;
-  std::optional<DeferredMember> deferred;  // when the file holds the answer in two texts
-  std::size_t answer_size = 0;             // then: the first text's size
-  std::size_t value_size = 0;              // and the deferred value's
-};
-
-class GtkHost final : public Host, public BridgeBackend {
- public:
-  explicit GtkHost(HostOptions options);
-  ~GtkHost() override;
-
-  // Host
-  void set_command_handler(AheadCommandHandler handler) override { bridge_.set_command_handler(std::move(handler)); }
-  void open_commands() override { bridge_.open_commands(); }
-  void emit(std::string_view event, std::string_view payload_json) override { bridge_.emit(event, payload_json); }
-  void post(std::function<void()> fn) override;
-  void show_error(std::string_view title, std::string_view text) override;
-  int run() override;
-  void quit() override {
-    if (gtk_main_level() > 0) gtk_main_quit();
-  }
-
-  // BridgeBackend
-  void wake() override;
-  void run_script(std::string script) override;
-  void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
-                     const std::optional<std::string>& ahead_order) override;
-  std::string_view ahead_member() const override;
-  std::size_t ahead_part_bytes() const override { return kPartBytes; }
-  bool send_ahead(std::uint64_t id, std::string& part) override;
-  void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
-  void message_dialog(std::string text, std::function<void()> done) override;
-  void page_reset() override;
-
- private:
-  // A large answer being written into its file off the main loop.
-  struct ReplyWrite {
-    std::uint64_t id = 0;
-    std::uint64_t epoch = 0;
-    std::string body;
-    std::string deferred_member;  // the member asked for, if any
-    std::string parted_member;    // else the member to parse in parts, if any
-    bool text_ok = false;         // set by the writer
-    bool parted = false;          // set by the writer: the file holds the parted member apart
-    std::optional<ReplyFile> file;
-  };
-
-  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer self);
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
-  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
-  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
-  static void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self);
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
-  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
-  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
-  static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
-  static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
-  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
-  void start_reply_write(std::uint64_t id, std::string body, std::string_view deferred_member);
-  void finish_reply_write();
-  void send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted);
-  void send_as_string_argument(std::uint64_t id, const std::string& body);
-  void send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order);
-  void send_parts_dropped(std::uint64_t id);
-  void send_held();
-  void warm_up_script_engine();
-
-  bool from_app_page() const;
-  void trace(std::string_view label);
-
-  HostOptions options_;
-  Bridge bridge_;
-  std::atomic<bool> wake_pending_{false};
-  WebKitWebContext* context_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
-  WebKitWebView* view_ = nullptr;
-  GtkWidget* window_ = nullptr;
-  std::FILE* trace_ = nullptr;
-  bool extension_loaded_ = false;  // the page's process announced the extension
-
-  // Sends to the page keep their order: while a large answer is written into
-  // its memory file on the writer thread, what comes after it waits in held_.
-  // A page reset bumps the epoch, so a file written for the old page is
-  // dropped.
-  std::shared_ptr<ReplyWrite> writing_;
-  std::deque<std::function<void()>> held_;
-  std::uint64_t page_epoch_ = 0;
-  std::set<std::uint64_t> ahead_sent_;  // requests of this page whose answer has parts in the page's process
-  std::thread writer_;
-  guint write_done_source_ = 0;
-};
+}  // namespace
 
 // ---- construction --------------------------------------------------------
 
@@ -205,7 +77,7 @@ GtkHost::GtkHost(HostOptions options)
               g_free(text);
             }, this);
     webkit_user_content_manager_register_script_message_handler(content_, "chiplore_trace");
-    const std::string probe = trace_probe_script();
+    const std::string probe = trace_probe_script(options_.trace_command);
     WebKitUserScript* probe_script =
         webkit_user_script_new(probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -235,7 +107,7 @@ GtkHost::GtkHost(HostOptions options)
     }, this);
   }
 
-  // Starting the page's process is the longest part of opening the window:
+  // Starting the web process is the longest part of opening the window:
   // it goes first, and the window is built while it starts.
   webkit_web_view_load_uri(view_, options_.dev_url ? options_.dev_url->c_str() : std::string(kAppStartUrl).c_str());
 
@@ -269,9 +141,6 @@ GtkHost::GtkHost(HostOptions options)
 }
 
 GtkHost::~GtkHost() {
-  if (writer_.joinable()) writer_.join();
-  if (write_done_source_ != 0) g_source_remove(write_done_source_);
-  if (writing_ && writing_->file) close(writing_->file->fd);
   if (trace_ != nullptr) std::fclose(trace_);
   if (window_ != nullptr) gtk_widget_destroy(window_);
   if (content_ != nullptr) g_object_unref(content_);
@@ -374,7 +243,7 @@ void GtkHost::wake() {
 }
 
 // The page's messages are read through JavaScriptCore in this process too.
-// Its one-time set-up (about 10 ms) is done while the page's process starts,
+// Its one-time set-up (about 10 ms) is done while the web process starts,
 // when the main loop has nothing to do, rather than when the page's first
 // messages and file requests wait on the main loop.
 void GtkHost::warm_up_script_engine() {
@@ -384,245 +253,6 @@ void GtkHost::warm_up_script_engine() {
     g_object_unref(context);
     return G_SOURCE_REMOVE;
   }, nullptr, nullptr);
-}
-
-void GtkHost::page_reset() {
-  ++page_epoch_;
-  held_.clear();
-  ahead_sent_.clear();
-}
-
-void GtkHost::send_held() {
-  while (!writing_ && !held_.empty()) {
-    std::function<void()> send = std::move(held_.front());
-    held_.pop_front();
-    send();
-  }
-}
-
-void GtkHost::run_script(std::string script) {
-  if (view_ == nullptr) return;
-  if (writing_) {
-    held_.push_back([this, script = std::move(script)]() mutable { run_script(std::move(script)); });
-    return;
-  }
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-}
-
-void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
-                            const std::optional<std::string>& ahead_order) {
-  if (view_ == nullptr) return;
-  if (writing_) {
-    held_.push_back([this, id, ok, body = std::move(body), member = std::string(deferred_member),
-                     order = ahead_order]() mutable { deliver_reply(id, ok, std::move(body), member, order); });
-    return;
-  }
-  if (ok && ahead_order) {
-    ahead_sent_.erase(id);
-    send_ahead_reply(id, body, *ahead_order);
-    return;
-  }
-  // Parts sent for an answer that comes whole after all, or not at all.
-  if (ahead_sent_.erase(id) != 0) send_parts_dropped(id);
-  if (!ok || body.size() <= kInlineReplyLimit) {
-    run_script(reply_script(id, ok, body));
-    return;
-  }
-  if (extension_loaded_) {
-    start_reply_write(id, std::move(body), deferred_member);
-    return;
-  }
-  if (!is_nul_free_utf8(body)) {
-    run_script(reply_script(id, ok, body));
-    return;
-  }
-  send_as_string_argument(id, body);
-}
-
-// A large answer without the extension: handed over as one string and parsed
-// once in the page, which costs far less than script source.
-void GtkHost::send_as_string_argument(std::uint64_t id, const std::string& body) {
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
-  g_variant_builder_add(&args, "{sv}", "text", g_variant_new_take_string(g_strndup(body.data(), body.size())));
-  static constexpr char kBody[] = "window.__CHIPLORE_BRIDGE__._t(id, true, text);";
-  webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_builder_end(&args), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
-}
-
-gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
-  if (std::strcmp(webkit_user_message_get_name(message), "chiplore.extension-loaded") != 0) return FALSE;
-  static_cast<GtkHost*>(self)->extension_loaded_ = true;
-  return TRUE;
-}
-
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
-// The bytes go into a sealed memory file that the page's process maps; only
-// the descriptor travels with the message. A NUL byte after the text lets the
-// page's process parse the mapping in place. With a deferred member the file
-// holds two texts: the answer with null in place of that member's value, then
-// the value, each followed by a NUL. Touches no toolkit state: it runs on the
-// writer thread.
-std::optional<ReplyFile> write_reply_file(std::string_view text, const std::optional<DeferredMember>& deferred) {
-  const int fd = memfd_create("chiplore-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return std::nullopt;
-  static constexpr std::string_view kNul("\0", 1);
-  ReplyFile file;
-  file.fd = fd;
-  file.body_size = text.size();
-  bool written = false;
-  if (deferred && deferred->begin < deferred->end && deferred->end <= text.size()) {
-    const std::string_view head = text.substr(0, deferred->begin);
-    const std::string_view tail = text.substr(deferred->end);
-    const std::string_view value = text.substr(deferred->begin, deferred->end - deferred->begin);
-    file.deferred = deferred;
-    file.answer_size = head.size() + 4 + tail.size();
-    file.value_size = value.size();
-    written = write_all(fd, head) && write_all(fd, "null") && write_all(fd, tail) && write_all(fd, kNul) &&
-              write_all(fd, value) && write_all(fd, kNul);
-  } else {
-    written = write_all(fd, text) && write_all(fd, kNul);
-  }
-  if (!written) {
-    close(fd);
-    return std::nullopt;
-  }
-  fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-  return file;
-}
-
-std::string_view GtkHost::ahead_member() const {
-  return extension_loaded_ && view_ != nullptr ? std::string_view(options_.parted_member) : std::string_view();
-}
-
-// Each part goes at once, while the command goes on reading: the page's
-// process parses it meanwhile. A megabyte's file is written in well under a
-// millisecond.
-bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
-  if (ahead_member().empty() || !is_nul_free_utf8(part)) return false;
-  std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
-  if (!file) return false;
-  GVariant* params = g_variant_new("(tdt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
-                                   static_cast<guint64>(file->body_size));
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-part", params, fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
-  ahead_sent_.insert(id);
-  return true;
-}
-
-// The answer with null in the list's place, then the list's order, each
-// followed by a NUL, in one file.
-void GtkHost::send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order) {
-  std::optional<ReplyFile> file;
-  if (is_nul_free_utf8(head) && is_nul_free_utf8(order)) {
-    const std::string both = head + '\0' + order;
-    file = write_reply_file(both, std::nullopt);
-  }
-  if (!file) {
-    send_parts_dropped(id);
-    run_script(reply_script(id, false, "the answer cannot be handed to the page"));
-    return;
-  }
-  GVariant* params = g_variant_new("(tdstt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
-                                   options_.parted_member.c_str(), static_cast<guint64>(head.size()),
-                                   static_cast<guint64>(order.size()));
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-ahead", params, fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
-}
-
-void GtkHost::send_parts_dropped(std::uint64_t id) {
-  GVariant* params = g_variant_new("(td)", static_cast<guint64>(page_epoch_), static_cast<double>(id));
-  webkit_web_view_send_message_to_page(view_, webkit_user_message_new("chiplore.reply-parts-dropped", params),
-                                       nullptr, nullptr, nullptr);
-}
-
-// Copying a multi-megabyte answer into its file takes the main loop tens of
-// milliseconds, and at start-up that is when the page's own files are being
-// streamed to it: the writer thread does it, and the sends after this answer
-// wait for it.
-void GtkHost::start_reply_write(std::uint64_t id, std::string body, std::string_view deferred_member) {
-  auto job = std::make_shared<ReplyWrite>();
-  job->id = id;
-  job->epoch = page_epoch_;
-  job->body = std::move(body);
-  job->deferred_member = std::string(deferred_member);
-  // The member named by parted_member of an answer this long is sent apart,
-  // for the page's process to parse in parts.
-  if (deferred_member.empty() && job->body.size() >= kPartsFrom) job->parted_member = options_.parted_member;
-  writing_ = job;
-  if (writer_.joinable()) writer_.join();
-  writer_ = std::thread([this, job] {
-    job->text_ok = is_nul_free_utf8(job->body);
-    if (job->text_ok) {
-      std::optional<DeferredMember> deferred;
-      if (!job->deferred_member.empty()) {
-        deferred = find_top_level_member(job->body, job->deferred_member);
-      } else if (!job->parted_member.empty()) {
-        deferred = find_top_level_member(job->body, job->parted_member);
-        job->parted = deferred.has_value();
-      }
-      job->file = write_reply_file(job->body, deferred);
-    }
-    // Read on the main loop only after joining this thread. Ahead of the
-    // loop's other work: the page is waiting for this answer.
-    write_done_source_ = g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer self) -> gboolean {
-      static_cast<GtkHost*>(self)->finish_reply_write();
-      return G_SOURCE_REMOVE;
-    }, this, nullptr);
-  });
-}
-
-void GtkHost::finish_reply_write() {
-  // The writer has at most the source's id left to store.
-  if (writer_.joinable()) writer_.join();
-  write_done_source_ = 0;
-  const std::shared_ptr<ReplyWrite> job = std::move(writing_);  // leaves writing_ empty
-  if (job->epoch != page_epoch_ || view_ == nullptr) {
-    if (job->file) close(job->file->fd);
-  } else if (!job->text_ok) {
-    run_script(reply_script(job->id, true, job->body));
-  } else if (job->file) {
-    send_reply_file(job->id, *job->file, job->parted);
-  } else {
-    send_as_string_argument(job->id, job->body);
-  }
-  send_held();
-}
-
-void GtkHost::send_reply_file(std::uint64_t id, const ReplyFile& file, bool parted) {
-  GVariant* params = nullptr;
-  const char* name = "chiplore.reply";
-  if (file.deferred) {
-    name = parted ? "chiplore.reply-parted" : "chiplore.reply-deferred";
-    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file.answer_size),
-                           file.deferred->name.c_str(), static_cast<guint64>(file.answer_size + 1),
-                           static_cast<guint64>(file.value_size));
-  } else {
-    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(file.body_size));
-  }
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file.fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(name, params, fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
 }
 
 // ---- navigation, windows, dialogs of the page -----------------------------
@@ -652,22 +282,6 @@ gboolean GtkHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 GtkWidget* GtkHost::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;  // no second window, ever
 }
-
-gboolean GtkHost::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-  auto* host = static_cast<GtkHost*>(self);
-  // Under automation WebDriver answers the page's dialogs itself.
-  if (host->options_.automation) return FALSE;
-  if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
-  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(host->window_), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                          GTK_BUTTONS_OK_CANCEL, "%s", webkit_script_dialog_get_message(dialog));
-  gtk_window_set_title(GTK_WINDOW(box), host->options_.window.title.c_str());
-  // confirm() blocks the page until it has the answer.
-  const gint response = gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
-  webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
-  return TRUE;
-}
-
 gboolean GtkHost::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
   if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && host->from_app_page()) {
@@ -700,188 +314,7 @@ WebKitWebView* GtkHost::on_automation_create_view(WebKitAutomationSession*, gpoi
   return static_cast<GtkHost*>(self)->view_;
 }
 
-// ---- downloads -----------------------------------------------------------
-
-void GtkHost::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
-  connect(download, "decide-destination", &GtkHost::on_download_destination, self);
-  connect(download, "failed", &GtkHost::on_download_failed, self);
-}
-
-gboolean GtkHost::on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self) {
-  auto* host = static_cast<GtkHost*>(self);
-  DialogOptions options;
-  options.title = "Save " + std::string(suggested != nullptr ? suggested : "file");
-  options.default_path = suggested != nullptr ? suggested : "";
-  g_object_ref(download);
-  host->file_dialog(true, std::move(options), [download](std::vector<std::string> paths) {
-    if (paths.empty()) {
-      webkit_download_cancel(download);
-    } else {
-      gchar* uri = g_filename_to_uri(paths.front().c_str(), nullptr, nullptr);
-      webkit_download_set_allow_overwrite(download, TRUE);  // the save dialog asked already
-      webkit_download_set_destination(download, uri);
-      g_free(uri);
-    }
-    g_object_unref(download);
-  });
-  return TRUE;
-}
-
-void GtkHost::on_download_failed(WebKitDownload*, GError* error, gpointer) {
-  if (error != nullptr && !g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-    std::fprintf(stderr, "chiplore: download failed: %s\n", error->message);
-  }
-}
-
-// ---- native dialogs ------------------------------------------------------
-
-struct FileDialogCall {
-  GtkFileChooserNative* chooser;
-  std::function<void(std::vector<std::string>)> done;
-};
-
-void GtkHost::file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) {
-  if (options_.test_dialog_path) {
-    std::vector<std::string> answer;
-    if (!options_.test_dialog_path->empty()) answer.push_back(*options_.test_dialog_path);
-    // Answered as a real dialog would be: later, on the main loop.
-    post([done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
-    return;
-  }
-  const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                      : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const char* title = !options.title.empty() ? options.title.c_str()
-                      : save                 ? "Save"
-                      : options.directory    ? "Choose a folder"
-                                             : "Open";
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title, GTK_WINDOW(window_), action,
-                                                              save ? "_Save" : "_Open", "_Cancel");
-  GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
-  gtk_file_chooser_set_select_multiple(fc, !save && options.multiple);
-  if (save) gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
-  if (!options.default_path.empty()) {
-    const std::filesystem::path p(options.default_path);
-    if (save) {
-      if (p.has_parent_path()) {
-        gtk_file_chooser_set_current_folder(fc, p.parent_path().c_str());
-      } else {
-        // A bare file name: start where a user keeps downloads, not in the
-        // program's working folder.
-        const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-        gtk_file_chooser_set_current_folder(fc, downloads != nullptr ? downloads : g_get_home_dir());
-      }
-      gtk_file_chooser_set_current_name(fc, p.filename().c_str());
-    } else if (std::filesystem::is_directory(p)) {
-      gtk_file_chooser_set_current_folder(fc, p.c_str());
-    } else {
-      gtk_file_chooser_set_filename(fc, p.c_str());
-    }
-  }
-  for (const FileFilter& f : options.filters) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, f.name.c_str());
-    for (const std::string& ext : f.extensions) {
-      const std::string pattern = ext == "*" ? std::string("*") : "*." + ext;
-      gtk_file_filter_add_pattern(filter, pattern.c_str());
-      gchar* upper = g_ascii_strup(pattern.c_str(), -1);
-      gtk_file_filter_add_pattern(filter, upper);
-      g_free(upper);
-    }
-    gtk_file_chooser_add_filter(fc, filter);  // takes the filter
-  }
-  auto* call = new FileDialogCall{chooser, std::move(done)};
-  connect(chooser, "response", +[](GtkNativeDialog* dialog, gint response, gpointer data) {
-    auto* c = static_cast<FileDialogCall*>(data);
-    std::vector<std::string> paths;
-    if (response == GTK_RESPONSE_ACCEPT) {
-      GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-      for (GSList* it = files; it != nullptr; it = it->next) {
-        paths.emplace_back(static_cast<char*>(it->data));
-        g_free(it->data);
-      }
-      g_slist_free(files);
-    }
-    auto done_fn = std::move(c->done);
-    g_object_unref(c->chooser);
-    delete c;
-    done_fn(std::move(paths));
-  }, call);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-}
-
-void GtkHost::message_dialog(std::string text, std::function<void()> done) {
-  if (options_.test_dialog_path || window_ == nullptr) {
-    std::fprintf(stderr, "chiplore: message: %s\n", text.c_str());
-    post(std::move(done));
-    return;
-  }
-  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
-                                          GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), options_.window.title.c_str());
-  auto* fn = new std::function<void()>(std::move(done));
-  connect(box, "response", +[](GtkDialog* dialog, gint, gpointer data) {
-    auto* f = static_cast<std::function<void()>*>(data);
-    gtk_widget_destroy(GTK_WIDGET(dialog));
-    (*f)();
-    delete f;
-  }, fn);
-  gtk_widget_show(box);
-}
-
-void error_box(GtkWindow* parent, std::string_view title, std::string_view text) {
-  const std::string t(title);
-  const std::string m(text);
-  GtkWidget* box =
-      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", m.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), t.c_str());
-  gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
-}
-
-void GtkHost::show_error(std::string_view title, std::string_view text) {
-  // The caller has reported the text already (to the crash log, or to
-  // standard error before that exists).
-  if (options_.test_dialog_path) return;
-  error_box(window_ != nullptr ? GTK_WINDOW(window_) : nullptr, title, text);
-}
-
-}  // namespace
-
-void show_error_box(std::string_view title, std::string_view text) { error_box(nullptr, title, text); }
-
 bool init_toolkit(int& argc, char**& argv) { return gtk_init_check(&argc, &argv) != FALSE; }
-
-void install_font_fallbacks(const HostOptions& options) {
-  if (options.font_stacks.empty() || options.web_data_dir.empty()) return;
-  // The configuration that would be read without ours: the user's own choice
-  // of file included.
-  FcChar8* base = FcConfigFilename(nullptr);
-  if (base == nullptr) return;
-  const std::string config = font_fallback_config(options.font_stacks, reinterpret_cast<const char*>(base));
-  FcStrFree(base);
-  std::error_code ec;
-  const std::filesystem::path dir = options.web_data_dir / "cache";
-  std::filesystem::create_directories(dir, ec);
-  const std::filesystem::path file = dir / "fonts.conf";
-  // Written beside and renamed, so that a second start never reads half a file.
-  const std::filesystem::path part = dir / ("fonts.conf." + std::to_string(getpid()));
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << config;
-    if (!out.flush()) {
-      std::filesystem::remove(part, ec);
-      return;
-    }
-  }
-  std::filesystem::rename(part, file, ec);
-  if (ec) {
-    std::filesystem::remove(part, ec);
-    return;
-  }
-  setenv("FONTCONFIG_FILE", file.c_str(), 1);
-}
 
 std::unique_ptr<Host> create_host(HostOptions options) { return std::make_unique<GtkHost>(std::move(options)); }
 

@@ -104,7 +104,7 @@ std::int64_t array_length(JSCValue* value) {
 
 }  // namespace
 
-void TextPlaces::reserve(std::size_t count) {
+void TextIndex::reserve(std::size_t count) {
   std::size_t size = 64;
   while (size < 2 * count) size *= 2;
   if (size <= slots_.size()) return;
@@ -115,7 +115,7 @@ void TextPlaces::reserve(std::size_t count) {
   }
 }
 
-std::size_t TextPlaces::at(const TextKey& key) const {
+std::size_t TextIndex::at(const TextKey& key) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = static_cast<std::size_t>(key.low) & mask;
   while (slots_[i].place != kNone &&
@@ -125,7 +125,7 @@ std::size_t TextPlaces::at(const TextKey& key) const {
   return i;
 }
 
-void TextPlaces::add(const TextKey& key, std::uint32_t place) {
+void TextIndex::add(const TextKey& key, std::uint32_t place) {
   if (2 * (count_ + 1) > slots_.size()) reserve(count_ + 1);
   Slot& slot = slots_[at(key)];
   if (slot.place != kNone) return;
@@ -133,26 +133,26 @@ void TextPlaces::add(const TextKey& key, std::uint32_t place) {
   ++count_;
 }
 
-std::uint32_t TextPlaces::find(const TextKey& key) const {
+std::uint32_t TextIndex::find(const TextKey& key) const {
   return slots_.empty() ? kNone : slots_[at(key)].place;
 }
 
-KeptList::KeptList(JSCContext* context, GPtrArray* parts, TextPlaces where, std::vector<std::uint32_t> starts)
+PreviousList::PreviousList(JSCContext* context, GPtrArray* parts, TextIndex where, std::vector<std::uint32_t> starts)
     : context_(static_cast<JSCContext*>(g_object_ref(context))),
       parts_(jsc_value_new_array_from_garray(context, parts)),
       assemble_(jsc_context_evaluate(context, kAssemble, -1)),
       where_(std::move(where)),
       starts_(std::move(starts)) {}
 
-KeptList::~KeptList() {
+PreviousList::~PreviousList() {
   if (assemble_ != nullptr) g_object_unref(assemble_);
   if (parts_ != nullptr) g_object_unref(parts_);
   g_object_unref(context_);
 }
 
-PartReader::PartReader(std::shared_ptr<const KeptList> kept) : kept_(std::move(kept)) {
+PartReader::PartReader(std::shared_ptr<const PreviousList> kept) : kept_(std::move(kept)) {
   if (kept_ != nullptr) {
-    taken_.assign(kept_->size(), false);
+    reused_.assign(kept_->size(), false);
     where_.reserve(kept_->size());
   }
 }
@@ -172,7 +172,7 @@ bool PartReader::key_part(std::string_view text) {
 
 JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
   if (!usable_) return jsc_value_new_from_json(context, text.data());
-  const KeptList* kept = kept_ != nullptr && kept_->context_ == context ? kept_.get() : nullptr;
+  const PreviousList* kept = kept_ != nullptr && kept_->context_ == context ? kept_.get() : nullptr;
   if (kept == nullptr) {
     // Nothing to take from: the part is parsed as it is, and its elements'
     // keys are worked out beside the parse.
@@ -202,8 +202,8 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
     const TextKey& key = keys_[k];
     std::int32_t part = -1;
     auto at = static_cast<std::int32_t>(fresh_spans.size());
-    if (const std::uint32_t found = kept->where_.find(key); found != TextPlaces::kNone && !taken_[found]) {
-      taken_[found] = true;
+    if (const std::uint32_t found = kept->where_.find(key); found != TextIndex::kNone && !reused_[found]) {
+      reused_[found] = true;
       const auto next = std::upper_bound(kept->starts_.begin(), kept->starts_.end(), found);
       part = static_cast<std::int32_t>(next - kept->starts_.begin() - 1);
       at = static_cast<std::int32_t>(found - kept->starts_[static_cast<std::size_t>(part)]);
@@ -258,9 +258,9 @@ JSCValue* PartReader::read_whole(JSCContext* context, std::string_view text) {
   return jsc_value_new_from_json(context, text.data());
 }
 
-std::shared_ptr<const KeptList> PartReader::keep(JSCContext* context, GPtrArray* parts) {
+std::shared_ptr<const PreviousList> PartReader::keep(JSCContext* context, GPtrArray* parts) {
   if (!usable_ || parts->len + 1 != starts_.size()) return nullptr;
-  auto kept = std::make_shared<const KeptList>(context, parts, std::move(where_), std::move(starts_));
+  auto kept = std::make_shared<const PreviousList>(context, parts, std::move(where_), std::move(starts_));
   where_ = {};
   starts_.assign(1, 0);
   usable_ = false;  // read once

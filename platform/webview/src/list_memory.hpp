@@ -4,8 +4,10 @@
 // same: an element of a new part whose text is byte for byte that of an
 // element of the last list is given as the value already made from it, and
 // only the others are parsed. The page reads its answers and never writes to
-// them, so the value stands for the text as long as it lives. Needs only
-// JavaScriptCore; used on the page process's main thread.
+// them, so the value stands for the text as long as it lives. A part is
+// split into its elements with simdjson's on-demand parser and each element
+// is known by its xxHash (XXH3, 128 bits). Needs JavaScriptCore; used on the
+// web process's main thread.
 #pragma once
 
 #include <jsc/jsc.h>
@@ -20,7 +22,7 @@
 
 namespace chiplore::webview {
 
-// An element's text, by a 128-bit hash of its bytes and its length.
+// An element's text, by the XXH3 128-bit hash of its bytes and its length.
 struct TextKey {
   std::uint64_t low = 0;
   std::uint64_t high = 0;
@@ -28,8 +30,8 @@ struct TextKey {
   bool operator==(const TextKey&) const = default;
 };
 
-// Each text's first place: an open-addressing table.
-class TextPlaces {
+// Each text's first place in a list: an open-addressing hash table.
+class TextIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -64,12 +66,12 @@ void prepare_element_spans(std::size_t bytes);
 
 // The last list read in full: its parts' arrays in the order they came and,
 // for each element's text, its place among the parts' elements joined.
-class KeptList {
+class PreviousList {
  public:
-  KeptList(JSCContext* context, GPtrArray* parts, TextPlaces where, std::vector<std::uint32_t> starts);
-  ~KeptList();
-  KeptList(const KeptList&) = delete;
-  KeptList& operator=(const KeptList&) = delete;
+  PreviousList(JSCContext* context, GPtrArray* parts, TextIndex where, std::vector<std::uint32_t> starts);
+  ~PreviousList();
+  PreviousList(const PreviousList&) = delete;
+  PreviousList& operator=(const PreviousList&) = delete;
 
   std::size_t size() const { return starts_.back(); }
 
@@ -78,7 +80,7 @@ class KeptList {
   JSCContext* context_;
   JSCValue* parts_;     // an array of the parts' arrays
   JSCValue* assemble_;  // (parts, fresh, plan) => a part's array
-  TextPlaces where_;
+  TextIndex where_;
   std::vector<std::uint32_t> starts_;  // each part's first place, then the count
 };
 
@@ -86,7 +88,7 @@ class KeptList {
 // or of another context, and then unused) what it can.
 class PartReader {
  public:
-  explicit PartReader(std::shared_ptr<const KeptList> kept);
+  explicit PartReader(std::shared_ptr<const PreviousList> kept);
 
   // The array that `text` (a NUL after it) is, or null with the context's
   // exception set when it cannot be read.
@@ -95,7 +97,7 @@ class PartReader {
   // Once the list's answer is whole, `parts` being the values read() gave in
   // order: the list a later answer can take from; null when a part could
   // not be split into its elements.
-  std::shared_ptr<const KeptList> keep(JSCContext* context, GPtrArray* parts);
+  std::shared_ptr<const PreviousList> keep(JSCContext* context, GPtrArray* parts);
 
  private:
   // The keys of the part's elements into keys_, false when it does not split.
@@ -105,8 +107,8 @@ class PartReader {
   // The part parsed as it is; this list is then not kept.
   JSCValue* read_whole(JSCContext* context, std::string_view text);
 
-  std::shared_ptr<const KeptList> kept_;
-  std::vector<bool> taken_;  // elements of kept_ already given in this list
+  std::shared_ptr<const PreviousList> kept_;
+  std::vector<bool> reused_;  // elements of kept_ already given in this list
   std::vector<std::pair<std::size_t, std::size_t>> spans_;  // the part's, kept for the next one
   std::vector<TextKey> keys_;
   // A part's plan of runs, its elements to parse and their text, kept for
@@ -114,7 +116,7 @@ class PartReader {
   std::vector<std::int32_t> plan_;
   std::vector<std::size_t> fresh_spans_;
   std::string fresh_;
-  TextPlaces where_;
+  TextIndex where_;
   std::vector<std::uint32_t> starts_{0};
   bool usable_ = true;
 };

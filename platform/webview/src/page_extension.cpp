@@ -1,6 +1,6 @@
 // The web-process half of the GTK backend: a WebKit web extension that hands
 // a large answer to the page as a parsed value. The host writes the JSON,
-// followed by a NUL byte, into a sealed memory file and sends only its
+// followed by a NUL byte, into a sealed memory file (memfd) and sends only its
 // descriptor; here it is mapped and parsed in place by the script engine's
 // JSON parser, straight from the UTF-8 bytes, and the value goes to the
 // bridge. The text is never copied into the page's heap, decoded into a
@@ -11,8 +11,7 @@
 // answer with null in that member's place, and the member's value as a
 // second text. The answer is parsed at once; the member becomes a property
 // that parses its text on first read and then stands as a plain value. A
-// parted member comes the same way and is parsed at once. A member that is a
-// long array of objects (tens of megabytes) is parsed in parts of about a
+// member that is a long array of objects (tens of megabytes) is parsed in parts of about a
 // megabyte, joined into one array (see array_parts.hpp).
 //
 // A long list can also come ahead of its answer, in parts, while the host
@@ -43,7 +42,6 @@ namespace {
 
 constexpr char kReply[] = "chiplore.reply";
 constexpr char kReplyDeferred[] = "chiplore.reply-deferred";
-constexpr char kReplyParted[] = "chiplore.reply-parted";
 constexpr char kLoaded[] = "chiplore.extension-loaded";
 constexpr char kReplyPart[] = "chiplore.reply-part";
 constexpr char kReplyAhead[] = "chiplore.reply-ahead";
@@ -53,9 +51,9 @@ constexpr char kPartsDropped[] = "chiplore.reply-parts-dropped";
 // in newer WebKitGTK but stays the 4.1 way to reach the frame.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-// Settles request `id` in the bridge: with the value, or with `error` when
-// there is none.
-void settle(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
+// Resolves request `id` in the bridge with the value, or rejects it with
+// `error` when there is none.
+void complete_request(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
   JSCValue* r = value != nullptr
                     ? jsc_value_object_invoke_method(bridge, "_r", G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN, TRUE,
                                                      JSC_TYPE_VALUE, value, G_TYPE_NONE)
@@ -65,11 +63,11 @@ void settle(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, c
   jsc_context_clear_exception(context);
 }
 
-// Settles request `id` with `value`, or, without one, with "unreadable
-// answer: " and `error`, else the context's exception.
-void settle_answer(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
+// Resolves request `id` with `value`, or, without one, rejects it with
+// "unreadable answer: " and `error`, else the context's exception.
+void complete_with_answer(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
   if (value != nullptr) {
-    settle(context, bridge, id, value, nullptr);
+    complete_request(context, bridge, id, value, nullptr);
     return;
   }
   JSCException* exception = jsc_context_get_exception(context);
@@ -77,7 +75,7 @@ void settle_answer(JSCContext* context, JSCValue* bridge, double id, JSCValue* v
                                                          : exception != nullptr ? jsc_exception_get_message(exception)
                                                                                 : "no value");
   jsc_context_clear_exception(context);
-  settle(context, bridge, id, nullptr, text);
+  complete_request(context, bridge, id, nullptr, text);
   g_free(text);
 }
 
@@ -94,7 +92,7 @@ struct DeferredText {
 };
 
 // The script engine copies a text into a string of its own before parsing
-// it. Below kPartsFrom the page's process keeps the memory of that string
+// it. Below kPartsFrom the web process keeps the memory of that string
 // for the next one; above it the memory is fresh every time, and making its
 // pages present costs as much as the parse: such a text is parsed in parts
 // of about a megabyte, each reusing the memory of the part before.
@@ -157,7 +155,7 @@ JSCValue* parse_deferred(gpointer p) {
 constexpr char kDefineDeferred[] = R"JS((target, name, parse) => {
   let parsed = false;
   let value;
-  const settle = (v) => {
+  const store = (v) => {
     parsed = true;
     value = v;
     try {
@@ -167,7 +165,7 @@ constexpr char kDefineDeferred[] = R"JS((target, name, parse) => {
     }
     return v;
   };
-  Object.defineProperty(target, name, { get: () => (parsed ? value : settle(parse())), set: settle, enumerable: true, configurable: true });
+  Object.defineProperty(target, name, { get: () => (parsed ? value : store(parse())), set: store, enumerable: true, configurable: true });
 })JS";
 
 // Puts the deferred member on `value`; false when it cannot, the text left
@@ -209,27 +207,26 @@ struct PageBridge {
     g_object_unref(global);
     g_object_unref(context);
   }
-  // False when the page has no bridge (yet): nothing is settled then.
+  // False when the page has no bridge (yet): no request is completed then.
   bool present() const { return jsc_value_is_object(bridge); }
 };
 
 // `json` is the answer's text, NUL-terminated and checked by the host to be
 // well-formed UTF-8; without it the request fails with `error`. With
 // `deferred`, the member `deferred_name` of the answer is parsed from its
-// text when first read, or at once when `parted`; `deferred` is then owned
-// here.
+// text when first read; `deferred` is then owned here.
 void deliver(WebKitWebPage* page, double id, const char* json, const char* error,
-             const char* deferred_name = nullptr, DeferredText* deferred = nullptr, bool parted = false) {
+             const char* deferred_name = nullptr, DeferredText* deferred = nullptr) {
   const PageBridge page_bridge(page);
   JSCContext* context = page_bridge.context;
   if (page_bridge.present()) {
     jsc_context_clear_exception(context);
     JSCValue* value = json != nullptr ? jsc_value_new_from_json(context, json) : nullptr;
     if (value != nullptr && deferred != nullptr) {
-      if (!parted && define_deferred(context, value, deferred_name, deferred)) {
+      if (define_deferred(context, value, deferred_name, deferred)) {
         deferred = nullptr;  // the property's parse function has it now
       } else {
-        // Parted, or no place for it deferred: parsed now and set as a plain member.
+        // No place for it deferred: parsed now and set as a plain member.
         populate(deferred->text, deferred->value().size() + 1);
         JSCValue* member = parse_value(context, deferred->value());
         if (member != nullptr) {
@@ -241,7 +238,7 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
         }
       }
     }
-    settle_answer(context, page_bridge.bridge, id, value, json == nullptr ? error : nullptr);
+    complete_with_answer(context, page_bridge.bridge, id, value, json == nullptr ? error : nullptr);
     if (value != nullptr) g_object_unref(value);
   }
   if (deferred != nullptr) free_deferred(deferred);
@@ -279,7 +276,7 @@ void on_reply(WebKitWebPage* page, GVariant* params, int fd) {
 
 // "(dtstt)": id, the answer's size, the member's name, the offset and size of
 // the member's text.
-void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd, bool parted) {
+void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
   double id = 0;
   guint64 size = 0;
   const gchar* name = nullptr;
@@ -304,11 +301,11 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd, bool parte
     return;
   }
   auto* deferred = new DeferredText{address, length, bytes + offset};
-  deliver(page, id, bytes, nullptr, name, deferred, parted);
+  deliver(page, id, bytes, nullptr, name, deferred);
 }
 
 // The parts of lists sent ahead, by the host's page epoch and request id.
-// The page's process handles its messages on its main thread only.
+// The web process handles its messages on its main thread only.
 struct Parts {
   GPtrArray* values = g_ptr_array_new_with_free_func(g_object_unref);
   bool broken = false;  // a part could not be read: the answer fails
@@ -317,13 +314,13 @@ struct Parts {
 
 // The last list that came whole, for the page of `epoch`: the next list's
 // parts take from it the elements whose texts they repeat.
-struct KeptForPage {
+struct PreviousListOfPage {
   guint64 epoch = 0;
-  std::shared_ptr<const chiplore::webview::KeptList> list;
+  std::shared_ptr<const chiplore::webview::PreviousList> list;
 };
 
-KeptForPage& kept_list() {
-  static auto* kept = new KeptForPage;  // outlives the script engine at exit
+PreviousListOfPage& previous_list() {
+  static auto* kept = new PreviousListOfPage;  // outlives the script engine at exit
   return *kept;
 }
 
@@ -342,7 +339,7 @@ void drop_parts(std::map<std::pair<guint64, double>, Parts>::iterator at) {
 void drop_parts_before(guint64 epoch) {
   auto& parts = pending_parts();
   while (!parts.empty() && parts.begin()->first.first < epoch) drop_parts(parts.begin());
-  if (kept_list().epoch < epoch) kept_list().list.reset();
+  if (previous_list().epoch < epoch) previous_list().list.reset();
 }
 
 // "(tdt)": the page's epoch, the id and the part's size.
@@ -363,7 +360,7 @@ void on_part(WebKitWebPage* page, GVariant* params, int fd) {
   const char* text = static_cast<const char*>(address);
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
   if (parts.reader == nullptr) {
-    const KeptForPage& kept = kept_list();
+    const PreviousListOfPage& kept = previous_list();
     parts.reader = std::make_unique<chiplore::webview::PartReader>(kept.epoch == epoch ? kept.list : nullptr);
   }
   JSCValue* value = text[size] == '\0' ? parts.reader->read(context, std::string_view(text, size)) : nullptr;
@@ -421,9 +418,9 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
       if (order != nullptr) g_object_unref(order);
       if (head != nullptr) g_object_unref(head);
     }
-    settle_answer(context, page_bridge.bridge, id, answer, error);
+    complete_with_answer(context, page_bridge.bridge, id, answer, error);
     if (answer != nullptr && reader != nullptr) {
-      if (auto list = reader->keep(context, values)) kept_list() = KeptForPage{epoch, std::move(list)};
+      if (auto list = reader->keep(context, values)) previous_list() = PreviousListOfPage{epoch, std::move(list)};
     }
     if (answer != nullptr) g_object_unref(answer);
   }
@@ -459,8 +456,7 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     else on_ahead_reply(page, params, fd);
     return TRUE;
   }
-  const bool parted = std::strcmp(kind, kReplyParted) == 0;
-  const bool deferred = parted || std::strcmp(kind, kReplyDeferred) == 0;
+  const bool deferred = std::strcmp(kind, kReplyDeferred) == 0;
   if (!deferred && std::strcmp(kind, kReply) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(deferred ? "(dtstt)" : "(dt)"))) return TRUE;
@@ -473,7 +469,7 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     return TRUE;
   }
   if (deferred) {
-    on_deferred_reply(page, params, fd, parted);
+    on_deferred_reply(page, params, fd);
   } else {
     on_reply(page, params, fd);
   }
@@ -483,7 +479,7 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
 // A new document in the main frame has a new script context: the last list
 // belongs to the one before and goes with it.
 void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* frame, gpointer) {
-  if (webkit_frame_is_main_frame(frame)) kept_list().list.reset();
+  if (webkit_frame_is_main_frame(frame)) previous_list().list.reset();
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {

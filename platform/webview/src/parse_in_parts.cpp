@@ -14,7 +14,7 @@ JSCValue* parse_json_in_parts(JSCContext* context, std::string_view text, std::s
       text.size() >= parts_from ? array_parts(text, part_bytes) : std::vector<std::pair<std::size_t, std::size_t>>{};
   if (parts.size() >= 2) {
     GPtrArray* values = g_ptr_array_new_with_free_func(g_object_unref);
-    // Kept from one text to the next: the page's process parses on its main thread only.
+    // Kept from one text to the next: the web process parses on its main thread only.
     static std::string part;
     bool all = true;
     for (const auto& [begin, end] : parts) {

@@ -1,5 +1,5 @@
-// A JSON text parsed by the script engine of the page's process, a long
-// array of objects in parts (see array_parts.hpp). Used by the page-process
+// A JSON text parsed by the script engine of the web process, a long
+// array of objects in parts (see array_parts.hpp). Used by the web-process
 // extension; needs only JavaScriptCore.
 #pragma once
 

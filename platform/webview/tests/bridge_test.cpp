@@ -369,7 +369,7 @@ TEST_F(BridgeFixture, AReplyCarriesTheMemberItsRequestDeferredWhenItSucceeded) {
 TEST_F(BridgeFixture, AnAnswersListGoesAheadWhereTheBackendTakesIt) {
   std::vector<std::string> offers;
   std::function<bool(std::string&)> kept;
-  bridge.set_command_handler([&](std::string_view, std::string_view, ReplyFn reply, AnswerAhead* ahead) {
+  bridge.set_command_handler([&](std::string_view, std::string_view, ReplyFn reply, ListPartSink* ahead) {
     offers.push_back(ahead == nullptr ? "none" : ahead->member + " " + std::to_string(ahead->part_bytes));
     if (ahead == nullptr) return reply(CommandReply{true, "{}"});
     std::string part = "[{\"id\":1}]";

@@ -1,4 +1,4 @@
-// The font configuration that lets the page's process resolve a font stack
+// The font configuration that lets the web process resolve a font stack
 // in one lookup: it must pick the font the stack picks without it.
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

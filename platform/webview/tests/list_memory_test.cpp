@@ -10,7 +10,7 @@
 namespace {
 
 using chiplore::webview::element_spans;
-using chiplore::webview::KeptList;
+using chiplore::webview::PreviousList;
 using chiplore::webview::PartReader;
 
 TEST(ElementSpans, FindsEachElementsTextOrRefuses) {
@@ -60,13 +60,13 @@ std::string json_of(JSCValue* value) {
 // One list read part by part: its parts' values, and what keep() gave.
 struct ReadList {
   GPtrArray* parts = g_ptr_array_new_with_free_func(g_object_unref);
-  std::shared_ptr<const KeptList> kept;
+  std::shared_ptr<const PreviousList> kept;
   ReadList() = default;
   ReadList(const ReadList&) = delete;
   ~ReadList() { g_ptr_array_unref(parts); }
 };
 
-void read_list(JSCContext* context, const std::vector<std::string>& texts, std::shared_ptr<const KeptList> from,
+void read_list(JSCContext* context, const std::vector<std::string>& texts, std::shared_ptr<const PreviousList> from,
                ReadList& out) {
   PartReader reader(std::move(from));
   for (const std::string& text : texts) {

@@ -232,7 +232,7 @@ TEST_F(DispatchTest, TheDashboardsListGoesAheadInParts) {
   for (const int refuse_at : {0, 2}) {
     SCOPED_TRACE(refuse_at);
     std::vector<std::string> parts;
-    ListAhead ahead{"tournaments", 1, [&](std::string& part) {
+    ListPartSink ahead{std::string(kEntryListMember), 1, [&](std::string& part) {
                       if (static_cast<int>(parts.size()) + 1 == refuse_at) return false;
                       parts.push_back(part);
                       return true;

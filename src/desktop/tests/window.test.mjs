@@ -51,7 +51,7 @@ describe("the page", () => {
     assert.deepEqual(r.keys, ["invoke", "registerCallback", "unregisterListener"]);
     assert.equal(r.frozen, true);
     assert.equal(r.storage, "v");
-    // The font configuration the page's process was started with.
+    // The font configuration the web process was started with.
     const fonts = readFileSync(join(app.dataHome, "com.chiplore.app", "webview", "cache", "fonts.conf"), "utf8");
     assert.match(fonts, /<alias binding="strong"><family>DM Mono<\/family><default><family>IBM Plex Mono<\/family>/);
     // The page's script runs and renders into its root.
@@ -276,7 +276,7 @@ describe("a reload", () => {
 
 describe("a slow setup, and a large answer", () => {
   // A text of about 90 KB with escapes and characters of every UTF-8 length:
-  // more than the host sends as script, so it travels through the page's process.
+  // more than the host sends as script, so it travels through the web process.
   const large = Array.from({ length: 2600 }, (_, i) => `${i} caf\u00e9 \u20ac "q" \\ \n\u2028 \u{1F0A1};`).join("");
   let slow;
 

@@ -24,9 +24,9 @@ namespace chiplore::webview {
 // Gives no parts for a text that is not an array of at least two parts.
 std::vector<std::pair<std::size_t, std::size_t>> array_parts(std::string_view array_text, std::size_t part_bytes);
 
-// From this size on the page's process parses a text in parts of
+// From this size on the web process parses a text in parts of
 // kPartBytes (the script engine's copy of a longer text is fresh memory
-// every time), and the host sends a long answer's list apart for it.
+// every time); a list sent ahead of its answer comes in parts of that size.
 inline constexpr std::size_t kPartsFrom = 16 * 1024 * 1024;
 inline constexpr std::size_t kPartBytes = 1024 * 1024;
 

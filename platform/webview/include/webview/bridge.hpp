@@ -31,7 +31,7 @@ struct PageMessage {
   std::string token;
   std::string command;
   std::string args_json;  // an object; "{}" when none was sent
-  // A top-level member of the answer that the page's process may parse only
+  // A top-level member of the answer that the web process may parse only
   // when the page first reads it (see DeferredMember); empty for none.
   std::string deferred_member;
 };
@@ -90,14 +90,15 @@ std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view 
 // bridge reads it once the page has drawn its first frames with the answer.
 std::string bridge_script(std::string_view token, std::span<const std::string> prefetch = {},
                           std::string_view deferred_member = {});
-// The start-up probe of bench/startup_bench: marks the first drawn dashboard,
-// then times get_dashboard and an event's round trip through the bridge.
-std::string trace_probe_script();
+// The start-up probe of bench/startup_bench: marks the first drawn page, then
+// times `command` (invoked with no arguments, its answer an object) and an
+// event's round trip through the bridge.
+std::string trace_probe_script(std::string_view command);
 std::string reply_script(std::uint64_t id, bool ok, std::string_view body);
 std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
                          std::string_view payload_json);
 
-// True when an answer can travel to the page's process as one C string and be
+// True when an answer can travel to the web process as one C string and be
 // parsed there as it is: well-formed UTF-8 without a NUL byte. Checks a
 // multi-megabyte, mostly ASCII answer a word at a time.
 bool is_nul_free_utf8(std::string_view text) noexcept;
@@ -119,7 +120,7 @@ std::optional<DeferredMember> find_top_level_member(std::string_view json, std::
 struct CommandReply {
   bool ok = false;
   std::string body;  // ok: JSON text; not ok: plain error text
-  // ok, when the command sent its answer's long list ahead (see AnswerAhead):
+  // ok, when the command sent its answer's long list ahead (see ListPartSink):
   // the body has null in the list's place, and this is the list's order, a
   // JSON array giving for each element its place among the parts' elements.
   std::optional<std::string> ahead_order = std::nullopt;
@@ -129,7 +130,7 @@ struct CommandReply {
 // answer's long list ahead of the answer: `send` takes one part (a JSON
 // array of whole elements, in any order) while the command still runs, and
 // answers false once it takes no more.
-struct AnswerAhead {
+struct ListPartSink {
   std::string member;  // the answer's top-level member it is for
   std::size_t part_bytes = 0;
   std::function<bool(std::string& part)> send;
@@ -139,7 +140,7 @@ using ReplyFn = std::function<void(CommandReply)>;
 using CommandHandler = std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply)>;
 // The same with the offer, null when there is none; valid during the call.
 using AheadCommandHandler =
-    std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply, AnswerAhead* ahead)>;
+    std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply, ListPartSink* ahead)>;
 
 class BridgeBackend {
  public:

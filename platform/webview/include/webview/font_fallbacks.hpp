@@ -1,5 +1,5 @@
 // The page's font stacks name families that a Linux machine seldom has
-// ("DM Mono", Impact, system-ui). The page's process asks the font
+// ("DM Mono", Impact, system-ui). The web process asks the font
 // configuration for each absent family in turn, once per size and weight the
 // page uses, and each miss costs about a millisecond: at a first layout that
 // comes to a hundred milliseconds and more. Told that a stack's first family

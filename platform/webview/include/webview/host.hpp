@@ -37,17 +37,15 @@ struct HostOptions {
   std::optional<std::string> dev_url;      // load the page from a development server instead
   bool automation = false;                 // let WebKitWebDriver drive the window
   std::filesystem::path web_data_dir;      // the web view's storage (local storage, caches)
-  std::filesystem::path web_extensions_dir;  // the page-process extension (large answers)
+  std::filesystem::path web_extensions_dir;  // the web-process extension (large answers)
   // Commands the bridge asks for as the page starts loading (see bridge_script).
   std::vector<std::string> prefetch_commands;
   // A top-level member of those answers parsed only when first read (see bridge_script).
   std::string prefetch_deferred_member;
-  // A top-level member of any answer of tens of megabytes, an array of
-  // objects, that the page's process parses in parts of about a megabyte
-  // (see array_parts.hpp); the member a command may also send ahead of its
-  // answer in such parts, for the page's process to parse while the rest is
-  // still being made.
-  std::string parted_member;
+  // A top-level member, an array of objects, that a command answered on the
+  // main loop may send ahead of its answer in parts of about a megabyte, for
+  // the web process to parse while the rest is still being made.
+  std::string ahead_member;
   // The page's CSS font stacks (see font_fallbacks.hpp and install_font_fallbacks).
   std::vector<FontStack> font_stacks;
   // When set, file dialogs and download targets answer with this path without
@@ -58,6 +56,8 @@ struct HostOptions {
   // dashboard, the bridge's round trips) are appended to this file with
   // their CLOCK_MONOTONIC time in microseconds: what bench/startup_bench reads.
   std::optional<std::filesystem::path> trace_file;
+  // The command whose round trip that trace times.
+  std::string trace_command;
 };
 
 // The page's address inside the program.
@@ -72,7 +72,7 @@ class Host {
   // Commands from the page go here once open_commands() is called; until
   // then they wait, in order.
   // A command answered on the main loop may get an offer to send its
-  // answer's long list (HostOptions::parted_member) ahead of the answer.
+  // answer's long list (HostOptions::ahead_member) ahead of the answer.
   virtual void set_command_handler(AheadCommandHandler handler) = 0;
   virtual void open_commands() = 0;
 
@@ -101,10 +101,10 @@ bool init_toolkit(int& argc, char**& argv);
 // window exists. Main thread, after init_toolkit().
 void show_error_box(std::string_view title, std::string_view text);
 
-// Lets the page's process resolve each of options.font_stacks in one lookup
+// Lets the web process resolve each of options.font_stacks in one lookup
 // (see font_fallbacks.hpp), through a configuration kept in the web view's
 // cache folder. Call before init_toolkit, while the program runs no other
-// thread: it sets the process environment, which the page's process inherits.
+// thread: it sets the process environment, which the web process inherits.
 // Changes nothing when the file cannot be written.
 void install_font_fallbacks(const HostOptions& options);
 

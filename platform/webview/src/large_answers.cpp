@@ -1,0 +1,195 @@
+// Carrying the page's answers from the GTK backend: small ones as script,
+// large ones through a sealed memory file (memfd) to page_extension.cpp in
+// the web process, or, without the extension, as one string argument, all
+// on the main loop in the order they come.
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "gtk_host.hpp"
+
+namespace chiplore::webview {
+namespace {
+
+// Above this size an answer travels as a string argument of a function call
+// (parsed once in the page) rather than as script source.
+constexpr std::size_t kInlineReplyLimit = 64 * 1024;
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The bytes go into a sealed memory file that the web process maps; only
+// the descriptor travels with the message. A NUL byte after the text lets the
+// web process parse the mapping in place. With a deferred member the file
+// holds two texts: the answer with null in place of that member's value, then
+// the value, each followed by a NUL.
+std::optional<ReplyFile> write_reply_file(std::string_view text, const std::optional<DeferredMember>& deferred) {
+  const int fd = memfd_create("chiplore-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return std::nullopt;
+  static constexpr std::string_view kNul("\0", 1);
+  ReplyFile file;
+  file.fd = fd;
+  file.body_size = text.size();
+  bool written = false;
+  if (deferred && deferred->begin < deferred->end && deferred->end <= text.size()) {
+    const std::string_view head = text.substr(0, deferred->begin);
+    const std::string_view tail = text.substr(deferred->end);
+    const std::string_view value = text.substr(deferred->begin, deferred->end - deferred->begin);
+    file.deferred = deferred;
+    file.answer_size = head.size() + 4 + tail.size();
+    file.value_size = value.size();
+    written = write_all(fd, head) && write_all(fd, "null") && write_all(fd, tail) && write_all(fd, kNul) &&
+              write_all(fd, value) && write_all(fd, kNul);
+  } else {
+    written = write_all(fd, text) && write_all(fd, kNul);
+  }
+  if (!written) {
+    close(fd);
+    return std::nullopt;
+  }
+  fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  return file;
+}
+
+}  // namespace
+
+void GtkHost::page_reset() {
+  ++page_epoch_;
+  ahead_sent_.clear();
+}
+
+void GtkHost::run_script(std::string script) {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
+                            const std::optional<std::string>& ahead_order) {
+  if (view_ == nullptr) return;
+  if (ok && ahead_order) {
+    ahead_sent_.erase(id);
+    send_ahead_reply(id, body, *ahead_order);
+    return;
+  }
+  // Parts sent for an answer that comes whole after all, or not at all.
+  if (ahead_sent_.erase(id) != 0) send_parts_dropped(id);
+  if (!ok || body.size() <= kInlineReplyLimit || !is_nul_free_utf8(body)) {
+    run_script(reply_script(id, ok, body));
+    return;
+  }
+  if (extension_loaded_) {
+    send_in_memory_file(id, body, deferred_member);
+    return;
+  }
+  send_as_string_argument(id, body);
+}
+
+// A large answer without the extension: handed over as one string and parsed
+// once in the page, which costs far less than script source.
+void GtkHost::send_as_string_argument(std::uint64_t id, const std::string& body) {
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
+  g_variant_builder_add(&args, "{sv}", "text", g_variant_new_take_string(g_strndup(body.data(), body.size())));
+  static constexpr char kBody[] = "window.__CHIPLORE_BRIDGE__._t(id, true, text);";
+  webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_builder_end(&args), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+}
+
+gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (std::strcmp(webkit_user_message_get_name(message), "chiplore.extension-loaded") != 0) return FALSE;
+  static_cast<GtkHost*>(self)->extension_loaded_ = true;
+  return TRUE;
+}
+
+std::string_view GtkHost::ahead_member() const {
+  return extension_loaded_ && view_ != nullptr ? std::string_view(options_.ahead_member) : std::string_view();
+}
+
+// Each part goes at once, while the command goes on reading: the web
+// process parses it meanwhile. A megabyte's file is written in well under a
+// millisecond.
+bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
+  if (ahead_member().empty() || !is_nul_free_utf8(part)) return false;
+  std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
+  if (!file) return false;
+  GVariant* params = g_variant_new("(tdt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
+                                   static_cast<guint64>(file->body_size));
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-part", params, fds);
+  g_object_unref(fds);
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+  ahead_sent_.insert(id);
+  return true;
+}
+
+// The answer with null in the list's place, then the list's order, each
+// followed by a NUL, in one file.
+void GtkHost::send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order) {
+  std::optional<ReplyFile> file;
+  if (is_nul_free_utf8(head) && is_nul_free_utf8(order)) {
+    const std::string both = head + '\0' + order;
+    file = write_reply_file(both, std::nullopt);
+  }
+  if (!file) {
+    send_parts_dropped(id);
+    run_script(reply_script(id, false, "the answer cannot be handed to the page"));
+    return;
+  }
+  GVariant* params = g_variant_new("(tdstt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
+                                   options_.ahead_member.c_str(), static_cast<guint64>(head.size()),
+                                   static_cast<guint64>(order.size()));
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-ahead", params, fds);
+  g_object_unref(fds);
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+}
+
+void GtkHost::send_parts_dropped(std::uint64_t id) {
+  GVariant* params = g_variant_new("(td)", static_cast<guint64>(page_epoch_), static_cast<double>(id));
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new("chiplore.reply-parts-dropped", params),
+                                       nullptr, nullptr, nullptr);
+}
+
+// A multi-megabyte answer is copied into its file on the main loop: at
+// 50,000 entries that takes about 40 ms, a few percent of the start-up it
+// lies on, and a writer thread of its own saved no more than that.
+void GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member) {
+  std::optional<DeferredMember> deferred;
+  if (!deferred_member.empty()) deferred = find_top_level_member(body, deferred_member);
+  const std::optional<ReplyFile> file = write_reply_file(body, deferred);
+  if (!file) {
+    send_as_string_argument(id, body);
+    return;
+  }
+  GVariant* params = nullptr;
+  const char* name = "chiplore.reply";
+  if (file->deferred) {
+    name = "chiplore.reply-deferred";
+    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file->answer_size),
+                           file->deferred->name.c_str(), static_cast<guint64>(file->answer_size + 1),
+                           static_cast<guint64>(file->value_size));
+  } else {
+    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(file->body_size));
+  }
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(name, params, fds);
+  g_object_unref(fds);
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+}
+
+}  // namespace chiplore::webview
