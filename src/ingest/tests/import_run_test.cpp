@@ -270,6 +270,9 @@ TEST_F(ImportRun, AFileThatDoesNotFitInMemoryFailsAloneAndTheRunGoesOn) {
   // A sparse file of 4 GiB, first in path order, under an address-space
   // limit of 512 MiB more than the process holds now: its text cannot be
   // allocated, and the files after it are imported as ever.
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's allocator ends the process where an allocation would fail";
+#endif
   const fs::path big = hh / "HH20240101 big.txt";
   {
     std::ofstream(big, std::ios::binary) << "PokerStars Hand #1: ";
