@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -215,9 +217,8 @@ TEST(BuildDashboardTest, RecentListsFollowTheUtcDateAroundMidnight) {
 TEST(BuildDashboardTest, AtMost250RecentFinishesInListOrder) {
   QueryDb q;
   for (int i = 0; i < 300; ++i) {
-    q.entry({.tournament_id = "t" + std::to_string(1000 + i),
-             .end_time = "2025-05-05T" + std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 60 / 2) +
-                         ":00Z"});
+    q.entry({.tournament_id = fmt::format("t{}", 1000 + i),
+             .end_time = fmt::format("2025-05-05T{}:{}:00Z", 10 + i / 60, 10 + i % 60 / 2)});
   }
   auto snapshot = build_dashboard(q.db(), sys_days(day_of(2025, 5, 5)) + hours(12));
   ASSERT_TRUE(snapshot);
