@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 namespace json = chiplore::json;
 
 namespace {
@@ -152,8 +154,10 @@ TEST(JsonWriter, EveryByteThatNeedsEscapingIsFoundAtAnyPosition) {
   for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 23u}) {
     for (std::size_t at = 0; at < length; ++at) {
       for (const auto& [raw, escaped] : specials) {
-        const std::string text = std::string(at, 'a') + raw + std::string(length - at - 1, 'b');
-        const std::string expected = "\"" + std::string(at, 'a') + escaped + std::string(length - at - 1, 'b') + "\"";
+        const std::string before(at, 'a');
+        const std::string after(length - at - 1, 'b');
+        const std::string text = fmt::format("{}{}{}", before, raw, after);
+        const std::string expected = fmt::format("\"{}{}{}\"", before, escaped, after);
         ASSERT_EQ(json::to_text(text), expected) << at << " of " << length;
         std::string buf(json::max_string_chars(text.size()), '?');
         ASSERT_EQ(std::string(buf.data(), json::write_string(buf.data(), text)), expected) << at << " of " << length;

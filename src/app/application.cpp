@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app_state.hpp"
+#include "app/commands.hpp"
 #include "app/event_gate.hpp"
 #include "db/backup.hpp"
 #include "db/config_store.hpp"
@@ -117,14 +118,14 @@ void Application::invoke(std::string_view command, std::string_view args_json,
     return;
   }
   // Only the page's first call can be the one the read-ahead was made for.
-  if (command != "get_dashboard") {
+  if (command != kFirstCommand) {
     impl_->read_ahead->close();
   } else if (impl_->read_ahead->defer([this, args = std::string(args_json), reply]() mutable {
                // On warm_up()'s thread: the command itself runs on the caller's,
                // one at a time with the others there.
                impl_->post_to_caller([this, args = std::move(args), reply = std::move(reply)]() mutable {
                  if (impl_->shut_down) return reply(CommandReply{false, "the application is not running"});
-                 impl_->dispatcher->dispatch("get_dashboard", args, std::move(reply));
+                 impl_->dispatcher->dispatch(kFirstCommand, args, std::move(reply));
                });
              })) {
     // Answered once the read-ahead under way is done: the main loop goes on

@@ -1,13 +1,12 @@
 #include "app/commands.hpp"
 
-#include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cstdint>
-#include <vector>
 
-#include "app/crash_log.hpp"
+#include "app/answer_text.hpp"
+#include "app/dashboard_in_parts.hpp"
 #include "app/diagnostics.hpp"
+#include "app/list_limits.hpp"
+#include "app/watcher_restart.hpp"
 #include "chiplore/json.hpp"
 #include "db/accounting.hpp"
 #include "db/backup.hpp"
@@ -25,41 +24,6 @@ namespace chiplore::app {
 namespace {
 
 using K = ArgKind;
-
-// The event that tells the page to reload, from the commands that change data.
-const std::string& all_zero_summary() {
-  static const std::string text = json::to_text(models::ImportSummary{});
-  return text;
-}
-
-void emit(CommandContext& c, std::string_view event, std::string_view payload) {
-  (void)c.events->emit(event, payload);
-}
-
-template <class T>
-Result<std::string> answer(Result<T> result) {
-  if (!result) return std::unexpected(std::move(result.error()));
-  return json::to_text(*result);
-}
-
-Result<std::string> answer_null_with_update(CommandContext& c, Result<void> done) {
-  if (!done) return std::unexpected(std::move(done.error()));
-  emit(c, ingest::kDataUpdatedEvent, all_zero_summary());
-  return std::string("null");
-}
-
-// Stops the running watcher and starts one for this configuration. A
-// poisoned manager is a broken invariant: it goes to the crash log, and the
-// call is still answered with its text.
-Result<void> restart_watcher(CommandContext& c, const models::AppConfig& config) {
-  auto started = watcher::start_watcher(*c.state.watch, c.state.db, config, c.events, c.watch_timing);
-  if (!started && c.state.watch->poisoned()) report_panic(started.error().message(), __FILE__, __LINE__);
-  return started;
-}
-
-Result<std::string> maintenance(std::string_view message, const std::filesystem::path& path) {
-  return json::to_text(models::MaintenanceResult{std::string(message), db::path_text(path)});
-}
 
 // ---- The bodies, in table order ----------------------------------------------
 
@@ -91,38 +55,6 @@ Result<std::string> get_import_progress(CommandContext& c, const Args&) {
   return json::to_text(ingest::get_import_progress(c.state.import));
 }
 
-// The list of every entry goes to `ahead` as it is read, in parts, and the
-// answer has null in its place; when the taker stops taking parts, the
-// answer is the whole text after all.
-Result<std::string> dashboard_with_list_in_parts(CommandContext& c, ListPartSink& ahead) {
-  models::EntryParts parts(ahead.part_bytes, ahead.send);
-  std::vector<std::uint32_t> order;
-  // Each entry's text is written as it is read, before the entry moves.
-  const db::RowStream stream{[&](const models::TournamentRow& row) { parts.add(row); }, {}};
-  auto snapshot = db::build_dashboard(c.state.db, std::chrono::system_clock::now(), stream, order);
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  std::string text;
-  if (parts.finish() && parts.entries() == order.size()) {
-    text = models::serialize_dashboard_without_list(*snapshot);
-    std::string list;
-    list.resize_and_overwrite(2 + order.size() * 11, [&](char* buf, std::size_t size) {
-      char* out = buf;
-      *out++ = '[';
-      for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i != 0) *out++ = ',';
-        out = std::to_chars(out, buf + size, order[i]).ptr;
-      }
-      *out++ = ']';
-      return static_cast<std::size_t>(out - buf);
-    });
-    ahead.order_json = std::move(list);
-  } else {
-    text = models::serialize_dashboard(*snapshot);
-  }
-  models::release_apart(std::move(*snapshot));
-  return text;
-}
-
 Result<std::string> get_dashboard(CommandContext& c, const Args&) {
   if (c.read_ahead && c.read_ahead->open()) {
     if (auto stamp = db::write_stamp(c.state.db)) {
@@ -135,7 +67,7 @@ Result<std::string> get_dashboard(CommandContext& c, const Args&) {
   auto snapshot = db::build_dashboard(c.state.db);
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   std::string text = models::serialize_dashboard(*snapshot);
-  models::release_apart(std::move(*snapshot));
+  models::free_in_background(std::move(*snapshot));
   return text;
 }
 
@@ -156,27 +88,27 @@ Result<std::string> get_ev_timeline(CommandContext& c, const Args& a) {
 // stored before the clear as well.
 Result<std::string> clear_data(CommandContext& c, const Args&) {
   if (c.state.import.running->load()) return fail("cannot clear data while an import is running");
-  return answer_null_with_update(c, db::clear_all_data(c.state.db));
+  return answer_null_with_update(*c.events, db::clear_all_data(c.state.db));
 }
 
 Result<std::string> adjust_tournament(CommandContext& c, const Args& a) {
-  return answer_null_with_update(c, db::adjust_tournament_row(c.state.db, a.adjustment(0)));
+  return answer_null_with_update(*c.events, db::adjust_tournament_row(c.state.db, a.adjustment(0)));
 }
 
 // The database layer's delete takes the "pre-delete-tournament" backup
 // itself; taking another here would leave two copies of one delete.
 Result<std::string> delete_tournament(CommandContext& c, const Args& a) {
-  return answer_null_with_update(c, db::delete_tournament_row(c.state.db, a.text(0), a.integer(1)));
+  return answer_null_with_update(*c.events, db::delete_tournament_row(c.state.db, a.text(0), a.integer(1)));
 }
 
 Result<std::string> reset_tournament_from_import(CommandContext& c, const Args& a) {
-  return answer_null_with_update(c, db::reset_tournament_row(c.state.db, a.text(0), a.integer(1)));
+  return answer_null_with_update(*c.events, db::reset_tournament_row(c.state.db, a.text(0), a.integer(1)));
 }
 
 Result<std::string> create_database_backup(CommandContext& c, const Args&) {
   auto path = db::create_backup(c.state.db, "manual");
   if (!path) return std::unexpected(std::move(path.error()));
-  return maintenance("Database backup created", *path);
+  return maintenance_answer("Database backup created", *path);
 }
 
 Result<std::string> export_database(CommandContext& c, const Args& a) {
@@ -185,7 +117,7 @@ Result<std::string> export_database(CommandContext& c, const Args& a) {
   if (!path) return std::unexpected(std::move(path.error()));
   const std::string text = db::path_text(*path);
   (void)db::add_app_log(c.state.db, "info", "database-export", "database exported", text);
-  return maintenance("Database export created", *path);
+  return maintenance_answer("Database export created", *path);
 }
 
 Result<std::string> restore_database(CommandContext& c, const Args& a) {
@@ -193,11 +125,11 @@ Result<std::string> restore_database(CommandContext& c, const Args& a) {
   auto backup = db::restore_from(c.state.db, a.text(0));
   if (!backup) return std::unexpected(std::move(backup.error()));
   // The restored data is live now: the page must reload whatever follows.
-  emit(c, ingest::kDataUpdatedEvent, all_zero_summary());
+  announce_data_updated(*c.events);
   auto config = db::load_config(c.state.db);
   if (!config) return std::unexpected(std::move(config.error()));
   if (auto started = restart_watcher(c, *config); !started) return std::unexpected(std::move(started.error()));
-  return maintenance("Database restored", *backup);
+  return maintenance_answer("Database restored", *backup);
 }
 
 Result<std::string> log_client_error(CommandContext& c, const Args& a) {
@@ -215,7 +147,7 @@ Result<std::string> get_diagnostics_bundle(CommandContext& c, const Args& a) {
 Result<std::string> recompute_accounting(CommandContext& c, const Args&) {
   auto count = db::recompute_all_accounting_dates(c.state.db);
   if (!count) return std::unexpected(std::move(count.error()));
-  emit(c, ingest::kDataUpdatedEvent, "null");
+  (void)c.events->emit(ingest::kDataUpdatedEvent, "null");
   return json::to_text(*count);
 }
 
@@ -259,15 +191,5 @@ const Command* find_command(std::string_view name) {
   }
   return nullptr;
 }
-
-std::int64_t hands_limit(std::optional<std::int64_t> requested) {
-  return std::clamp<std::int64_t>(requested.value_or(500), 1, 5000);
-}
-
-std::int64_t chip_history_limit(std::optional<std::int64_t> requested) {
-  return std::clamp<std::int64_t>(requested.value_or(1000), 1, 10'000);
-}
-
-std::int64_t ev_timeline_limit(std::optional<std::int64_t> requested) { return requested.value_or(10'000); }
 
 }  // namespace chiplore::app

@@ -72,15 +72,6 @@ template <class MarkOf, class Mark = std::invoke_result_t<MarkOf, const models::
 Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf mark_of, std::vector<Mark>& marks,
                                                      const RowStream* stream = nullptr,
                                                      std::vector<std::uint32_t>* read_order = nullptr) {
-  // Whatever way the read ends, the rows given to the stream are settled
-  // before they move or go.
-  struct Settle {
-    const RowStream* stream;
-    void operator()() const {
-      if (stream != nullptr && stream->settle) stream->settle();
-    }
-    ~Settle() { (*this)(); }
-  } settle{stream};
   auto config = load_config(db);
   if (!config) return fail(std::move(config.error()));
 
@@ -103,7 +94,6 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
     auto more = (*stmt)->step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
-    if (rows.size() == rows.capacity()) settle();  // the rows are about to move
     models::TournamentRow& row = rows.emplace_back();
     if (auto read = read_tournament_row(stmt->get(), row); !read) return fail(std::move(read.error()));
     convert_to_base(row, config->base_currency);
@@ -111,7 +101,6 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
     marks_read.push_back(mark_of(row));
     if (stream != nullptr) stream->seen(row);
   }
-  settle();
   std::vector<std::uint32_t> read_places = order.apply(rows);
   marks.clear();
   marks.reserve(read_places.size());

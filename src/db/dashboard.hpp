@@ -30,14 +30,12 @@ Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chron
 
 // The same snapshot for a caller that sends the list on while it is read:
 // `seen` gets each entry as it is read, with its base-currency figures, in
-// the order read, which is not the list's. The entry stays where it is, and
-// may be read from another thread, until `settle` is called: before any
-// entry moves, and before the read ends, whether it succeeds or fails.
-// `read_order` then holds, for each entry of snapshot.tournaments in turn,
-// its place in the order read.
+// the order read, which is not the list's. The entry may move once `seen`
+// returns, so `seen` takes what it needs during the call. `read_order` then
+// holds, for each entry of snapshot.tournaments in turn, its place in the
+// order read.
 struct RowStream {
   std::function<void(const models::TournamentRow&)> seen;
-  std::function<void()> settle;
 };
 Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chrono::system_clock::time_point now,
                                                   const RowStream& stream, std::vector<std::uint32_t>& read_order);

@@ -177,7 +177,7 @@ bool EntryParts::finish() {
   return ok_;
 }
 
-void release_apart(DashboardSnapshot&& snapshot) {
+void free_in_background(DashboardSnapshot&& snapshot) {
   constexpr std::size_t kFreedApart = 4096;  // entries; fewer are freed in far less than a millisecond
   DashboardSnapshot done = std::move(snapshot);
   if (done.tournaments.size() < kFreedApart) return;

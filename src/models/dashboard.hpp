@@ -89,6 +89,6 @@ class EntryParts {
 // Frees a snapshot that is no longer needed. A long history's holds hundreds
 // of thousands of texts, and freeing them takes tens of milliseconds that an
 // answer would wait for: those are freed on a thread of their own.
-void release_apart(DashboardSnapshot&& snapshot);
+void free_in_background(DashboardSnapshot&& snapshot);
 
 }  // namespace chiplore::models

@@ -14,7 +14,9 @@ using chiplore::webview::array_parts;
 std::vector<std::string> part_texts(std::string_view array, std::size_t part_bytes) {
   std::vector<std::string> texts;
   for (const auto& [begin, end] : array_parts(array, part_bytes)) {
-    texts.push_back("[" + std::string(array.substr(begin, end - begin)) + "]");
+    std::string& text = texts.emplace_back(1, '[');
+    text.append(array.substr(begin, end - begin));
+    text.push_back(']');
   }
   return texts;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include "webview/assets.hpp"
 
@@ -26,7 +27,9 @@ TEST(AssetTable, EveryBuiltFileIsServedAsBuiltWithItsType) {
   std::set<std::string> on_disk;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (e.is_regular_file() && e.path().extension() != ".map") {
-      on_disk.insert("/" + fs::relative(e.path(), root).generic_string());
+      std::string path = fs::relative(e.path(), root).generic_string();
+      path.insert(0, 1, '/');
+      on_disk.insert(std::move(path));
     }
   }
   std::set<std::string> in_table;

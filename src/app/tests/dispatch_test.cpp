@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/commands.hpp"
+#include "app/list_limits.hpp"
 #include "chiplore/json.hpp"
 #include "db/database.hpp"
 #include "support/app_fixture.hpp"

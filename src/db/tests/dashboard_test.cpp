@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -215,9 +217,8 @@ TEST(BuildDashboardTest, RecentListsFollowTheUtcDateAroundMidnight) {
 TEST(BuildDashboardTest, AtMost250RecentFinishesInListOrder) {
   QueryDb q;
   for (int i = 0; i < 300; ++i) {
-    q.entry({.tournament_id = "t" + std::to_string(1000 + i),
-             .end_time = "2025-05-05T" + std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 60 / 2) +
-                         ":00Z"});
+    q.entry({.tournament_id = fmt::format("t{}", 1000 + i),
+             .end_time = fmt::format("2025-05-05T{}:{}:00Z", 10 + i / 60, 10 + i % 60 / 2)});
   }
   auto snapshot = build_dashboard(q.db(), sys_days(day_of(2025, 5, 5)) + hours(12));
   ASSERT_TRUE(snapshot);
@@ -366,8 +367,8 @@ TEST(BuildDashboardTest, SerialisesEveryKeyInOrder) {
 }
 
 // A build that streams its rows gives the same snapshot, each row once as
-// it is read, and the order that puts the rows seen into list order; every
-// row seen is settled before the read ends, whether it succeeds or fails.
+// it is read, and the order that puts the rows seen into list order; a read
+// that fails gives the rows read before the fault only.
 TEST(BuildDashboardTest, StreamedRowsAndTheirOrder) {
   QueryDb q;
   q.entry({.tournament_id = "old", .end_time = "2025-05-01T20:00:00Z"});
@@ -377,14 +378,8 @@ TEST(BuildDashboardTest, StreamedRowsAndTheirOrder) {
   save_settings(q, "UTC", "GBP");
   const auto now = sys_days(day_of(2025, 5, 5)) + hours(12);
   std::vector<models::TournamentRow> seen;
-  int settled = 0;
-  std::size_t seen_at_settle = 0;
   std::vector<std::uint32_t> order;
-  const RowStream stream{[&](const models::TournamentRow& row) { seen.push_back(row); },
-                         [&] {
-                           ++settled;
-                           seen_at_settle = seen.size();
-                         }};
+  const RowStream stream{[&](const models::TournamentRow& row) { seen.push_back(row); }};
   auto streamed = build_dashboard(q.db(), now, stream, order);
   ASSERT_TRUE(streamed) << streamed.error().message();
   auto plain = build_dashboard(q.db(), now);
@@ -397,17 +392,12 @@ TEST(BuildDashboardTest, StreamedRowsAndTheirOrder) {
   for (const std::uint32_t at : order) ordered.push_back(seen.at(at));
   EXPECT_EQ(ordered, plain->tournaments);  // base figures included
   EXPECT_NE(find(seen, "eur").base_buy_in, 10.0);
-  EXPECT_GE(settled, 1);
-  EXPECT_EQ(seen_at_settle, seen.size());
 
   q.exec("UPDATE tournaments SET hands_count = 'twelve' WHERE tournament_id = 'new'");
   seen.clear();
-  settled = 0;
   auto broken = build_dashboard(q.db(), now, stream, order);
   ASSERT_FALSE(broken);
   EXPECT_EQ(ids_of(seen), (std::vector<std::string>{"old", "live"}));
-  EXPECT_GE(settled, 1);
-  EXPECT_EQ(seen_at_settle, seen.size());
 }
 
 }  // namespace
