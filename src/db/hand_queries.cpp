@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "db/row_reader.hpp"
 
 namespace chiplore::db {
@@ -140,7 +142,7 @@ Result<std::vector<models::HandRow>> list_hands(const Database& db, std::int64_t
   std::string pattern;
   if (search) {
     const std::string_view trimmed = trim_unicode_space(*search);
-    if (!trimmed.empty()) pattern = "%" + std::string(trimmed) + "%";
+    if (!trimmed.empty()) pattern = fmt::format("%{}%", trimmed);
   }
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));

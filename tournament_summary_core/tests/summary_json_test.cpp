@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 using chiplore::tsum::EntryResult;
@@ -61,7 +62,7 @@ std::string error_of(std::string_view text) {
 
 // The required keys only, with `extra` spliced in after the opening brace.
 std::string minimal(std::string_view extra = "") {
-  return "{" + std::string(extra) +
+  return fmt::format("{{{}", extra) +
          R"("entry_number":1,"still_playing":false,"re_entries":0,"player_results":[],)"
          R"("target_player_entry_finish_positions":[],"entries":[]})";
 }
