@@ -59,6 +59,10 @@ const typeSearch = (word) => `
   setter.call(input, ${JSON.stringify(word)});
   // React handles a keystroke's input event at once, inside this call.
   input.dispatchEvent(new Event("input", { bubbles: true }));`;
+const firstRow = `document.querySelector('.table-card tbody tr:not(.table-spacer)').textContent`;
+const sortClick = (label) => `window.__benchRow = ${firstRow};
+  [...document.querySelectorAll('.table-card th')].find((th) => th.textContent.trim() === ${JSON.stringify(label)}).click();`;
+const firstRowChanged = `${firstRow} !== window.__benchRow`;
 const tableChanged = `document.querySelector('.table-card .table-toolbar span').textContent !== window.__benchCount`;
 
 // A chart with few points plays an entry animation for a second after it is
@@ -89,6 +93,10 @@ const steps = [
   ["stats_deep_dive_render_ms", statsTab("Deep Dive"), `${settled(".page-stats .anim-in")} && document.querySelector(".page-stats .anim-in").textContent.includes("Day of Week Performance")`],
   ["tab_switch", statsTab("Overview"), settled(".stats-overview-kpis")],
   ["query_lab_render_ms", statsTab("Query Lab"), settled(".stats-lab-summary-grid")],
+  ["warm_up", `document.querySelector('.table-card').scrollIntoView({ block: "center" });`, `!!document.querySelector('.table-card tbody tr:not(.table-spacer)')`],
+  ["query_lab_sort_net_ms", sortClick("Net"), firstRowChanged, { restMs: entryAnimationMs }],
+  ["query_lab_sort_name_ms", sortClick("Tournament"), firstRowChanged, { restMs: 300 }],
+  ["warm_up", `window.scrollTo(0, 0);`, settled(".stats-lab-summary-grid")],
   ["query_lab_filter_ms", typeSearch("hot"), tableChanged, { restMs: entryAnimationMs }],
   ["tab_switch", statsTab("Overview"), settled(".stats-overview-kpis")],
 ];
@@ -114,6 +122,8 @@ export const viewFigureNames = [
   "stats_overview_render_ms",
   "stats_deep_dive_render_ms",
   "query_lab_render_ms",
+  "query_lab_sort_net_ms",
+  "query_lab_sort_name_ms",
   "query_lab_filter_ms",
   "tab_switch_ms",
 ];

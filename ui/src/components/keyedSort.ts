@@ -24,49 +24,7 @@ export function numberOrder<T>(rows: readonly T[], keyOf: (row: T, index: number
   const keys = new Float64Array(count);
   // + 0 makes -0 the same key as 0.
   for (let i = 0; i < count; i += 1) keys[i] = keyOf(rows[i], i) + 0;
-  return nearlySortedOrder(keys, direction) ?? radixOrder(keys, direction);
-}
-
-// Lists often come in the order of the very key they are sorted by, or in
-// its reverse (entries by time, newest or oldest first), with at most a few
-// keys out of place. An insertion sort puts such a list in order in one pass
-// over it; it gives up, for the radix sort, once its keys have had to move
-// more than a few places each. Null when it gives up, or when a key is NaN
-// (the radix sort gives a NaN its place).
-function nearlySortedOrder(keys: Float64Array, direction: 1 | -1): Uint32Array | null {
-  const count = keys.length;
-  // Keys some places apart tell which way the list runs, unswayed by
-  // neighbours out of order: a list in reverse order is taken from its end.
-  const gap = 16;
-  let against = 0;
-  for (let i = 0; i < count; i += 1) {
-    const key = keys[i];
-    if (key !== key) return null;
-    if (i >= gap && (key - keys[i - gap]) * direction < 0) against += 1;
-  }
-  const backward = 2 * against > count - gap;
-  // The keys placed so far in ascending order (each times `direction`), and
-  // the position in `rows` of each.
-  const sorted = new Float64Array(count);
-  const order = new Uint32Array(count);
-  let moves = 0;
-  for (let placed = 0; placed < count; placed += 1) {
-    const index = backward ? count - 1 - placed : placed;
-    const key = keys[index] * direction;
-    let at = placed;
-    // Taken from the end, a key goes before the equal keys placed already,
-    // as they come after it in `rows`.
-    while (at > 0 && (sorted[at - 1] > key || (backward && sorted[at - 1] === key))) {
-      sorted[at] = sorted[at - 1];
-      order[at] = order[at - 1];
-      at -= 1;
-    }
-    sorted[at] = key;
-    order[at] = index;
-    moves += placed - at;
-    if (moves > 16 * placed + 256) return null;
-  }
-  return order;
+  return radixOrder(keys, direction);
 }
 
 function radixOrder(keys: Float64Array, direction: 1 | -1): Uint32Array {

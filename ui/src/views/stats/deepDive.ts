@@ -1,7 +1,7 @@
 import { formatBaseMoney } from "../../format";
 import type { TournamentRow } from "../../backend/types";
 import type { ChartPoint } from "./dayAggregates";
-import { byTime, entryColumns, type ColumnEntry } from "./entryColumns";
+import { entryColumns, type ColumnEntry } from "./entryColumns";
 import { accountingDateValue, entryLocalDate } from "./entryDates";
 
 export const weekdayLabels = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
@@ -78,7 +78,7 @@ export function deepDiveFigures(entries: readonly ColumnEntry[]): {
   const counts = weekdayLabels.map(() => 0);
   // Profits and days as taken once per list; an entry goes back to its own
   // fields only when its accounting date is missing or no date.
-  const { profits, dayAt, days } = entryColumns(entries);
+  const { profits, dated, dayAt, days } = entryColumns(entries);
   const dayWeekdays = days.map(accountingWeekday);
   let min = Infinity;
   let max = -Infinity;
@@ -86,8 +86,7 @@ export function deepDiveFigures(entries: readonly ColumnEntry[]): {
     const profit = profits[i];
     if (profit < min) min = profit;
     if (profit > max) max = profit;
-    const at = dayAt[i];
-    const weekday = (at & byTime ? null : dayWeekdays[at]) ?? weekdayOf(entries[i]);
+    const weekday = (dated[i] ? dayWeekdays[dayAt[i]] : null) ?? weekdayOf(entries[i]);
     if (weekday == null) continue;
     points[weekday].value += profit;
     counts[weekday] += 1;

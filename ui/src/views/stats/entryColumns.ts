@@ -9,24 +9,20 @@ export type ColumnEntry = Pick<TournamentRow, "accountingDate" | "endTime" | "st
 /**
  * What the Stats tabs read of every entry, taken in one pass over a list:
  * each entry's base profit and base buy-in, whether it is live (1) or not
- * (0), its time (`timeKey` of `entryTimeText`), and its day
+ * (0), whether it has an accounting date (1) or takes its day from a time
+ * text (0), its time (`timeKey` of `entryTimeText`), and its day
  * (`accountingDateOf`) as a place in `days`, the distinct days in the order
- * first met. `byTime` is set on the entries whose day comes from a time
- * text, as they have no accounting date.
+ * first met.
  */
 export interface EntryColumns {
   profits: Float64Array;
   buyIns: Float64Array;
   live: Uint8Array;
+  dated: Uint8Array;
   times: Float64Array;
   dayAt: Uint32Array;
   days: string[];
 }
-
-export const byTime = 0x8000_0000;
-
-/** The place in `days` of an entry's day, its `dayAt` without the `byTime` mark. */
-export const dayPlace = (dayAt: number) => dayAt & ~byTime;
 
 // The Stats view counts the list's days on every tab, so the first tab
 // shown takes this pass, and every tab after it reads the columns instead
@@ -36,6 +32,7 @@ export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColu
   const profits = new Float64Array(count);
   const buyIns = new Float64Array(count);
   const live = new Uint8Array(count);
+  const dated = new Uint8Array(count);
   const times = new Float64Array(count);
   const dayAt = new Uint32Array(count);
   const days: string[] = [];
@@ -45,6 +42,7 @@ export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColu
     profits[i] = entry.baseProfit;
     buyIns[i] = entry.baseBuyIn;
     live[i] = entry.status === "Live" ? 1 : 0;
+    dated[i] = entry.accountingDate ? 1 : 0;
     times[i] = timeKey(entryTimeText(entry));
     const day = accountingDateOf(entry);
     let place = places.get(day);
@@ -53,7 +51,7 @@ export const entryColumns = perList((entries: readonly ColumnEntry[]): EntryColu
       days.push(day);
       places.set(day, place);
     }
-    dayAt[i] = entry.accountingDate ? place : (place | byTime) >>> 0;
+    dayAt[i] = place;
   }
-  return { profits, buyIns, live, times, dayAt, days };
+  return { profits, buyIns, live, dated, times, dayAt, days };
 });

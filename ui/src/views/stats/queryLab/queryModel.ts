@@ -3,7 +3,7 @@ import { perList } from "../../../components/perList";
 import { timeKey } from "../../../components/timeKey";
 import { accountingDateOf, formatBaseMoney, formatMoney, formatNumber, formatPercent, localDateText, pageLocale } from "../../../format";
 import type { TournamentRow } from "../../../backend/types";
-import { dayPlace, entryColumns } from "../entryColumns";
+import { entryColumns } from "../entryColumns";
 import { accountingDateValue, entryLocalDate, entryTimeText, startOfLocalDay } from "../entryDates";
 
 export type QueryGrouping = "day" | "week" | "month" | "buyin";
@@ -132,7 +132,7 @@ const searchableOf = perList((rows: readonly TournamentRow[]): Searchable => {
     times[at] = columns.times[i];
     profits[at] = columns.profits[i];
     // A label is the entry's day, or its id when it has none.
-    const place = dayPlace(columns.dayAt[i]);
+    const place = columns.dayAt[i];
     if (columns.days[place]) labelAt[at] = dayLabels[place] ??= labelOf(columns.days[place]);
     else labelAt[at] = labelOf(rows[i].tournamentId);
     finished.push(rows[i]);
