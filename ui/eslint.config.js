@@ -31,9 +31,4 @@ export default defineConfig(
     files: ["src/**/*.test.{ts,tsx}", "src/**/testing/**", "src/test/**"],
     rules: { "@typescript-eslint/no-explicit-any": "off" },
   },
-  {
-    // The chart event's parameters are still untyped here.
-    files: ["src/charts/EChartSurface.tsx"],
-    rules: { "@typescript-eslint/no-explicit-any": "warn" },
-  },
 );

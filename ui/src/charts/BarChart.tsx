@@ -79,7 +79,7 @@ export function BarChart({
     () =>
       onPointClick
         ? {
-            click: (params: { componentType?: string; name?: string }) => {
+            click: (params) => {
               if (params.componentType === "series" && typeof params.name === "string") onPointClick(params.name);
             },
           }

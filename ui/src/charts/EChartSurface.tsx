@@ -2,7 +2,13 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useNear } from "../components/useNear";
 import { echarts, type ECharts, type EChartsCoreOption } from "./echarts";
 
-export type ChartEventHandler = (params: any) => void;
+// What the charts read of an event: which part of the chart it hit, and the
+// name of the data item there.
+export interface ChartEventParams {
+  componentType?: string;
+  name?: string;
+}
+export type ChartEventHandler = (params: ChartEventParams) => void;
 
 export interface EChartSurfaceProps {
   ariaLabel: string;
@@ -157,11 +163,15 @@ export function EChartSurface({
 
   useEffect(() => {
     if (!chart || !onEvents) return undefined;
-    const entries = Object.entries(onEvents);
-    for (const [name, handler] of entries) chart.on(name, handler);
+    // The library types an event's parameters as unknown; the charts read
+    // them as ChartEventParams.
+    const entries = Object.entries(onEvents).map(
+      ([name, handler]) => [name, (params: unknown) => handler(params as ChartEventParams)] as const,
+    );
+    for (const [name, listener] of entries) chart.on(name, listener);
     return () => {
       if (chart.isDisposed()) return;
-      for (const [name, handler] of entries) chart.off(name, handler);
+      for (const [name, listener] of entries) chart.off(name, listener);
     };
   }, [chart, onEvents]);
 
