@@ -28,7 +28,9 @@
 //                                 frames of a busy machine are long whatever the page does
 //
 // Each tab of a round is timed on every size in turn, so a busy moment of the
-// machine falls on all of them alike. CHIPLORE_BIN and CHIPLORE_FILL_DATA_HOME default to
+// machine falls on all of them alike. The window paints as the program sets it
+// up (without accelerated compositing); WEBKIT_DISABLE_COMPOSITING_MODE=0 in
+// the environment measures the composited path instead. CHIPLORE_BIN and CHIPLORE_FILL_DATA_HOME default to
 // the programs in build/.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";

@@ -90,6 +90,14 @@ GtkHost::GtkHost(HostOptions options)
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, options_.dev_url.has_value());
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The page is painted on the CPU into one surface, without accelerated
+  // compositing: on a software GL (no GPU, a virtual display) compositing
+  // made each frame of a scroll cost a tenth of a second or more, and the
+  // page's process crashed inside the GL driver. The user's environment
+  // (WEBKIT_DISABLE_COMPOSITING_MODE) still decides when it names a choice.
+  if (std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE") == nullptr) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                        content_, "settings", settings, "is-controlled-by-automation",

@@ -1,6 +1,8 @@
-import type { KeyboardEvent, MouseEvent } from "react";
+import { useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type UIEvent } from "react";
 import type { TournamentRow } from "../../backend/types";
 import { SortHeader } from "../../components";
+import { rowWindow } from "../../components/rowWindow";
+import { TableSpacer } from "../../components/TableSpacer";
 import { entryLabel, formatClockTime, tournamentTypeLabel,
   formatBaseMoney,
   formatDayLabel,
@@ -10,6 +12,7 @@ import { entryLabel, formatClockTime, tournamentTypeLabel,
   formatSignedMoney,
 } from "../../format";
 import { entryKey, entryTime, tournamentIssue, type AdjustSortField, type SortDir } from "./adjustRows";
+import { windowParts } from "./adjustWindow";
 
 interface Props {
   rows: readonly TournamentRow[];
@@ -43,8 +46,40 @@ const columnClasses = ["check", "time", "tournament", "status", "issue", "buyin"
 
 export function AdjustTable(props: Props) {
   const { rows, selectedKey, dirty, bulk, showBase } = props;
+  // A page of up to 250 rows renders only the rows in view of the scroll box
+  // (and the selected one), with blank rows standing for the others, so the
+  // view opens as fast on a long history as on a short one.
+  const scrollBox = useRef<HTMLDivElement>(null);
+  const [scroll, setScroll] = useState({ top: 0, viewport: 0 });
+  const [rowHeight, setRowHeight] = useState(0);
+  const measureBox = () => {
+    const box = scrollBox.current;
+    if (box != null) setScroll({ top: box.scrollTop, viewport: box.clientHeight });
+  };
+  useLayoutEffect(() => {
+    measureBox();
+    const box = scrollBox.current;
+    if (box == null || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measureBox);
+    observer.observe(box);
+    return () => observer.disconnect();
+  }, []);
+  const slice = rowWindow(rows.length, scroll.top, scroll.viewport || 640, rowHeight, 10, 0);
+  const selectedIndex = selectedKey == null ? -1 : rows.findIndex((row) => entryKey(row) === selectedKey);
+  const parts = windowParts(rows.length, slice, selectedIndex, rowHeight);
+  useLayoutEffect(() => {
+    const shown = [...(scrollBox.current?.querySelectorAll<HTMLTableRowElement>("tbody tr[data-key]") ?? [])];
+    if (shown.length === 0) return;
+    const measured = shown.reduce((sum, row) => sum + row.offsetHeight, 0) / shown.length;
+    if (measured > 0 && Math.abs(measured - rowHeight) > 0.5) setRowHeight(measured);
+  }, [slice.start, rows, rowHeight]);
+  const onScroll = (event: UIEvent<HTMLDivElement>) => {
+    const box = event.currentTarget;
+    setScroll({ top: box.scrollTop, viewport: box.clientHeight });
+  };
+
   return (
-    <div className="table-scroll adjustment-table-scroll">
+    <div className="table-scroll adjustment-table-scroll" ref={scrollBox} onScroll={onScroll}>
       <table className="adjustment-table">
         <colgroup>
           {columnClasses.map((name) => (
@@ -90,7 +125,10 @@ export function AdjustTable(props: Props) {
               </td>
             </tr>
           ) : (
-            rows.map((row, index) => {
+            parts.map((part, at) => {
+              if ("blank" in part) return <TableSpacer key={`blank-${at}`} columns={8} height={part.blank} />;
+              const index = part.row;
+              const row = rows[index];
               const key = entryKey(row);
               const selected = key === selectedKey;
               return (
