@@ -93,11 +93,15 @@ const steps = [
   ["stats_deep_dive_render_ms", statsTab("Deep Dive"), `${settled(".page-stats .anim-in")} && document.querySelector(".page-stats .anim-in").textContent.includes("Day of Week Performance")`],
   ["tab_switch", statsTab("Overview"), settled(".stats-overview-kpis")],
   ["query_lab_render_ms", statsTab("Query Lab"), settled(".stats-lab-summary-grid")],
+  // The filter first, as a user who opens the Query Lab types into it, with
+  // the long table still out of sight; then the header clicks on the whole
+  // list, with the table in view.
+  ["query_lab_filter_ms", typeSearch("hot"), tableChanged, { restMs: entryAnimationMs }],
+  ["warm_up", typeSearch(""), tableChanged, { restMs: entryAnimationMs }],
   ["warm_up", `document.querySelector('.table-card').scrollIntoView({ block: "center" });`, `!!document.querySelector('.table-card tbody tr:not(.table-spacer)')`],
   ["query_lab_sort_net_ms", sortClick("Net"), firstRowChanged, { restMs: entryAnimationMs }],
   ["query_lab_sort_name_ms", sortClick("Tournament"), firstRowChanged, { restMs: 300 }],
   ["warm_up", `window.scrollTo(0, 0);`, settled(".stats-lab-summary-grid")],
-  ["query_lab_filter_ms", typeSearch("hot"), tableChanged, { restMs: entryAnimationMs }],
   ["tab_switch", statsTab("Overview"), settled(".stats-overview-kpis")],
 ];
 
