@@ -48,7 +48,8 @@ export function AdjustTable(props: Props) {
   const { rows, selectedKey, dirty, bulk, showBase } = props;
   // A page of up to 250 rows renders only the rows in view of the scroll box
   // (and the selected one), with blank rows standing for the others, so the
-  // view opens as fast on a long history as on a short one.
+  // view opens as fast on a long history as on a short one. Its rows are
+  // tall and costly to lay out, so only three more are kept either side.
   const scrollBox = useRef<HTMLDivElement>(null);
   const [scroll, setScroll] = useState({ top: 0, viewport: 0 });
   const [rowHeight, setRowHeight] = useState(0);
@@ -64,7 +65,7 @@ export function AdjustTable(props: Props) {
     observer.observe(box);
     return () => observer.disconnect();
   }, []);
-  const slice = rowWindow(rows.length, scroll.top, scroll.viewport || 640, rowHeight, 10, 0);
+  const slice = rowWindow(rows.length, scroll.top, scroll.viewport || 640, rowHeight, 3, 0);
   const selectedIndex = selectedKey == null ? -1 : rows.findIndex((row) => entryKey(row) === selectedKey);
   const parts = windowParts(rows.length, slice, selectedIndex, rowHeight);
   useLayoutEffect(() => {
