@@ -1,5 +1,7 @@
 #include "chiplore/time_text.hpp"
 
+#include "chiplore/white_space.hpp"
+
 #include <date/tz.h>
 #include <fmt/format.h>
 
@@ -7,23 +9,6 @@
 
 namespace chiplore {
 namespace {
-
-// Length of the Unicode White_Space character at the start of `s`, or 0.
-std::size_t white_space_at(std::string_view s) noexcept {
-  if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
-  auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-  if (b0 == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;  // U+0085, U+00A0
-  if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;   // U+1680
-  if (b0 == 0xE2 && byte(1) == 0x80 && ((byte(2) >= 0x80 && byte(2) <= 0x8A) || byte(2) == 0xA8 || byte(2) == 0xA9 ||
-                                        byte(2) == 0xAF)) {
-    return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-  }
-  if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;  // U+205F
-  if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;  // U+3000
-  return 0;
-}
 
 const date::time_zone* eastern_zone() {
   static const date::time_zone* const zone = []() -> const date::time_zone* {
@@ -71,7 +56,7 @@ std::optional<std::string> eastern_to_utc(std::string_view s) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
   if (!number(4, y) || !literal('/') || !number(2, mo) || !literal('/') || !number(2, d)) return std::nullopt;
   const std::size_t date_end = i;
-  while (const std::size_t n = white_space_at(s.substr(i))) i += n;
+  while (const std::size_t n = unicode::white_space_at(s, i)) i += n;
   if (i == date_end) return std::nullopt;
   if (!number(2, h) || !literal(':') || !number(2, mi) || !literal(':') || !number(2, se) || i != s.size()) {
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "hand_history_core/patterns.hpp"
+#include "chiplore/white_space.hpp"
 #include "hand_history_core/text.hpp"
 
 namespace chiplore::hh {
@@ -65,7 +66,7 @@ unsigned colon_verbs(std::string_view line) noexcept {
   unsigned mask = 0;
   for (std::size_t i = line.find(':', 1); i != std::string_view::npos; i = line.find(':', i + 1)) {
     std::size_t k = i + 1;
-    while (k < line.size() && (line[k] == ' ' || is_white_space_at(line, k))) {
+    while (k < line.size() && (line[k] == ' ' || unicode::white_space_at(line, k) != 0)) {
       ++k;
       while (k < line.size() && (static_cast<unsigned char>(line[k]) & 0xC0) == 0x80) ++k;
     }
@@ -111,11 +112,11 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::string_view rest = trim_unicode(text.substr(i));
+    const std::string_view rest = unicode::trim(text.substr(i));
     if (rest.empty()) break;
     i = static_cast<std::size_t>(rest.data() - text.data());
     std::size_t j = i;
-    while (j < text.size() && !is_white_space_at(text, j)) {
+    while (j < text.size() && unicode::white_space_at(text, j) == 0) {
       ++j;
       while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
     }
@@ -135,7 +136,7 @@ std::string eliminated_name(std::string_view line, std::string_view elim_group) 
   if (const std::size_t cut = rest.find(kOwnBounty); cut != std::string_view::npos) {
     rest = rest.substr(0, cut);
   }
-  return std::string(trim_unicode(rest));
+  return std::string(unicode::trim(rest));
 }
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
@@ -160,7 +161,7 @@ std::vector<std::string> split_winner_names(std::string_view text) {
   while (begin <= s.size()) {
     std::size_t end = s.find(',', begin);
     if (end == std::string::npos) end = s.size();
-    const std::string_view piece = trim_unicode(std::string_view(s).substr(begin, end - begin));
+    const std::string_view piece = unicode::trim(std::string_view(s).substr(begin, end - begin));
     if (!piece.empty()) names.emplace_back(piece);
     begin = end + 1;
   }
@@ -309,7 +310,7 @@ std::expected<bool, ParseError> bounty_step(HandParser& p, std::string_view line
     const BountyGroups& g = bounty_win_groups();
     auto amount = parse_money(m->group_or_empty(g.amt));
     if (!amount) return std::unexpected(amount.error());
-    const std::string_view winner = trim_unicode(m->group_or_empty(g.winner));
+    const std::string_view winner = unicode::trim(m->group_or_empty(g.winner));
     std::string eliminated = eliminated_name(line, m->group_or_empty(g.elim));
     p.hand.bounty_awards.push_back(BountyAward{std::string(winner), std::move(eliminated), *amount});
     record(p, Street::Showdown, ActionType::WinsBounty, winner, *amount);
@@ -462,7 +463,7 @@ StepResult showdown_step(HandParser& p, std::string_view line) {
   if (const LineMatch m = capture_if(p, (verbs & kShow), PatternId::Shows, line)) {
     const std::string_view player = m->group_or_empty(1);
     p.hand.showdown.push_back(ShowdownEntry{std::string(player),
-                                            std::string(trim_unicode(m->group_or_empty(2))),
+                                            std::string(unicode::trim(m->group_or_empty(2))),
                                             std::string(m->group_or_empty(3))});
     record(p, Street::Showdown, ActionType::Show, player);
     return {};

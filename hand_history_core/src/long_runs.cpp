@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "hand_history_core/text.hpp"
+#include "chiplore/white_space.hpp"
 
 namespace chiplore::hh {
 namespace {
 
 std::size_t white_space_length(std::string_view s, std::size_t i) noexcept {
-  if (!is_white_space_at(s, i)) return 0;
+  if (unicode::white_space_at(s, i) == 0) return 0;
   std::size_t j = i + 1;
   while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
   return j - i;

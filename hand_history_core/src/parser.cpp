@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chiplore/utf8.hpp"
+#include "chiplore/white_space.hpp"
 #include "hand_history_core/allin_ev.hpp"
 #include "hand_history_core/line_parsers.hpp"
 #include "hand_history_core/patterns.hpp"
@@ -54,7 +55,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // marker pattern needs it, so the patterns run only for their own word.
 std::string_view marker_word(std::string_view line) noexcept {
   std::size_t k = 3;
-  while (is_white_space_at(line, k)) {
+  while (unicode::white_space_at(line, k) != 0) {
     ++k;
     while (k < line.size() && (static_cast<unsigned char>(line[k]) & 0xC0) == 0x80) ++k;
   }
@@ -162,7 +163,7 @@ struct BlockFacts {
 
 void read_line(HandParser& p, std::string_view raw, const BlockFacts& block) {
   ++p.line_number;
-  std::string_view line = trim_unicode(raw);
+  std::string_view line = unicode::trim(raw);
   if (line.empty()) return;
   p.line_is_ascii = block.ascii || is_ascii(line);
   std::string shortened;

@@ -1,4 +1,5 @@
 #include "chiplore/ascii.hpp"
+#include "chiplore/white_space.hpp"
 #include "hand_history_core/text.hpp"
 
 #include <charconv>
@@ -12,36 +13,6 @@ namespace chiplore::hh {
 namespace {
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-// Length of the White_Space code point that ends at `end` (exclusive), or 0.
-std::size_t white_space_before(std::string_view s, std::size_t end) noexcept {
-  if (end == 0) return 0;
-  const auto b = static_cast<unsigned char>(s[end - 1]);
-  if (b == ' ' || (b >= 0x09 && b <= 0x0D)) return 1;
-  if (b < 0x80) return 0;
-  // Non-ASCII white space is 2 or 3 bytes long.
-  if (end >= 2 && static_cast<unsigned char>(s[end - 2]) == 0xC2 && (b == 0x85 || b == 0xA0)) return 2;
-  if (end < 3) return 0;
-  const auto b0 = static_cast<unsigned char>(s[end - 3]);
-  const auto b1 = static_cast<unsigned char>(s[end - 2]);
-  if (b0 == 0xE1 && b1 == 0x9A && b == 0x80) return 3;  // U+1680
-  if (b0 == 0xE2 && b1 == 0x80 &&
-      ((b >= 0x80 && b <= 0x8A) || b == 0xA8 || b == 0xA9 || b == 0xAF))
-    return 3;                                           // U+2000..200A, 2028, 2029, 202F
-  if (b0 == 0xE2 && b1 == 0x81 && b == 0x9F) return 3;  // U+205F
-  if (b0 == 0xE3 && b1 == 0x80 && b == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-// Length of the White_Space code point that starts at `i`, or 0.
-std::size_t white_space_at(std::string_view s, std::size_t i) noexcept {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b == ' ' || (b >= 0x09 && b <= 0x0D)) return 1;
-  if (b < 0x80) return 0;
-  const std::size_t n = b >= 0xE0 ? 3 : 2;
-  if (i + n > s.size()) return 0;
-  return white_space_before(s, i + n) == n ? n : 0;
-}
 
 void remove_all(std::string& s, std::string_view what) {
   std::size_t pos = 0;
@@ -69,26 +40,6 @@ bool is_ascii(std::string_view text) noexcept {
     if (static_cast<unsigned char>(text[i]) & 0x80) return false;
   }
   return true;
-}
-
-bool is_white_space_at(std::string_view text, std::size_t i) noexcept {
-  return i < text.size() && white_space_at(text, i) != 0;
-}
-
-std::string_view trim_unicode(std::string_view text) noexcept {
-  std::size_t b = 0;
-  while (b < text.size()) {
-    const std::size_t n = white_space_at(text, b);
-    if (n == 0) break;
-    b += n;
-  }
-  std::size_t e = text.size();
-  while (e > b) {
-    const std::size_t n = white_space_before(text, e);
-    if (n == 0 || e - n < b) break;
-    e -= n;
-  }
-  return text.substr(b, e - b);
 }
 
 std::optional<double> read_decimal(std::string_view text) noexcept {
@@ -192,7 +143,7 @@ std::expected<double, ParseError> parse_chips(std::string_view text) {
 }
 
 std::string clean_player_name(std::string_view text) {
-  std::string name(trim_unicode(text));
+  std::string name(unicode::trim(text));
   while (remove_suffix(name, " (button)")) {
   }
   while (remove_suffix(name, " (small blind)")) {

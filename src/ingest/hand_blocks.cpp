@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "chiplore/time_text.hpp"
-#include "ingest/text.hpp"
+#include "chiplore/white_space.hpp"
 
 namespace chiplore::ingest {
 namespace {
@@ -35,15 +35,15 @@ std::vector<std::string_view> split_hand_blocks(std::string& text) {
     if (end == std::string_view::npos) end = all.size();
     const std::string_view line = all.substr(pos, end - pos);
     if (line.starts_with(kHandStart) && gathered_has_text) {
-      blocks.push_back(trim_end(all.substr(start, pos - start)));
+      blocks.push_back(unicode::trim_end(all.substr(start, pos - start)));
       start = pos;
       gathered_has_text = false;
     }
-    if (!gathered_has_text && !is_blank(line)) gathered_has_text = true;
+    if (!gathered_has_text && !unicode::is_blank(line)) gathered_has_text = true;
     pos = end < all.size() ? end + 1 : end;
   }
   const std::string_view last = all.substr(start);
-  if (trim_start(last).starts_with(kHandStart)) blocks.push_back(trim_end(last));
+  if (unicode::trim_start(last).starts_with(kHandStart)) blocks.push_back(unicode::trim_end(last));
   return blocks;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "chiplore/white_space.hpp"
 #include "db/import_log.hpp"
 #include "db/store_hands.hpp"
 #include "db/store_summary.hpp"
@@ -17,7 +18,6 @@
 #include "ingest/hand_blocks.hpp"
 #include "ingest/stored_hand_builder.hpp"
 #include "ingest/stored_hashes.hpp"
-#include "ingest/text.hpp"
 #include "tournament_summary_core/parser.hpp"
 #include "tournament_summary_core/summary.hpp"
 
@@ -101,7 +101,7 @@ Result<void> import_hand_history(const db::Database& db, const fs::path& path, c
 
 Result<void> import_summary(const db::Database& db, const models::AppConfig& config, const fs::path& path,
                             const std::string& path_str, const ReadRetry& retry, Stored& stored) {
-  const std::string hero(trim(config.hero_name));
+  const std::string hero(unicode::trim(config.hero_name));
   if (hero.empty()) return fail("set the PokerStars player name before importing summaries");
   auto text = read_file_with_retry(path, retry);
   if (!text) return std::unexpected(std::move(text.error()));

@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "ingest/text.hpp"
+#include "chiplore/white_space.hpp"
 #include "ingest/walk.hpp"
 
 namespace chiplore::ingest {
@@ -23,7 +23,7 @@ struct FixedRange {
 };
 constexpr FixedRange kFixedRanges[] = {{"30d", 30}, {"90d", 90}, {"1y", 365}};
 
-bool is_blank_folder(const std::optional<std::string>& dir) { return !dir || is_blank(*dir); }
+bool is_blank_folder(const std::optional<std::string>& dir) { return !dir || unicode::is_blank(*dir); }
 
 // The system sees a path only up to a NUL character: one that holds a NUL
 // names no entry of its own, never the one named by its first part.
@@ -79,7 +79,7 @@ std::optional<unsigned> two_place(char32_t a, char32_t b) {
 sys_days today_utc() { return std::chrono::floor<days>(std::chrono::system_clock::now()); }
 
 Result<void> validate_import_config(const models::AppConfig& config) {
-  if (trim(config.hero_name).empty()) return fail("enter your PokerStars player name before processing files");
+  if (unicode::trim(config.hero_name).empty()) return fail("enter your PokerStars player name before processing files");
   if (is_blank_folder(config.hand_history_dir)) return fail("choose a hand history directory");
   if (!entry_exists(*config.hand_history_dir)) {
     return fail("hand history directory does not exist: {}", excerpt(*config.hand_history_dir));

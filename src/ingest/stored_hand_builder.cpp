@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "chiplore/white_space.hpp"
 #include "ingest/hand_blocks.hpp"
-#include "ingest/text.hpp"
 
 namespace chiplore::ingest {
 namespace {
@@ -21,8 +21,8 @@ std::string join(const std::vector<std::string>& items, std::string_view sep) {
 
 Result<models::StoredHand> build_stored_hand(const hh::ParsedHand& hand, std::string_view block,
                                              std::string_view source_path) {
-  if (is_blank(hand.hand_id)) return fail("parsed hand is missing hand_id");
-  if (is_blank(hand.tournament.tournament_id)) {
+  if (unicode::is_blank(hand.hand_id)) return fail("parsed hand is missing hand_id");
+  if (unicode::is_blank(hand.tournament.tournament_id)) {
     return fail("parsed hand {} is missing tournament_id", hand.hand_id);
   }
   models::StoredHand s;

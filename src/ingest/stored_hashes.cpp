@@ -1,12 +1,12 @@
 #include "ingest/stored_hashes.hpp"
 
-#include "ingest/text.hpp"
+#include "chiplore/white_space.hpp"
 
 namespace chiplore::ingest {
 
 std::optional<std::string_view> quick_hand_id(std::string_view block) {
   constexpr std::string_view start = "PokerStars Hand #";
-  const std::string_view text = trim_start(block);
+  const std::string_view text = unicode::trim_start(block);
   if (!text.starts_with(start)) return std::nullopt;
   std::size_t end = start.size();
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;

@@ -4,6 +4,7 @@
 
 #include "chiplore/json.hpp"
 #include "chiplore/time_text.hpp"
+#include "chiplore/white_space.hpp"
 #include "matching.hpp"
 #include "patterns.hpp"
 #include "text.hpp"
@@ -37,7 +38,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 void read_buy_in(std::string_view text, TournamentSummary& s) {
   const auto line = first_match(pattern(Pattern::buy_in_line), text);
   if (!line) return;
-  const std::string_view t = text::trim(line->group_or_empty(1));
+  const std::string_view t = unicode::trim(line->group_or_empty(1));
 
   // A thousands separator is part of its number: "$1,000.00" is one amount.
   std::string plain;
@@ -89,11 +90,11 @@ TournamentSummary read_tournament_summary(std::string_view summary_text, std::st
   if (!lines.empty()) {
     if (const auto m = first_match(pattern(Pattern::tournament_header), lines[0])) {
       s.tournament_id = std::string(m->group_or_empty(1));
-      s.game_type = std::string(text::trim(m->group_or_empty(2)));
+      s.game_type = std::string(unicode::trim(m->group_or_empty(2)));
     }
   }
   if (lines.size() >= 2 && !lines[1].starts_with("Buy-In:")) {
-    s.tournament_type = std::string(text::trim(lines[1]));
+    s.tournament_type = std::string(unicode::trim(lines[1]));
   }
   read_buy_in(text, s);
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "chiplore/utf8.hpp"
+#include "chiplore/white_space.hpp"
 #include "matching.hpp"
 #include "patterns.hpp"
 #include "text.hpp"
@@ -29,7 +30,7 @@ bool equals_ascii_case(std::string_view a, std::string_view b) {
 std::string_view after_trimmed(std::string_view s, std::string_view mark) {
   const auto at = s.find(mark);
   if (at == std::string_view::npos) return {};
-  return text::trim(s.substr(at + mark.size()));
+  return unicode::trim(s.substr(at + mark.size()));
 }
 
 void apply_reading(TournamentSummary& s, const PrizeReading& reading) {
@@ -88,9 +89,9 @@ std::optional<Regex> build(const std::string& pattern_text) {
 bool names_player(std::string_view line, std::string_view lowered_name) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return false;
-  const std::string rest = text::lower(text::trim_start(line.substr(colon + 1)));
+  const std::string rest = text::lower(unicode::trim_start(line.substr(colon + 1)));
   if (!rest.starts_with(lowered_name)) return false;
-  const std::string_view after = text::trim_start(std::string_view(rest).substr(lowered_name.size()));
+  const std::string_view after = unicode::trim_start(std::string_view(rest).substr(lowered_name.size()));
   return after.empty() || after.front() == '[' || after.front() == '(' || after.front() == ',';
 }
 
@@ -101,8 +102,8 @@ bool by_pos(std::string_view text, TournamentSummary& s, std::uint32_t place) {
   const std::string_view line = found->group_or_empty(0);
 
   const std::string_view rest = line.substr(line.find(':') + 1);
-  const std::string_view r = text::trim_start(rest);
-  const std::string_view name_on_line = text::trim(r.substr(0, r.find('(')));
+  const std::string_view r = unicode::trim_start(rest);
+  const std::string_view name_on_line = unicode::trim(r.substr(0, r.find('(')));
   const std::uint32_t entry = parse_entry_number(line);
   const PrizeReading reading = parse_prize_text(after_trimmed(r, "),"));
 
@@ -111,13 +112,13 @@ bool by_pos(std::string_view text, TournamentSummary& s, std::uint32_t place) {
   s.finish_position = place;
   apply_reading(s, reading);
 
-  const std::string_view base_name = text::trim(name_on_line.substr(0, name_on_line.find('[')));
+  const std::string_view base_name = unicode::trim(name_on_line.substr(0, name_on_line.find('[')));
   const auto entry_re = build("(?mi)^\\s*(\\d+):\\s*" + escape_pattern(base_name) + pattern_tail(true));
   std::vector<EntryResult> entries;
   if (entry_re) for_each_match(*entry_re, text, [&](const Match& m) {
     const std::uint32_t at = text::whole_number(m.group_or_empty(1)).value_or(0);
     const std::uint32_t number = m.group(2) ? text::whole_number(*m.group(2)).value_or(1) : 1;
-    const PrizeReading line_reading = parse_prize_text(text::trim(m.group_or_empty(3)));
+    const PrizeReading line_reading = parse_prize_text(unicode::trim(m.group_or_empty(3)));
     if (holds(entries, number, at)) return;
     entries.push_back(entry_result(number, at, line_reading));
   });
@@ -140,7 +141,7 @@ void by_name(std::string_view text, TournamentSummary& s, std::string_view playe
   const auto name_re = build("(?mi)^\\s*(\\d+):\\s*" + escape_pattern(player_name) + pattern_tail(false));
   if (name_re) for_each_match(*name_re, text, [&](const Match& m) {
     hits.push_back(ResultHit{text::whole_number(m.group_or_empty(1)).value_or(0), parse_entry_number(m.group_or_empty(0)),
-                             std::string(text::trim(m.group_or_empty(2)))});
+                             std::string(unicode::trim(m.group_or_empty(2)))});
   });
 
   // Lines the pattern misses (no country, text after it) are still the
@@ -148,10 +149,10 @@ void by_name(std::string_view text, TournamentSummary& s, std::string_view playe
   if (hits.size() < 2) {
     const std::string lowered_name = text::lower(player_name);
     for (std::string_view raw : text::lines(text)) {
-      const std::string_view t = text::trim_end(raw);
+      const std::string_view t = unicode::trim_end(raw);
       if (!names_player(t, lowered_name)) continue;
       const auto colon = t.find(':');
-      const auto at = text::whole_number(text::trim(t.substr(0, colon)));
+      const auto at = text::whole_number(unicode::trim(t.substr(0, colon)));
       if (!at) continue;
       const std::uint32_t entry = parse_entry_number(t);
       const bool known = std::any_of(hits.begin(), hits.end(), [&](const ResultHit& h) {
@@ -214,7 +215,7 @@ std::uint32_t parse_entry_number(std::string_view text) {
 }
 
 PrizeReading parse_prize_text(std::string_view raw) {
-  const std::string_view t = text::trim(raw);
+  const std::string_view t = unicode::trim(raw);
   if (t.size() == 13 && equals_ascii_case(t, "still playing")) {
     return PrizeReading{std::nullopt, true, false, std::nullopt};
   }

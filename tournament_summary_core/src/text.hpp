@@ -9,11 +9,6 @@
 
 namespace chiplore::tsum::text {
 
-// Removes Unicode white space (the White_Space property) from both ends.
-std::string_view trim(std::string_view s);
-std::string_view trim_end(std::string_view s);
-std::string_view trim_start(std::string_view s);
-
 // Full Unicode lower-case form.
 std::string lower(std::string_view s);
 

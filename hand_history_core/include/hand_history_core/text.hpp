@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "chiplore/white_space.hpp"
 #include "hand_history_core/types.hpp"
 
 namespace chiplore::hh {
@@ -26,13 +27,10 @@ std::string clean_player_name(std::string_view text);
 bool is_status_line(std::string_view line) noexcept;
 
 // The text without leading and trailing Unicode white space.
-std::string_view trim_unicode(std::string_view text) noexcept;
+inline std::string_view trim_unicode(std::string_view text) noexcept { return unicode::trim(text); }
 
 // True when every byte is below 0x80.
 bool is_ascii(std::string_view text) noexcept;
-
-// True when a Unicode white-space character starts at byte `i`.
-bool is_white_space_at(std::string_view text, std::size_t i) noexcept;
 
 // The numeric syntax shared by parse_money and parse_chips: an optional sign,
 // digits with an optional fraction and exponent, or inf/infinity/nan in any
