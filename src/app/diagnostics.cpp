@@ -16,10 +16,10 @@
 
 #include "app/identity.hpp"
 #include "chiplore/utf8.hpp"
+#include "chiplore/white_space.hpp"
 #include "db/clock.hpp"
 #include "db/config_store.hpp"
 #include "db/diagnostics.hpp"
-#include "db/hand_queries.hpp"
 #include "db/import_log.hpp"
 
 namespace chiplore::app {
@@ -33,8 +33,6 @@ constexpr std::string_view kSummaryPath = "[redacted tournament summary path]";
 constexpr std::string_view kAppDataPath = "[redacted local app data path]";
 constexpr std::string_view kDatabasePath = "[redacted local database path]";
 constexpr std::string_view kHomePath = "[redacted home path]";
-
-bool is_blank(std::string_view text) { return db::trim_unicode_space(text).empty(); }
 
 void push_line(std::string& report, std::string_view text) {
   report += text;
@@ -90,7 +88,7 @@ bool continues_name(char c) {
 }  // namespace
 
 std::string display_or_not_set(const std::optional<std::string>& value, bool redacted, std::string_view placeholder) {
-  if (!value || is_blank(*value)) return "<not set>";
+  if (!value || unicode::is_blank(*value)) return "<not set>";
   if (redacted) return std::string(placeholder);
   return *value;
 }
@@ -99,7 +97,7 @@ Redactor::Redactor(const models::AppConfig& config, const fs::path& data_dir, co
                    const std::optional<std::string>& home, bool redacted) {
   if (!redacted) return;
   auto add_folder = [&](const std::optional<std::string>& folder, std::string_view placeholder) {
-    if (!folder || is_blank(*folder)) return;
+    if (!folder || unicode::is_blank(*folder)) return;
     add(*folder, placeholder);
     std::string forward = *folder;
     std::replace(forward.begin(), forward.end(), '\\', '/');
@@ -110,7 +108,7 @@ Redactor::Redactor(const models::AppConfig& config, const fs::path& data_dir, co
   add(db::path_text(data_dir), kAppDataPath);
   add(db::path_text(db_path), kDatabasePath);
   if (home) add(*home, kHomePath, true);
-  if (!is_blank(config.hero_name)) add(config.hero_name, kHeroPlaceholder);
+  if (!unicode::is_blank(config.hero_name)) add(config.hero_name, kHeroPlaceholder);
 }
 
 void Redactor::add(std::string needle, std::string_view placeholder, bool whole_component) {
@@ -245,8 +243,8 @@ Result<std::string> diagnostics_bundle(const db::Database& db, const fs::path& d
   push_line(r, "");
   push_line(r, "Configuration");
   push_line(r, std::string(13, '-'));
-  push_line(r, fmt::format("Hero name: {}", redacted && !is_blank(config->hero_name) ? std::string(kHeroPlaceholder)
-                                                                                    : config->hero_name));
+  const bool hide_hero = redacted && !unicode::is_blank(config->hero_name);
+  push_line(r, fmt::format("Hero name: {}", hide_hero ? std::string(kHeroPlaceholder) : config->hero_name));
   push_line(r, fmt::format("Hand history dir: {}", display_or_not_set(config->hand_history_dir, redacted,
                                                                        "[redacted hand history directory]")));
   push_line(r, fmt::format("Tournament summary dir: {}",
@@ -290,7 +288,7 @@ Result<std::string> diagnostics_bundle(const db::Database& db, const fs::path& d
   auto tail = crash_log_tail(data_dir / kCrashLogName);
   if (!tail) return std::unexpected(std::move(tail.error()));
   std::string shown = redactor.apply(*tail);
-  push_line(r, is_blank(shown) ? std::string("<none>") : shown);
+  push_line(r, unicode::is_blank(shown) ? std::string("<none>") : shown);
   return r;
 }
 

@@ -1,4 +1,5 @@
 #include "chiplore/ascii.hpp"
+#include "chiplore/white_space.hpp"
 #include "db/corrections.hpp"
 
 #include <optional>
@@ -48,7 +49,7 @@ struct EntryKey {
 };
 
 Result<EntryKey> entry_key(std::string_view tournament_id, std::int64_t entry_number) {
-  EntryKey key{std::string(trim_unicode_space(tournament_id)), entry_number};
+  EntryKey key{std::string(unicode::trim(tournament_id)), entry_number};
   if (key.id.empty()) return fail("tournament id is required");
   if (key.entry < 1) return fail("entry number must be at least 1");
   return key;
@@ -71,7 +72,7 @@ void record_event(const Database& db, const EntryKey& key, std::string_view mess
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  const std::string_view t = trim_unicode_space(*text);
+  const std::string_view t = unicode::trim(*text);
   if (t.empty()) return std::nullopt;
   return std::string(t);
 }
@@ -97,12 +98,12 @@ struct AdjustedColumns {
 
 Result<AdjustedColumns> adjusted_columns(const models::TournamentAdjustment& a, const EntryKey& key) {
   AdjustedColumns c;
-  c.status = std::string(trim_unicode_space(a.status));
+  c.status = std::string(unicode::trim(a.status));
   if (c.status.empty()) return fail("status is required");
   if (ascii::iequals(c.status, "finished")) c.status = "Finished";
   if (ascii::iequals(c.status, "live")) c.status = "Live";
 
-  c.name = std::string(trim_unicode_space(a.name));
+  c.name = std::string(unicode::trim(a.name));
   if (c.name.empty()) c.name = "Tournament #" + key.id;
   c.game_type = trimmed_or_none(a.game_type);
   c.tournament_type = trimmed_or_none(a.tournament_type);
@@ -110,7 +111,7 @@ Result<AdjustedColumns> adjusted_columns(const models::TournamentAdjustment& a, 
   c.buyin_bounty = at_least_zero(a.bounty_buy_in);
   c.buyin_fee = at_least_zero(a.fee);
   c.buyin_prizepool = at_least_zero(c.buyin_total - c.buyin_bounty - c.buyin_fee);
-  c.currency = std::string(trim_unicode_space(a.currency));
+  c.currency = std::string(unicode::trim(a.currency));
   if (c.currency.empty()) c.currency = "USD";
   c.total_players = a.total_players;
   c.finish_position = a.finish_position;
@@ -200,7 +201,7 @@ Result<void> reset_tournament_row(const Database& db, std::string_view tournamen
       summary_json = std::move(*json);
       source_path = std::move(*path);
     }
-    if (!summary_json || trim_unicode_space(*summary_json).empty()) {
+    if (!summary_json || unicode::trim(*summary_json).empty()) {
       return fail("tournament {} [{}] has no imported summary to reset to", excerpt(key->id), key->entry);
     }
     auto summary = tsum::summary_from_json(*summary_json);

@@ -1,11 +1,11 @@
 #include "db/hand_queries.hpp"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "chiplore/white_space.hpp"
 #include "db/row_reader.hpp"
 
 namespace chiplore::db {
@@ -39,38 +39,6 @@ constexpr std::string_view kEvTimeline =
     "ORDER BY played_at DESC LIMIT ?3) ORDER BY played_at ASC";
 
 constexpr std::int64_t kEvTimelineMax = 50000;
-
-// Decodes the scalar value starting at text[i]; sets `length` to its byte count.
-// Ill-formed bytes count as one byte each and are never white space.
-char32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) noexcept {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  auto cont = [&](std::size_t k) -> int {
-    if (i + k >= text.size()) return -1;
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  length = 1;
-  if (b0 < 0x80) return b0;
-  if ((b0 & 0xE0) == 0xC0) {
-    const int c1 = cont(1);
-    if (c1 < 0) return 0xFFFD;
-    length = 2;
-    return static_cast<char32_t>(((b0 & 0x1F) << 6) | c1);
-  }
-  if ((b0 & 0xF0) == 0xE0) {
-    const int c1 = cont(1), c2 = c1 < 0 ? -1 : cont(2);
-    if (c2 < 0) return 0xFFFD;
-    length = 3;
-    return static_cast<char32_t>(((b0 & 0x0F) << 12) | (c1 << 6) | c2);
-  }
-  return 0xFFFD;  // four-byte scalars are never white space
-}
-
-bool is_white_space(char32_t c) noexcept {
-  constexpr std::array<char32_t, 9> kSingles = {0x20, 0x85, 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-  if ((c >= 0x09 && c <= 0x0D) || (c >= 0x2000 && c <= 0x200A)) return true;
-  return std::find(kSingles.begin(), kSingles.end(), c) != kSingles.end();
-}
 
 template <class Row, class Read>
 Result<std::vector<Row>> collect(Statement& stmt, Read read) {
@@ -107,24 +75,6 @@ Result<models::EvPoint> ev_point_from_sql(const Statement& stmt) {
 
 }  // namespace
 
-std::string_view trim_unicode_space(std::string_view text) noexcept {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t len = 0;
-    if (!is_white_space(decode_at(text, begin, len))) break;
-    begin += len;
-  }
-  std::size_t end = begin;
-  std::size_t content_end = begin;  // end of the last scalar that is not white space
-  while (end < text.size()) {
-    std::size_t len = 0;
-    const bool space = is_white_space(decode_at(text, end, len));
-    end += len;
-    if (!space) content_end = end;
-  }
-  return text.substr(begin, content_end - begin);
-}
-
 Result<models::HandRow> hand_row_from_sql(const Statement& stmt) {
   models::HandRow h;
   std::int64_t all_in = 0;
@@ -141,7 +91,7 @@ Result<std::vector<models::HandRow>> list_hands(const Database& db, std::int64_t
                                                 const std::optional<std::string>& search) {
   std::string pattern;
   if (search) {
-    const std::string_view trimmed = trim_unicode_space(*search);
+    const std::string_view trimmed = unicode::trim(*search);
     if (!trimmed.empty()) pattern = fmt::format("%{}%", trimmed);
   }
   auto guard = lock_connection(db);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chiplore/error.hpp"
+#include "chiplore/white_space.hpp"
 #include "db/database.hpp"
 #include "models/hand_rows.hpp"
 
@@ -36,6 +37,6 @@ Result<std::vector<models::EvPoint>> ev_timeline(const Database& db, std::int64_
                                                  const std::optional<std::string>& end);
 
 // Removes Unicode White_Space from both ends of UTF-8 text.
-std::string_view trim_unicode_space(std::string_view text) noexcept;
+inline std::string_view trim_unicode_space(std::string_view text) noexcept { return unicode::trim(text); }
 
 }  // namespace chiplore::db
