@@ -48,8 +48,11 @@ const chartsDrawn = `[...document.querySelectorAll("main [data-echart]")].every(
   if (painted) drawn.add(surface);
   return painted;
 })`;
+// A view is drawn once its content stands and no chart is loading. The Import
+// view's estimate slot stays busy for its refresh, asked for 250 ms after the
+// view opens with the last plan already shown: that wait is not drawing.
 export const settled = (selector) =>
-  `!!document.querySelector(${JSON.stringify(selector)}) && !document.querySelector('main [aria-busy="true"]') && ${chartsDrawn}`;
+  `!!document.querySelector(${JSON.stringify(selector)}) && !document.querySelector('main [aria-busy="true"]:not(.import-estimate-slot)') && ${chartsDrawn}`;
 
 // Typing one word: the input's value set as React sees a keystroke.
 const typeSearch = (word) => `
