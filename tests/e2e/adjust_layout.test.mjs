@@ -1,4 +1,5 @@
-// The Adjust view in the real window at its smallest size (980 x 700) and at
+// The Adjust view in the real window at its smallest size (980 x 700), at
+// 1200 x 700 (list and editor a little too wide to stand side by side) and at
 // its first size (1320 x 860), with a history of 10,000 tournaments (12,000
 // entries with their re-entries, so the count line carries five-digit
 // numbers) and entries of each kind of issue. Each check measures what the
@@ -20,6 +21,7 @@ import { configure, generateHistory, pageOf, processAll, slow } from "./steps.mj
 const scratch = mkdtempSync(join(tmpdir(), "chiplore-adjust-layout-"));
 const sizes = [
   [980, 700],
+  [1200, 700],
   [1320, 860],
 ];
 const longName = "Bounty Builder $109, $100K Gtd [PKO]";

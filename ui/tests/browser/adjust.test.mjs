@@ -64,9 +64,10 @@ describe("the Adjust view in browser preview", () => {
     await page.close();
   });
 
-  it("keeps five rows in sight and every field whole and clear of the footer at 980 x 700 and 1320 x 860", async () => {
+  it("keeps five rows in sight and every field whole and clear of the footer at 980 x 700, 1200 x 700 and 1320 x 860", async () => {
     for (const [width, height] of [
       [980, 700],
+      [1200, 700],
       [1320, 860],
     ]) {
       await page.setViewportSize({ width, height });
