@@ -54,6 +54,18 @@ TEST(WhiteSpace, AgreesWithIcuOnEveryCodePoint) {
   EXPECT_EQ(found, 25);
 }
 
+TEST(WhiteSpace, TrimsWhiteSpaceOnly) {
+  EXPECT_EQ(unicode::trim(" \t\r\n x y \r"), "x y");
+  EXPECT_EQ(unicode::trim("\xC2\xA0x\xE3\x80\x80"), "x");  // no-break space, ideographic space
+  EXPECT_EQ(unicode::trim("\u3000\u2003 KK\u00a0x \n\u2029"), "KK\u00a0x");
+  EXPECT_EQ(unicode::trim(" \u200b "), "\u200b");               // zero-width space is not white space
+  EXPECT_EQ(unicode::trim("\xEF\xBB\xBFx"), "\xEF\xBB\xBFx");  // a byte-order mark is no space
+  EXPECT_EQ(unicode::trim("\xff "), "\xff");
+  EXPECT_EQ(unicode::trim("   "), "");
+  EXPECT_EQ(unicode::trim(""), "");
+  EXPECT_EQ(unicode::trim("\xC2"), "\xC2");  // a cut sequence is left alone
+}
+
 TEST(WhiteSpace, IllFormedBytesAreNeverWhiteSpace) {
   struct Case {
     std::string in;

@@ -164,11 +164,3 @@ TEST(StatusLine, PlainSubstringTests) {
   EXPECT_FALSE(hh::is_status_line("Ann: folds"));
   EXPECT_FALSE(hh::is_status_line("Ann Is Disconnected"));
 }
-
-TEST(TrimUnicode, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(hh::trim_unicode(" \t\r\n x y \r"), "x y");
-  EXPECT_EQ(hh::trim_unicode("\xC2\xA0x\xE3\x80\x80"), "x");  // no-break space, ideographic space
-  EXPECT_EQ(hh::trim_unicode("\xEF\xBB\xBFx"), "\xEF\xBB\xBFx");  // a byte-order mark is no space
-  EXPECT_EQ(hh::trim_unicode("   "), "");
-  EXPECT_EQ(hh::trim_unicode("\xC2"), "\xC2");  // a cut sequence is left alone
-}

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "chiplore/error.hpp"
-#include "chiplore/white_space.hpp"
 #include "db/database.hpp"
 #include "models/hand_rows.hpp"
 
@@ -35,8 +34,5 @@ Result<std::vector<models::ChipPoint>> chip_history(const Database& db, std::str
 Result<std::vector<models::EvPoint>> ev_timeline(const Database& db, std::int64_t limit,
                                                  const std::optional<std::string>& start,
                                                  const std::optional<std::string>& end);
-
-// Removes Unicode White_Space from both ends of UTF-8 text.
-inline std::string_view trim_unicode_space(std::string_view text) noexcept { return unicode::trim(text); }
 
 }  // namespace chiplore::db

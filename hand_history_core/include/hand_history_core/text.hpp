@@ -26,9 +26,6 @@ std::string clean_player_name(std::string_view text);
 // Lines about a player's connection or sitting state.
 bool is_status_line(std::string_view line) noexcept;
 
-// The text without leading and trailing Unicode white space.
-inline std::string_view trim_unicode(std::string_view text) noexcept { return unicode::trim(text); }
-
 // True when every byte is below 0x80.
 bool is_ascii(std::string_view text) noexcept;
 

@@ -164,12 +164,5 @@ TEST(EvTimelineTest, NewestQualifyingHandsInTheWindowOldestFirst) {
   EXPECT_EQ((*points)[0], (models::EvPoint{"2025-05-01T00:05:00Z", "a", "T", 1.0, 2.0, 0.0, 40.0, true}));
 }
 
-TEST(TrimTest, RemovesUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trim_unicode_space("\u3000\u2003 KK\u00a0x \n\u2029"), "KK\u00a0x");
-  EXPECT_EQ(trim_unicode_space(" \u200b "), "\u200b");  // zero-width space is not white space
-  EXPECT_EQ(trim_unicode_space("\xff "), "\xff");
-  EXPECT_EQ(trim_unicode_space(""), "");
-}
-
 }  // namespace
 }  // namespace chiplore::db

@@ -52,29 +52,28 @@ export function useMaintenanceActions(
 
   const createBackup = () => runMaintenance(async () => backupStatus(await backendClient.createDatabaseBackup()), "Backup failed");
 
-  const exportCopy = async () => {
-    let target: unknown;
+  // The path the user picks in a file dialog, or null when none was picked
+  // or the dialog failed (which leaves `failure` as the status).
+  const pickPath = async (dialog: () => Promise<unknown>, failure: string): Promise<string | null> => {
     try {
-      target = await saveDialog(exportDialogOptions);
+      const path = await dialog();
+      return typeof path === "string" ? path : null;
     } catch (error) {
       onError(errorText(error));
-      setMaintenanceStatus("Export failed");
-      return;
+      setMaintenanceStatus(failure);
+      return null;
     }
-    if (typeof target !== "string") return;
+  };
+
+  const exportCopy = async () => {
+    const target = await pickPath(() => saveDialog(exportDialogOptions), "Export failed");
+    if (target == null) return;
     await runMaintenance(async () => exportStatus(await backendClient.exportDatabase(target), target), "Export failed");
   };
 
   const chooseRestore = async () => {
-    let source: unknown;
-    try {
-      source = await openDialog(restoreDialogOptions);
-    } catch (error) {
-      onError(errorText(error));
-      setMaintenanceStatus("Restore failed");
-      return;
-    }
-    if (typeof source === "string") askRestore(source);
+    const source = await pickPath(() => openDialog(restoreDialogOptions), "Restore failed");
+    if (source != null) askRestore(source);
   };
 
   const restore = (source: string) =>
