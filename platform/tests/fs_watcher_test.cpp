@@ -4,11 +4,13 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "platform/fs_watcher.hpp"
 #include "chiplore/testing/temp_dir.hpp"
+#include "test_share.hpp"
 
 namespace fs = std::filesystem;
 using chiplore::platform::FsEvent;
@@ -179,4 +181,40 @@ TEST(FsWatcher, APathThatComesToNameAnotherFolderIsReportedLost) {
   // The other folder's watches, on the same inode the link now leads to, stay.
   write_file(dir.path() / "second" / "a.txt", "x");
   EXPECT_TRUE(rec.wait_for(FsEventKind::Create, dir.path() / "second" / "a.txt"));
+}
+
+TEST(FsWatcher, AShareThatStopsAnsweringHoldsUpNeitherTheOtherFolderNorTheEnd) {
+  TempDir dir;
+  const fs::path local = dir.path() / "local", backing = dir.path() / "backing", share = dir.path() / "share";
+  for (const auto& p : {local, backing, share}) fs::create_directories(p);
+  auto mounted = chiplore::platform::testing::TestShare::mount(backing, share);
+  if (!mounted.mounted()) GTEST_SKIP() << "cannot mount a share here (" << mounted.why_not() << ")";
+  Recorder rec;
+  auto watcher = chiplore::platform::create_fs_watcher(rec.handler());
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE((*watcher)->watch_recursive(share));
+  ASSERT_TRUE((*watcher)->watch_recursive(local));
+
+  mounted.hang();
+  // Past the next look at the watched paths, which now blocks on the share.
+  std::this_thread::sleep_for(chiplore::platform::kLostCheckInterval + 500ms);
+  const auto written = std::chrono::steady_clock::now();
+  write_file(local / "a.txt", "x");
+  EXPECT_TRUE(rec.wait_for(FsEventKind::Create, local / "a.txt"));
+  EXPECT_LT(std::chrono::steady_clock::now() - written, 5s);
+  EXPECT_GT(mounted.waiting(), 0u);
+
+  // A notifier stuck on the share must not hold up its end; should it, the
+  // share answers after a while so that the run goes on.
+  std::promise<void> done;
+  std::thread rescue([&mounted, ended = done.get_future()] {
+    ended.wait_for(20s);
+    mounted.answer();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  watcher->reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, chiplore::platform::kStopWait + 2s);
+  EXPECT_EQ(rec.count(FsEventKind::Lost, share), 0u);  // a share that is slow to answer is not gone
+  done.set_value();
+  rescue.join();
 }

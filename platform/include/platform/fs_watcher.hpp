@@ -8,6 +8,10 @@
 // of most of these from the system at once, and of the rest (a mount over
 // the folder, a link that now leads elsewhere) by looking at what the path
 // names every kLostCheckInterval. Watching it again is the caller's move.
+//
+// A folder on a share that stops answering (its stat blocks) holds up only
+// what touches it: the look at its path runs on a thread of its own, and the
+// changes of the other folders are reported meanwhile.
 #pragma once
 
 #include <chrono>
@@ -34,14 +38,20 @@ enum class FsEventKind {
 // the folder it watches (same device and inode).
 inline constexpr std::chrono::seconds kLostCheckInterval{2};
 
+// How long destroying a notifier waits for its threads. One that is still
+// stuck in the system then (on a share that stopped answering) is left to
+// end on its own, or with the program.
+inline constexpr std::chrono::milliseconds kStopWait{1000};
+
 struct FsEvent {
   FsEventKind kind = FsEventKind::Any;
   std::vector<std::filesystem::path> paths;
 };
 
-// Called on the notifier's thread for every change, or with the error of a
-// failure the notifier met while running (for example a folder that appeared
-// but could not be watched). It must not call back into the notifier.
+// Called on one of the notifier's threads, one call at a time, for every
+// change, or with the error of a failure the notifier met while running (for
+// example a folder that appeared but could not be watched). It must not call
+// back into the notifier.
 using FsEventHandler = std::function<void(Result<FsEvent>)>;
 
 class FsWatcher {
@@ -50,13 +60,15 @@ class FsWatcher {
   FsWatcher(const FsWatcher&) = delete;
   FsWatcher& operator=(const FsWatcher&) = delete;
   // Reports the changes still queued, ends every watch, joins the notifier's
-  // thread, then drops the handler.
+  // threads, then drops the handler. A thread stuck in the system past
+  // kStopWait is left behind; the handler goes once it has ended.
   virtual ~FsWatcher() = default;
 
   // Watches the folder and every folder below it, also those that appear
   // later. Fails with a message naming the folder when it cannot be watched.
   // Safe to call from any thread but the handler's, also to watch again a
-  // folder reported Lost.
+  // folder reported Lost. Blocks while the folder's file system does not
+  // answer; the other folders' changes are reported meanwhile.
   virtual Result<void> watch_recursive(const std::filesystem::path& folder) = 0;
 };
 

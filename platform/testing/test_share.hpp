@@ -1,0 +1,50 @@
+// A network share for tests: a FUSE file system, served by a thread of the
+// calling process, that shows the files of a local folder read-only and can
+// be made slow (every request waits) or hung (requests are not answered, as
+// a share whose server went away). Needs the right to mount FUSE (root, or
+// /dev/fuse open to the caller); otherwise mounted() is false and why_not()
+// gives the system's reason.
+//
+//   auto share = TestShare::mount(backing_folder, mount_point);
+//   if (!share.mounted()) GTEST_SKIP() << share.why_not();
+//   share.hang();    // stat, readdir and reads under mount_point now block
+//   share.answer();  // and end again
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace chiplore::platform::testing {
+
+class TestShare {
+ public:
+  static TestShare mount(std::filesystem::path backing, std::filesystem::path at);
+
+  TestShare(TestShare&&) noexcept;
+  TestShare& operator=(TestShare&&) noexcept;
+  // Answers what waits, unmounts and stops the serving thread.
+  ~TestShare();
+
+  bool mounted() const;
+  const std::string& why_not() const;
+
+  // Requests wait unanswered from now on; one the caller gives up on (an
+  // interrupt, as when its process ends) ends with EINTR.
+  void hang();
+  // Answers the waiting requests and every later one.
+  void answer();
+  // Every request waits this long before it is answered.
+  void set_delay(std::chrono::microseconds per_request);
+  // The requests waiting unanswered now.
+  std::size_t waiting() const;
+
+ private:
+  struct Server;
+  explicit TestShare(std::unique_ptr<Server> server);
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace chiplore::platform::testing
