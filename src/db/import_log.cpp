@@ -74,6 +74,24 @@ Result<void> upsert_file_import(const Database& db, const std::filesystem::path&
   return {};
 }
 
+Result<std::vector<std::filesystem::path>> unfinished_ledger_paths(const Database& db) {
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto stmt = guard->prepare("SELECT path FROM file_imports WHERE status NOT IN (?1, ?2, ?3) ORDER BY path");
+  if (!stmt) return fail(std::move(stmt.error()));
+  if (auto bound = stmt->bind_all(kLedgerOk, kLedgerPartial, kLedgerError); !bound) return fail(std::move(bound.error()));
+  std::vector<std::filesystem::path> paths;
+  for (;;) {
+    auto more = stmt->step();
+    if (!more) return fail(std::move(more.error()));
+    if (!*more) break;
+    auto path = stmt->column<std::string>(0);
+    if (!path) return fail(std::move(path.error()));
+    paths.emplace_back(std::move(*path));
+  }
+  return paths;
+}
+
 Result<void> add_import_event(const Database& db, std::string_view kind, const std::filesystem::path& path,
                               std::string_view status, std::string_view message) {
   auto guard = lock_connection(db);
