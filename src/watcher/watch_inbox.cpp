@@ -61,9 +61,66 @@ std::vector<Result<platform::FsEvent>> WatchInbox::drain() {
   return out;
 }
 
-void WatchInbox::hand_back(std::vector<ChangedFile> files) {
+bool WatchInbox::report_set_up(FolderSetUp result) {
+  {
+    std::lock_guard lock(mutex_);
+    if (set_up_late_) return false;
+    set_up_ = std::move(result);
+  }
+  cv_.notify_all();
+  return true;
+}
+
+std::optional<FolderSetUp> WatchInbox::wait_set_up(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (!cv_.wait_until(lock, deadline, [&] { return set_up_.has_value(); })) {
+    set_up_late_ = true;
+    return std::nullopt;
+  }
+  return std::move(set_up_);
+}
+
+void WatchInbox::begin(std::vector<ChangedFile> carried) {
+  {
+    std::lock_guard lock(mutex_);
+    begun_ = std::move(carried);
+  }
+  cv_.notify_all();
+}
+
+bool WatchInbox::wait_begin(std::vector<ChangedFile>& carried) {
+  std::unique_lock lock(mutex_);
+  cv_.wait(lock, [&] { return begun_.has_value() || stops_ > 0; });
+  if (!begun_) return false;
+  carried = std::exchange(*begun_, {});
+  return true;
+}
+
+bool WatchInbox::hand_back(std::vector<ChangedFile>& files) {
   std::lock_guard lock(mutex_);
+  if (left_behind_) return false;
   for (auto& f : files) handed_back_.push_back(std::move(f));
+  files.clear();
+  return true;
+}
+
+void WatchInbox::mark_finished() {
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  cv_.notify_all();
+}
+
+bool WatchInbox::wait_finished(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, timeout, [&] { return finished_; });
+}
+
+std::vector<ChangedFile> WatchInbox::leave_behind() {
+  std::lock_guard lock(mutex_);
+  left_behind_ = true;
+  return std::exchange(handed_back_, {});
 }
 
 std::vector<ChangedFile> WatchInbox::take_handed_back() {

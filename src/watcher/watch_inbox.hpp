@@ -1,7 +1,11 @@
-// The watcher thread's mailbox: changes forwarded from the notifier's thread
+// A folder thread's mailbox: changes forwarded from the notifier's threads
 // and stop requests from whoever restarts the watcher. A stop also wakes a
-// waiting thread, so an idle watcher stops at once. A stopping thread leaves
-// here the files it had not imported yet, for the next worker.
+// waiting thread, so an idle watcher stops at once. It also carries the
+// start's handshake with the thread (how setting up the folder went, then
+// the go with the files handed over), and the end's: a stopping thread
+// leaves here the files it had not imported yet, for the next worker, and
+// says it has ended, so whoever stops it need not wait on a thread stuck
+// in a share that stopped answering.
 #pragma once
 
 #include <chrono>
@@ -9,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "chiplore/error.hpp"
@@ -23,9 +28,27 @@ struct ChangedFile {
   ingest::ImportFileKind kind = ingest::ImportFileKind::HandHistory;
 };
 
+// How setting up a folder's watch went.
+struct FolderSetUp {
+  enum class State { Watched, Missing, Failed };
+  State state = State::Watched;
+  Error failure;  // for Failed
+};
+
 class WatchInbox {
  public:
   enum class Next { Item, TimedOut, Closed };
+
+  // From the folder thread. False when the start has stopped waiting for
+  // it: the thread then records the outcome itself.
+  bool report_set_up(FolderSetUp result);
+  // From the start: the outcome, or none when it is not there by `deadline`
+  // (the folder's file system does not answer).
+  std::optional<FolderSetUp> wait_set_up(std::chrono::steady_clock::time_point deadline);
+  // The start is settled: the thread may import, beginning with `carried`.
+  void begin(std::vector<ChangedFile> carried);
+  // Waits for begin(); false when a stop came first.
+  bool wait_begin(std::vector<ChangedFile>& carried);
 
   // From the notifier's thread; dropped once the events are closed.
   void push(Result<platform::FsEvent> item);
@@ -43,9 +66,17 @@ class WatchInbox {
   // Every change queued now, oldest first, without waiting.
   std::vector<Result<platform::FsEvent>> drain();
 
-  // The files a worker was told of but did not import (it was stopped, or failed).
-  void hand_back(std::vector<ChangedFile> files);
+  // The files a worker was told of but did not import (it was stopped, or
+  // failed). False, taking nothing, when the thread was left behind: it
+  // imports them itself then.
+  bool hand_back(std::vector<ChangedFile>& files);
   std::vector<ChangedFile> take_handed_back();
+
+  // The thread has ended its work (from the thread, last).
+  void mark_finished();
+  bool wait_finished(std::chrono::milliseconds timeout);
+  // The stopper gives up waiting: what was handed back so far.
+  std::vector<ChangedFile> leave_behind();
 
  private:
   mutable std::mutex mutex_;
@@ -54,6 +85,11 @@ class WatchInbox {
   std::vector<ChangedFile> handed_back_;
   bool closed_ = false;
   int stops_ = 0;
+  std::optional<FolderSetUp> set_up_;
+  bool set_up_late_ = false;
+  std::optional<std::vector<ChangedFile>> begun_;
+  bool finished_ = false;
+  bool left_behind_ = false;
 };
 
 }  // namespace chiplore::watcher

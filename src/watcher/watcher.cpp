@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "chiplore/failure_report.hpp"
 #include "db/import_log.hpp"
@@ -15,35 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ingest::ImportFileKind;
-
-bool same_component(const fs::path& a, const fs::path& b) {
-#ifdef _WIN32
-  // Windows folders compare without regard to letter case.
-  return _wcsicmp(a.c_str(), b.c_str()) == 0;
-#else
-  return a == b;
-#endif
-}
-
-// The non-empty components of a path after lexical normalisation.
-std::vector<fs::path> components(const fs::path& p) {
-  std::vector<fs::path> out;
-  for (const auto& part : p.lexically_normal()) {
-    if (!part.empty()) out.push_back(part);
-  }
-  return out;
-}
-
-// The number of the folder's components when the file lies inside it, else 0.
-std::size_t depth_inside(const std::vector<fs::path>& file, const std::optional<std::string>& folder) {
-  if (!folder || folder->empty()) return 0;
-  const auto dir = components(*folder);
-  if (dir.empty() || dir.size() > file.size()) return 0;
-  for (std::size_t i = 0; i < dir.size(); ++i) {
-    if (!same_component(dir[i], file[i])) return 0;
-  }
-  return dir.size();
-}
 
 // Marks the manager poisoned when an exception leaves the scope it guards,
 // as a poisoned mutex would be: what it holds may be half-changed.
@@ -61,18 +33,35 @@ class PoisonOnUnwind {
   int at_entry_;
 };
 
+// A configured folder with the kind of the files it gives.
+struct ConfiguredFolder {
+  std::string dir;
+  ImportFileKind kind;
+};
+
+std::vector<ConfiguredFolder> configured_folders(const models::AppConfig& config) {
+  std::vector<ConfiguredFolder> out;
+  if (config.hand_history_dir && !config.hand_history_dir->empty()) {
+    out.push_back({*config.hand_history_dir, ImportFileKind::HandHistory});
+  }
+  if (config.tournament_summary_dir && !config.tournament_summary_dir->empty()) {
+    out.push_back({*config.tournament_summary_dir, ImportFileKind::TournamentSummary});
+  }
+  return out;
+}
+
 // Adds the paths of a create or modify change; records a notifier error; notes
-// a lost folder in `folders` (none: the worker is going, its successor looks
+// a lost folder in `folder` (none: the worker is going, its successor looks
 // at the folders itself).
 void take_change(const db::Database& db, Result<platform::FsEvent> item, std::vector<fs::path>& paths,
-                 WatchedFolders* folders) {
+                 WatchedFolder* folder) {
   if (!item) {
     (void)db::add_import_event(db, "watcher", "<watcher>", "error", item.error().message());
     return;
   }
   if (item->kind == platform::FsEventKind::Lost) {
-    if (folders) {
-      for (const fs::path& p : item->paths) folders->lost(db, p);
+    if (folder) {
+      for (const fs::path& p : item->paths) folder->lost(db, p);
     }
     return;
   }
@@ -80,11 +69,15 @@ void take_change(const db::Database& db, Result<platform::FsEvent> item, std::ve
   for (fs::path& p : item->paths) paths.push_back(std::move(p));
 }
 
-// The files of the changed paths that lie in a configured folder, with their kinds.
-std::vector<ChangedFile> classify_files(const models::AppConfig& config, const std::vector<fs::path>& paths) {
+// The files of the changed paths that lie in a configured folder, with their
+// kinds; with `only`, those of that kind alone (the other folder's thread
+// imports the rest, when one folder lies in the other).
+std::vector<ChangedFile> classify_files(const models::AppConfig& config, const std::vector<fs::path>& paths,
+                                        std::optional<ImportFileKind> only = std::nullopt) {
   std::vector<ChangedFile> out;
   for (fs::path& file : collect_changed_files(paths)) {
-    if (const auto kind = classify_watched_path(config, file)) out.push_back({std::move(file), *kind});
+    const auto kind = classify_watched_path(config, file);
+    if (kind && (!only || *kind == *only)) out.push_back({std::move(file), *kind});
   }
   return out;
 }
@@ -105,51 +98,123 @@ void tell_page(ingest::EventSink& app, const models::ImportSummary& batch) {
   }
 }
 
-// Asks the worker's thread to stop and waits for it; its watches stay.
-void halt(WatchWorker& worker) {
-  worker.stop->request_stop();
-  if (worker.thread && worker.thread->joinable()) worker.thread->join();
-  worker.thread.reset();
+// Asks a folder's thread to stop and waits for it, up to `patience`; one
+// that is still at work then (stuck on a share that stopped answering, or
+// deep in a long file) is left behind: it imports what it still holds
+// itself, and ends on its own. Its watches stay.
+void halt(FolderWorker& folder, std::chrono::milliseconds patience) {
+  folder.inbox->request_stop();
+  if (!folder.thread) return;
+  if (folder.inbox->wait_finished(patience)) {
+    folder.thread->join();
+  } else {
+    folder.handed_back = folder.inbox->leave_behind();
+    folder.left_behind = true;
+    folder.thread->detach();
+  }
+  folder.thread.reset();
+}
+
+void halt(WatchWorker& worker, std::chrono::milliseconds patience) {
+  for (FolderWorker& f : worker.folders) f.inbox->request_stop();  // all at once, then wait
+  for (FolderWorker& f : worker.folders) halt(f, patience);
 }
 
 // Ends a halted worker's watches and gives every file it was told of but did
 // not import: those it handed back and those still queued.
 std::vector<ChangedFile> release(std::optional<WatchWorker> worker, const db::Database& db) {
   if (!worker) return {};
-  worker->watcher.reset();  // ends its watches, delivers what the system still held, closes the events
+  std::vector<ChangedFile> files;
   std::vector<fs::path> paths;
-  for (auto& item : worker->stop->drain()) take_change(db, std::move(item), paths, nullptr);
-  std::vector<ChangedFile> files = worker->stop->take_handed_back();
+  for (FolderWorker& f : worker->folders) {
+    // Ends its watches, delivers what the system still held, closes the events.
+    f.notifier.reset();
+    merge_files(files, std::move(f.handed_back));
+    if (f.left_behind) continue;  // its mailbox is still its thread's
+    for (auto& item : f.inbox->drain()) take_change(db, std::move(item), paths, nullptr);
+    merge_files(files, f.inbox->take_handed_back());
+  }
   merge_files(files, classify_files(worker->config, paths));
   return files;
 }
 
-void import_now(const db::Database& db, const models::AppConfig& config, const std::vector<ChangedFile>& files,
-                ingest::EventSink& app, const ingest::ReadRetry& read) {
+models::ImportSummary import_files(const db::Database& db, const models::AppConfig& config,
+                                   const std::vector<ChangedFile>& files, const ingest::ReadRetry& read) {
   models::ImportSummary batch;
   for (const ChangedFile& f : files) models::merge_import_summary(batch, ingest::ingest_file(db, config, f.path, f.kind, read));
-  tell_page(app, batch);
+  return batch;
+}
+
+void import_now(const db::Database& db, const models::AppConfig& config, const std::vector<ChangedFile>& files,
+                ingest::EventSink& app, const ingest::ReadRetry& read) {
+  tell_page(app, import_files(db, config, files, read));
+}
+
+// Stops the folders' threads of a start that fails.
+void abandon_start(WatchWorker& worker, std::chrono::milliseconds patience) {
+  halt(worker, patience);
+  for (FolderWorker& f : worker.folders) f.notifier.reset();
+}
+
+// The files of this folder whose import was cut short and that are still there.
+std::vector<ChangedFile> cut_short(const WatchContext& c) {
+  std::vector<ChangedFile> out;
+  auto unfinished = db::unfinished_ledger_paths(c.db);
+  if (!unfinished) return out;
+  for (fs::path& file : *unfinished) {
+    std::error_code ec;
+    if (depth_inside(file, c.folder) == 0 || classify_watched_path(c.config, file) != c.kind) continue;
+    if (fs::is_regular_file(file, ec)) out.push_back({std::move(file), c.kind});
+  }
+  return out;
+}
+
+FolderSetUp set_up(const WatchContext& c) {
+  if (!c.notifier) return {};
+  if (!path_exists(c.folder)) return {FolderSetUp::State::Missing, {}};
+  if (auto watched = c.notifier->watch_recursive(c.folder); !watched) {
+    return {FolderSetUp::State::Failed, std::move(watched.error())};
+  }
+  return {};
+}
+
+// The outcome of a set-up the start did not wait for: recorded here.
+void record_late_set_up(const WatchContext& c, const FolderSetUp& result, WatchedFolder& folder) {
+  switch (result.state) {
+    case FolderSetUp::State::Watched:
+      (void)db::add_import_event(c.db, "watcher", c.folder, "ok", "watching directory");
+      folder.mark_watched();
+      return;
+    case FolderSetUp::State::Missing:
+      folder.mark_missing(c.started);
+      folder.record_missing(c.db);
+      return;
+    case FolderSetUp::State::Failed:
+      folder.mark_missing(c.started);
+      (void)db::add_import_event(c.db, "watcher", c.folder, "error", result.failure.message());
+      return;
+  }
 }
 
 // The cycles of watch_loop. `pending` holds the files of the batch not yet
 // imported; whatever is left in it when this returns or throws is handed back.
-void run_cycles(WatchContext& context, std::vector<ChangedFile>& pending) {
-  WatchInbox& inbox = *context.inbox;
+void run_cycles(WatchContext& c, WatchedFolder& folder, std::vector<ChangedFile>& pending) {
+  WatchInbox& inbox = *c.inbox;
   while (true) {
     if (inbox.take_stop()) return;
     std::vector<fs::path> paths;
     if (pending.empty()) {
       Result<platform::FsEvent> item{platform::FsEvent{}};
-      const auto next = inbox.wait_next(context.timing.wait, item);
+      const auto next = inbox.wait_next(c.timing.wait, item);
       if (next == WatchInbox::Next::Closed) return;
-      if (next == WatchInbox::Next::Item) take_change(context.db, std::move(item), paths, &context.folders);
-      if (context.notifier) context.folders.look_again(context.db, *context.notifier, context.timing.recheck, paths);
+      if (next == WatchInbox::Next::Item) take_change(c.db, std::move(item), paths, &folder);
+      if (c.notifier) folder.look_again(c.db, *c.notifier, c.timing.recheck, paths);
       if (paths.empty()) continue;
     }
     // One pause per batch: a burst of files costs one wait, not one per change.
-    std::this_thread::sleep_for(context.timing.settle);
-    for (auto& item : inbox.drain()) take_change(context.db, std::move(item), paths, &context.folders);
-    merge_files(pending, classify_files(context.config, paths));
+    std::this_thread::sleep_for(c.timing.settle);
+    for (auto& item : inbox.drain()) take_change(c.db, std::move(item), paths, &folder);
+    merge_files(pending, classify_files(c.config, paths, c.kind));
 
     models::ImportSummary batch;
     std::size_t done = 0;
@@ -158,8 +223,7 @@ void run_cycles(WatchContext& context, std::vector<ChangedFile>& pending) {
     try {
       for (; done < pending.size() && !inbox.stop_requested(); ++done) {
         const ChangedFile& file = pending[done];
-        models::merge_import_summary(batch, ingest::ingest_file(context.db, context.config, file.path, file.kind,
-                                                                context.timing.read));
+        models::merge_import_summary(batch, ingest::ingest_file(c.db, c.config, file.path, file.kind, c.timing.read));
       }
     } catch (...) {
       ++done;
@@ -167,7 +231,14 @@ void run_cycles(WatchContext& context, std::vector<ChangedFile>& pending) {
       throw;
     }
     drop_done();
-    tell_page(*context.app, batch);
+    tell_page(*c.app, batch);
+  }
+}
+
+void record_stop(const db::Database& db, const std::string& why) {
+  try {
+    (void)db::add_import_event(db, "watcher", "<watcher>", "error", why);
+  } catch (...) {
   }
 }
 
@@ -192,29 +263,25 @@ std::optional<WatchWorker> WatchManager::take() {
   return out;
 }
 
-void stop_watcher(WatchManager& manager) {
+void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience) {
   // Also when poisoned: a thread left running would outlive what it uses.
   std::lock_guard start_lock(manager.start_mutex_);
   PoisonOnUnwind poison(manager.poisoned_);
   auto worker = manager.take();
   if (!worker) return;
-  halt(*worker);
-  worker->watcher.reset();
+  halt(*worker, patience);
+  for (FolderWorker& f : worker->folders) f.notifier.reset();
 }
 
 std::vector<std::string> configured_import_dirs(const models::AppConfig& config) {
   std::vector<std::string> dirs;
-  if (config.hand_history_dir && !config.hand_history_dir->empty()) dirs.push_back(*config.hand_history_dir);
-  if (config.tournament_summary_dir && !config.tournament_summary_dir->empty()) {
-    dirs.push_back(*config.tournament_summary_dir);
-  }
+  for (auto& f : configured_folders(config)) dirs.push_back(std::move(f.dir));
   return dirs;
 }
 
 std::optional<ImportFileKind> classify_watched_path(const models::AppConfig& config, const fs::path& path) {
-  const auto file = components(path);
-  const std::size_t hh = depth_inside(file, config.hand_history_dir);
-  const std::size_t ts = depth_inside(file, config.tournament_summary_dir);
+  const std::size_t hh = depth_inside(path, config.hand_history_dir.value_or(""));
+  const std::size_t ts = depth_inside(path, config.tournament_summary_dir.value_or(""));
   if (hh == 0 && ts == 0) return std::nullopt;
   return ts > hh ? ImportFileKind::TournamentSummary : ImportFileKind::HandHistory;
 }
@@ -239,26 +306,36 @@ std::vector<fs::path> collect_changed_files(const std::vector<fs::path>& paths) 
 void forward_watch_event(WatchInbox& inbox, Result<platform::FsEvent> result) { inbox.push(std::move(result)); }
 
 void watch_loop(WatchContext context) noexcept {
-  std::vector<ChangedFile> pending = std::move(context.carried);
+  WatchInbox& inbox = *context.inbox;
+  std::vector<ChangedFile> pending;
   try {
-    run_cycles(context, pending);
+    WatchedFolder folder(context.folder);
+    const FolderSetUp result = set_up(context);
+    if (!inbox.report_set_up(result)) {
+      record_late_set_up(context, result, folder);
+    } else if (result.state == FolderSetUp::State::Watched) {
+      folder.mark_watched();
+    } else {
+      folder.mark_missing(context.started);
+    }
+    if (inbox.wait_begin(pending)) {
+      // What a crash, a kill or a power cut cut short is whole again first.
+      if (folder.watched()) merge_files(pending, cut_short(context));
+      run_cycles(context, folder, pending);
+    }
   } catch (const std::exception& e) {
     report_contained_failure();
-    try {
-      (void)db::add_import_event(context.db, "watcher", "<watcher>", "error", fmt::format("watcher stopped: {}", e.what()));
-    } catch (...) {
-    }
+    record_stop(context.db, fmt::format("watcher stopped: {}", e.what()));
   } catch (...) {
     report_contained_failure();
-    try {
-      (void)db::add_import_event(context.db, "watcher", "<watcher>", "error", "watcher stopped by an unknown failure");
-    } catch (...) {
-    }
+    record_stop(context.db, "watcher stopped by an unknown failure");
   }
   try {
-    context.inbox->hand_back(std::move(pending));
+    // Left behind by a stopper that did not wait: nobody takes them over.
+    if (!inbox.hand_back(pending)) import_now(context.db, context.config, pending, *context.app, context.timing.read);
   } catch (...) {
   }
+  inbox.mark_finished();
 }
 
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
@@ -269,57 +346,92 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing,
                            const NotifierFactory& make_notifier) {
-  // One start at a time: the previous worker's thread is gone before anything new exists.
+  // One start at a time: the previous worker's threads have ended, or been
+  // left behind, before anything new exists.
   std::lock_guard start_lock(manager.start_mutex_);
   if (manager.poisoned_) return fail("watch manager mutex poisoned");
   PoisonOnUnwind poison(manager.poisoned_);
 
   std::optional<WatchWorker> old = manager.take();
-  if (old) halt(*old);
+  if (old) halt(*old, timing.patience);
   // Without a new worker, what the old one was told of is imported here.
   auto without_worker = [&] { import_now(db, config, release(std::move(old), db), *app, timing.read); };
 
-  std::vector<std::string> dirs;
-  if (config.watcher_enabled) dirs = configured_import_dirs(config);
-  if (dirs.empty()) {
+  std::vector<ConfiguredFolder> folders;
+  if (config.watcher_enabled) folders = configured_folders(config);
+  if (folders.empty()) {
     without_worker();
     return {};
   }
 
-  auto inbox = std::make_shared<WatchInbox>();
-  // The handler closes the inbox's events when the notifier drops it.
-  auto closer = std::shared_ptr<WatchInbox>(inbox.get(), [keep = inbox](WatchInbox* i) { i->close_events(); });
-  auto notifier = make_notifier([closer](Result<platform::FsEvent> r) { forward_watch_event(*closer, std::move(r)); });
-  closer.reset();
-  if (!notifier) {
-    without_worker();
-    return std::unexpected(std::move(notifier.error()));
+  // Each folder's thread sets up its watch: a folder on a share that does
+  // not answer holds up its own thread, not this call.
+  WatchWorker worker{{}, config};
+  const auto started = std::chrono::system_clock::now();
+  for (const ConfiguredFolder& folder : folders) {
+    auto inbox = std::make_shared<WatchInbox>();
+    // The handler closes the inbox's events when the notifier drops it.
+    auto closer = std::shared_ptr<WatchInbox>(inbox.get(), [keep = inbox](WatchInbox* i) { i->close_events(); });
+    auto notifier = make_notifier([closer](Result<platform::FsEvent> r) { forward_watch_event(*closer, std::move(r)); });
+    closer.reset();
+    if (!notifier) {
+      abandon_start(worker, timing.patience);
+      without_worker();
+      return std::unexpected(std::move(notifier.error()));
+    }
+    std::shared_ptr<platform::FsWatcher> shared = std::move(*notifier);
+    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared, started};
+    FolderWorker part{shared, inbox, std::nullopt, false, {}};
+    part.thread.emplace(watch_loop, std::move(context));
+    worker.folders.push_back(std::move(part));
   }
-  WatchedFolders folders;
+
+  const auto deadline = std::chrono::steady_clock::now() + timing.patience;
   std::vector<std::string> missing;
-  for (const std::string& dir : dirs) {
-    if (!path_exists(dir)) {
-      missing.push_back(dir);
+  std::vector<std::string> not_answering;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const std::string& dir = folders[i].dir;
+    auto result = worker.folders[i].inbox->wait_set_up(deadline);
+    if (!result) {
+      not_answering.push_back(dir);
       continue;
     }
-    if (auto watched = (*notifier)->watch_recursive(dir); !watched) {
-      notifier->reset();
-      without_worker();
-      return std::unexpected(std::move(watched.error()));
+    switch (result->state) {
+      case FolderSetUp::State::Watched:
+        (void)db::add_import_event(db, "watcher", dir, "ok", "watching directory");
+        break;
+      case FolderSetUp::State::Missing:
+        // The same folder configured twice is recorded once.
+        if (std::find(missing.begin(), missing.end(), dir) == missing.end()) missing.push_back(dir);
+        break;
+      case FolderSetUp::State::Failed:
+        abandon_start(worker, timing.patience);
+        without_worker();
+        return std::unexpected(std::move(result->failure));
     }
-    (void)db::add_import_event(db, "watcher", dir, "ok", "watching directory");
-    folders.add_watched(dir);
   }
   // Recorded once every folder that exists is watched, so a failed start records none.
-  for (const std::string& dir : missing) folders.add_missing(db, dir);
-  // The old watches end only now that the new ones see every change, so a
-  // file written during the restart is not missed.
-  std::vector<ChangedFile> carried = release(std::move(old), db);
+  for (const std::string& dir : missing) WatchedFolder(dir).record_missing(db);
+  for (const std::string& dir : not_answering) {
+    (void)db::add_import_event(db, "watcher", dir, "error",
+                               "directory not answering; watching it once its file system answers");
+  }
 
-  WatchContext context{std::move(app), db, config, inbox, timing, std::move(carried), notifier->get(),
-                       std::move(folders)};
-  WatchWorker worker{std::move(*notifier), inbox, std::nullopt, config};
-  worker.thread.emplace(watch_loop, std::move(context));
+  // The old watches end only now that the new ones see every change, so a
+  // file written during the restart is not missed. Each file goes to the
+  // thread of its kind (the first when none has it).
+  std::vector<std::vector<ChangedFile>> carried(worker.folders.size());
+  for (ChangedFile& file : release(std::move(old), db)) {
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      if (folders[i].kind == file.kind) {
+        to = i;
+        break;
+      }
+    }
+    carried[to].push_back(std::move(file));
+  }
+  for (std::size_t i = 0; i < worker.folders.size(); ++i) worker.folders[i].inbox->begin(std::move(carried[i]));
 
   std::optional<WatchWorker> stale;
   {
@@ -329,8 +441,8 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   }
   // Starts are serialised, so nothing should be here; if something is, it must not linger.
   if (stale) {
-    halt(*stale);
-    stale->watcher.reset();
+    halt(*stale, timing.patience);
+    for (FolderWorker& f : stale->folders) f.notifier.reset();
   }
   return {};
 }

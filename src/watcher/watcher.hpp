@@ -23,7 +23,7 @@
 #include "models/app_config.hpp"
 #include "platform/fs_watcher.hpp"
 #include "watcher/watch_inbox.hpp"
-#include "watcher/watched_folders.hpp"
+#include "watcher/watched_folder.hpp"
 
 namespace chiplore::watcher {
 
@@ -32,15 +32,28 @@ struct WatchTiming {
   std::chrono::milliseconds settle{350};  // pause after a change, so the writer can finish the file
   ingest::ReadRetry read{};
   std::chrono::milliseconds recheck{1000};  // how often a folder that is not there is looked for
+  // How long a start waits for a folder's file system to answer, and a stop
+  // for a folder's thread to end. A share that does not answer by then is
+  // left to its thread: a command or the program's end never waits on it.
+  std::chrono::milliseconds patience{1000};
 };
 
-// The running watcher: the notifier (its watches live as long as it does),
-// the way to ask the thread to stop, the thread, and the configuration its
+// One configured folder's part of the running watcher: its notifier (its
+// watches live as long as it does), its thread and the thread's mailbox.
+// Each folder has its own, so a folder whose file system stops answering
+// holds up only itself.
+struct FolderWorker {
+  std::shared_ptr<platform::FsWatcher> notifier;
+  std::shared_ptr<WatchInbox> inbox;
+  std::optional<std::thread> thread;
+  bool left_behind = false;                  // its thread did not end in time
+  std::vector<ChangedFile> handed_back;      // what it had handed back by then
+};
+
+// The running watcher: a part per watched folder, and the configuration its
 // changes are classified with.
 struct WatchWorker {
-  std::unique_ptr<platform::FsWatcher> watcher;
-  std::shared_ptr<WatchInbox> stop;
-  std::optional<std::thread> thread;
+  std::vector<FolderWorker> folders;
   models::AppConfig config;
 };
 
@@ -64,7 +77,7 @@ class WatchManager {
  private:
   friend Result<void> start_watcher(WatchManager&, const db::Database&, const models::AppConfig&,
                                     std::shared_ptr<ingest::EventSink>, WatchTiming, const NotifierFactory&);
-  friend void stop_watcher(WatchManager&);
+  friend void stop_watcher(WatchManager&, std::chrono::milliseconds);
   std::optional<WatchWorker> take();
 
   mutable std::mutex start_mutex_;  // held for a whole start or stop
@@ -73,49 +86,59 @@ class WatchManager {
   std::optional<WatchWorker> worker_;
 };
 
-// Everything the watcher thread owns.
+// Everything a folder's thread owns.
 struct WatchContext {
   std::shared_ptr<ingest::EventSink> app;
   db::Database db;
   models::AppConfig config;
-  std::shared_ptr<WatchInbox> inbox;  // changes and stop requests
+  std::shared_ptr<WatchInbox> inbox;  // changes, stop requests, the start's handshake
   WatchTiming timing;
-  std::vector<ChangedFile> carried;   // handed over by the worker this one replaces
-  // The worker's notifier, to watch again a folder that was lost; it outlives
-  // the thread, which is always joined first. None: lost folders stay lost.
-  platform::FsWatcher* notifier = nullptr;
-  WatchedFolders folders;
+  std::string folder;                 // as configured
+  ingest::ImportFileKind kind = ingest::ImportFileKind::HandHistory;  // of the files this thread imports
+  // The folder's notifier, to watch it (and again once lost). None: the
+  // folder counts as watched, and lost folders stay lost.
+  std::shared_ptr<platform::FsWatcher> notifier;
+  std::chrono::system_clock::time_point started{};  // of the start that made the thread
 };
 
 // Stops the running worker, then starts a new one when the configuration
 // enables the watcher and names a folder. Each watched folder gets a
 // "watching directory" import event; a folder that does not exist gets an
 // error event naming it, and is watched once it is there (see
-// WatchedFolders). Fails with the notifier's error when an existing folder
-// cannot be watched; no worker runs then. No change the old worker was told
-// of is lost: the files it had not imported go to the new worker, or are
-// imported before this returns when none starts.
+// WatchedFolder); so does a folder whose file system does not answer
+// within `timing.patience`. Fails with the notifier's error when an
+// existing folder cannot be watched; no worker runs then. No change the old
+// worker was told of is lost: the files it had not imported go to the new
+// worker, or are imported before this returns when none starts. Each folder
+// then imports, first, the files in it whose import was cut short (their
+// ledger row is not complete: a crash, a kill, a power cut).
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing = {});
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing,
                            const NotifierFactory& make_notifier);
 
-// Stops the running worker, if any, and waits for its thread. For the end of
-// the program: files still queued are left to the next manual import.
-void stop_watcher(WatchManager& manager);
+// Stops the running worker, if any, and waits up to `patience` for each
+// folder's thread; one stuck in a file system that stopped answering is
+// left to end on its own, or with the program. For the end of the program:
+// files still queued are left to the next start (a file cut short shows in
+// the ledger) or the next manual import.
+void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience = WatchTiming{}.patience);
 
-// The body of the watcher thread; returns on a stop request or when the
-// notifier is gone. It waits for a change, lets the writers settle once, then
-// imports every distinct file changed meanwhile once, in path order, and
-// sends one "data-updated" for the batch. A stop between two files leaves
-// the rest to the next worker; a failure ends the thread with an import
+// The body of a folder's thread; returns on a stop request or when the
+// notifier is gone. It sets up the folder's watch and reports how that went,
+// waits for the start's go, then imports the files handed over and those of
+// the folder cut short, then waits for a change, lets the writers settle
+// once, imports every distinct file of its kind changed meanwhile once, in
+// path order, and sends one "data-updated" for the batch. A stop between two
+// files leaves the rest to the next worker (or, when the stopper gave up
+// waiting, imports them first); a failure ends the thread with an import
 // event of kind "watcher", never the program. A folder the notifier reports
 // lost, or that was missing, is looked for every `recheck` and imported from
-// once it is back.
+// once it is back (WatchedFolder).
 void watch_loop(WatchContext context) noexcept;
 
-// The notifier's handler: hands each change to the watcher thread.
+// The notifier's handler: hands each change to the folder's thread.
 void forward_watch_event(WatchInbox& inbox, Result<platform::FsEvent> result);
 
 // handHistoryDir, then tournamentSummaryDir, each when set and not empty.

@@ -231,7 +231,8 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
 
 TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   auto inbox = std::make_shared<WatchInbox>();
-  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, {}, nullptr, {}});
+  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, {}});
+  inbox->begin({});
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.
   forward_watch_event(*inbox, platform::FsEvent{platform::FsEventKind::Create, {hh / "gone.txt"}});
