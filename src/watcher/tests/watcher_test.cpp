@@ -9,6 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "db/corrections.hpp"
+#include "db/import_log.hpp"
+#include "ingest/ingest_file.hpp"
 #include "testkit.hpp"
 #include "watcher/watcher.hpp"
 
@@ -443,4 +446,78 @@ TEST_F(Watcher, AFileSystemMountedOverTheFolderIsWatchedInItsPlace) {
   EXPECT_EQ(folder_events(hh, "error"), 2u);
   testkit::write_text(hh / "t3.txt", testkit::hand_text(3, 3));
   EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
+}
+
+namespace {
+
+void mark_cut_short(const db::Database& db, const fs::path& file) {
+  ASSERT_TRUE(db::upsert_file_import(db, file, "hand_history", 0, 0, db::kLedgerImporting, std::nullopt));
+}
+
+std::size_t events_naming(const db::Database& db, const fs::path& file) {
+  std::size_t n = 0;
+  for (const auto& e : testkit::import_events(db)) n += e.path == file.string();
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Watcher, AtTheStartEveryFileCutShortInAWatchedFolderIsImportedWhole) {
+  // A crash left these rows "importing": the files are whole on disk.
+  const fs::path cut = hh / "day" / "cut.txt", summary = ts / "cut.txt";
+  testkit::write_text(cut, testkit::hand_text(1, 1) + "\n\n" + testkit::hand_text(2, 1) + "\n\n" + testkit::hand_text(3, 1));
+  testkit::write_text(summary, testkit::summary_text(1, 4));
+  mark_cut_short(db, cut);
+  ASSERT_TRUE(db::upsert_file_import(db, summary, "tournament_summary", 0, 0, db::kLedgerImporting, std::nullopt));
+  // Not the watcher's: outside its folders, gone since, or complete.
+  const fs::path elsewhere = dir / "elsewhere" / "e.txt", gone = hh / "gone.txt", done = hh / "done.txt";
+  testkit::write_text(elsewhere, testkit::hand_text(7, 7));
+  testkit::write_text(done, testkit::hand_text(8, 8));
+  mark_cut_short(db, elsewhere);
+  mark_cut_short(db, gone);
+  ASSERT_TRUE(db::upsert_file_import(db, done, "hand_history", 0, 0, db::kLedgerOk, std::nullopt));
+
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+  EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, cut) == "ok"; }));
+  EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, summary) == "ok"; }));
+  EXPECT_TRUE(sink->wait_for("data-updated", 1, 20s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(hands(), 3);
+  EXPECT_EQ(testkit::ledger_status(db, elsewhere), db::kLedgerImporting);
+  EXPECT_EQ(testkit::ledger_status(db, done), db::kLedgerOk);
+  EXPECT_EQ(events_naming(db, gone), 0u);  // quietly left: nothing to finish
+}
+
+TEST_F(Watcher, AFolderThatReturnsBringsBackOnlyWhatChangedMeanwhileAndWhatWasCutShort) {
+  // Files the player chose not to have: one left out of a date-range import,
+  // one stored and then cleared away with all the data.
+  const fs::path left_out = hh / "left-out.txt", cleared = hh / "cleared.txt", cut = hh / "cut.txt";
+  testkit::write_text(left_out, testkit::hand_text(1, 1));
+  testkit::write_text(cleared, testkit::hand_text(2, 2));
+  testkit::write_text(cut, testkit::hand_text(3, 3));
+  testkit::write_text(hh / "old.txt", testkit::hand_text(5, 5));
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+  (void)ingest::ingest_file(db, config, cleared, ImportFileKind::HandHistory);
+  ASSERT_EQ(hands(), 1);
+  ASSERT_TRUE(db::clear_all_data(db));
+  // Well before the loss, beyond the slack given to clocks.
+  std::this_thread::sleep_for(kReturnSlack + 300ms);
+
+  const fs::path aside = dir / "HH-aside";
+  fs::rename(hh, aside);
+  ASSERT_TRUE(eventually([&] { return folder_events(hh, "error") == 1; }));
+  // Meanwhile: a new file, a file changed, and a file whose import was cut short.
+  testkit::write_text(aside / "new.txt", testkit::hand_text(4, 4));
+  testkit::append_text(aside / "old.txt", "\n\n" + testkit::hand_text(6, 5));
+  mark_cut_short(db, cut);
+  fs::rename(aside, hh);
+
+  EXPECT_TRUE(eventually([&] { return hands() == 4; })) << hands();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(hands(), 4);
+  EXPECT_EQ(testkit::ledger_status(db, hh / "new.txt"), "ok");
+  EXPECT_EQ(testkit::ledger_status(db, hh / "old.txt"), "ok");
+  EXPECT_EQ(testkit::ledger_status(db, cut), "ok");
+  EXPECT_FALSE(testkit::ledger_status(db, left_out));
+  EXPECT_FALSE(testkit::ledger_status(db, cleared));
 }
