@@ -5,7 +5,15 @@
 // middle of it, and counts the files that were never stored; last, takes
 // the watched folder away and brings it back (deleted and made again; a file
 // system mounted over it where this process may mount), drops a file 1.5 s
-// later and times how long it takes to be stored.
+// later and times how long it takes to be stored. Then the returns and the
+// shares: a folder moved away, given new files meanwhile and moved back
+// (how long until what is new is stored, and how many of the files it held
+// before come back: none should); where this process may mount FUSE, a
+// hand-history folder on a share that stops answering (how long a summary
+// dropped into the other folder takes to be stored, a restart and a stop
+// take), and the look at a share of 2,000 files, each stat about 2 ms slow,
+// mounted over the watched folder (how long it takes, and the worst wait
+// for the configuration meanwhile: what get_config waits).
 //
 // watch_bench --files N [--chunked] [--hands-per-file M] [--seed S]
 //
@@ -19,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -29,9 +38,11 @@
 #include <vector>
 
 #include "db/config_store.hpp"
+#include "db/import_log.hpp"
 #include "db/database.hpp"
 #include "ingest/import_run.hpp"
 #include "support/history_generator.hpp"
+#include "test_share.hpp"
 #include "watcher/watcher.hpp"
 
 using namespace chiplore;
@@ -262,6 +273,161 @@ Result<std::optional<double>> run_folder_back(const fs::path& dir, const SourceF
   return ms;
 }
 
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::seconds within = 60s) {
+  const auto until = Clock::now() + within;
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The watcher's events of this status that name the folder.
+std::int64_t folder_events(const db::Database& db, const fs::path& folder, std::string_view status = "ok") {
+  auto guard = db::lock_connection(db);
+  if (!guard) return -1;
+  auto stmt = guard->cached("SELECT COUNT(*) FROM import_events WHERE kind = 'watcher' AND status = ?2 AND path = ?1");
+  if (!stmt || !(*stmt)->bind_all(folder.string(), status)) return -1;
+  auto row = (*stmt)->step();
+  return row && *row ? (*stmt)->column<std::int64_t>(0).value_or(-1) : -1;
+}
+
+// A folder holding `files` (stored before) moved away; `files` new ones
+// written meanwhile; moved back. Prints the time from the move back until
+// the new ones are stored, and how many of the old ones came back.
+Result<bool> run_return(const fs::path& dir, const std::vector<SourceFile>& files) {
+  const fs::path hh = dir / "hand-histories", aside = dir / "aside";
+  fs::create_directories(hh);
+  const std::size_t half = files.size() / 2;
+  // Half the files are there before, never imported (as if left out of a
+  // date-range import), well before the folder goes.
+  for (std::size_t i = 0; i < half; ++i) write_file(hh / files[i].name, files[i].text, false);
+  std::this_thread::sleep_for(watcher::kReturnSlack + 500ms);
+  auto watching = start_watching(dir, hh, std::nullopt);
+  if (!watching) return std::unexpected(std::move(watching.error()));
+  fs::rename(hh, aside);
+  if (!wait_until([&] { return folder_events(watching->db, hh, "error") >= 1; })) {
+    return fail("the folder moved away was never noticed");
+  }
+  for (std::size_t i = half; i < files.size(); ++i) write_file(aside / files[i].name, files[i].text, false);
+  const auto back = Clock::now();
+  fs::rename(aside, hh);
+  const auto expected = static_cast<std::int64_t>(files.size() - half);
+  const bool stored = wait_until([&] { return files_stored_whole(watching->db) >= expected; });
+  const double ms = ms_since(back);
+  std::this_thread::sleep_for(1s);
+  const std::int64_t old_back = files_stored_whole(watching->db) - expected;
+  watcher::stop_watcher(*watching->manager);
+  if (!stored) return fail("the new files of the folder that returned were never stored");
+  std::printf("return_new_files=%lld return_store_ms=%.0f return_old_files_back=%lld\n",
+              static_cast<long long>(expected), ms, static_cast<long long>(old_back));
+  return old_back == 0;
+}
+
+// The hand-history folder on a share that stops answering. False when no
+// share can be mounted here.
+Result<bool> run_hung_share(const fs::path& dir) {
+  const fs::path backing = dir / "backing", share = dir / "share", ts = dir / "summaries";
+  for (const auto& p : {backing, share, ts}) fs::create_directories(p);
+  auto mounted = platform::testing::TestShare::mount(backing, share);
+  if (!mounted.mounted()) {
+    std::fprintf(stderr, "watch_bench: %s; hung_* not measured\n", mounted.why_not().c_str());
+    return false;
+  }
+  auto watching = start_watching(dir, share, ts);
+  if (!watching) return std::unexpected(std::move(watching.error()));
+  mounted.hang();
+  std::this_thread::sleep_for(platform::kLostCheckInterval + 500ms);
+  const std::string summary =
+      "PokerStars Tournament #900001, No Limit Hold'em\nBuy-In: $10.00/$1.00 USD\n180 players\n"
+      "Total Prize Pool: $1800.00 USD\nTournament started 2024/01/15 18:30:00 CET [2024/01/15 12:30:00 ET]\n"
+      "  1: Someone (Germany), $400.00 (22.22%)\n  12: BenchHero (Canada),\nYou finished in 12th place.\n"
+      "Tournament finished 2024/01/15 22:00:00 CET [2024/01/15 16:00:00 ET]\n";
+  const auto dropped = Clock::now();
+  write_file(ts / "s1.txt", summary, false);
+  const bool stored = wait_until([&] { return files_stored_whole(watching->db) >= 1; }, 30s);
+  const double store_ms = ms_since(dropped);
+  const auto restart = Clock::now();
+  auto again = watcher::start_watcher(*watching->manager, watching->db, watching->config, watching->sink);
+  const double restart_ms = ms_since(restart);
+  const auto stop = Clock::now();
+  watcher::stop_watcher(*watching->manager);
+  const double stop_ms = ms_since(stop);
+  mounted.answer();
+  if (!again) return std::unexpected(std::move(again.error()));
+  if (!stored) std::fprintf(stderr, "watch_bench: the summary beside the hung share was never stored\n");
+  std::printf("hung_other_folder_store_ms=%.0f hung_restart_ms=%.0f hung_stop_ms=%.0f\n", stored ? store_ms : -1.0,
+              restart_ms, stop_ms);
+  return stored;
+}
+
+// A share of `count` files whose stats are slow, mounted over the watched
+// folder: the look at it once it is watched, and the worst wait for the
+// configuration meanwhile.
+Result<bool> run_slow_rescan(const fs::path& dir, const std::vector<SourceFile>& files, std::size_t count) {
+  const fs::path backing = dir / "backing", hh = dir / "hand-histories";
+  fs::create_directories(hh);
+  for (int d = 0; d < 30; ++d) fs::create_directories(backing / fmt::format("day{:02}", d));
+  for (std::size_t i = 0; i < count; ++i) {
+    const SourceFile& f = files[i % files.size()];
+    write_file(backing / fmt::format("day{:02}", i % 30) / fmt::format("{:05}-{}", i, f.name), f.text, false);
+  }
+  std::this_thread::sleep_for(watcher::kReturnSlack + 500ms);
+  auto watching = start_watching(dir, hh, std::nullopt);
+  if (!watching) return std::unexpected(std::move(watching.error()));
+  auto mounted = platform::testing::TestShare::mount(backing, hh);
+  if (!mounted.mounted()) {
+    watcher::stop_watcher(*watching->manager);
+    std::fprintf(stderr, "watch_bench: %s; rescan_* not measured\n", mounted.why_not().c_str());
+    return false;
+  }
+  // About 2 ms a stat, as a share over a slow link.
+  mounted.set_delay(700us);
+  const auto probe = Clock::now();
+  for (int i = 0; i < 50; ++i) (void)fs::exists(hh / "day00");
+  const double stat_ms = ms_since(probe) / 50;
+
+  std::atomic<bool> sampling{true};
+  std::atomic<double> worst{0};
+  std::thread sampler([&] {
+    while (sampling) {
+      const auto t = Clock::now();
+      (void)db::load_config(watching->db);
+      worst = std::max(worst.load(), ms_since(t));
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  const bool watched = wait_until([&] { return folder_events(watching->db, hh) >= 2; });
+  const auto look = Clock::now();
+  // The look is over once the share has had nothing to answer for a while.
+  std::size_t seen = mounted.answered();
+  auto last = Clock::now();
+  while (Clock::now() - last < 1s) {
+    std::this_thread::sleep_for(50ms);
+    if (const std::size_t now = mounted.answered(); now != seen) {
+      seen = now;
+      last = Clock::now();
+    }
+  }
+  const double look_ms = std::chrono::duration<double, std::milli>(last - look).count();
+  sampling = false;
+  sampler.join();
+  const std::int64_t back = stored_hands(watching->db);
+  watcher::stop_watcher(*watching->manager);
+  if (!watched) {
+    auto events = db::list_import_events(watching->db, 20);
+    if (events) for (const auto& e : *events) std::fprintf(stderr, "  %s %s %s %s\n", e.kind.c_str(), e.path.c_str(), e.status.c_str(), e.message.c_str());
+    return fail("the share mounted over the folder was never watched");
+  }
+  std::printf("rescan_files=%zu share_stat_ms=%.1f rescan_ms=%.0f get_config_worst_ms=%.0f rescan_hands_back=%lld\n",
+              count, stat_ms, look_ms, worst.load(), static_cast<long long>(back));
+  return worst.load() < 1000 && back == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,5 +514,24 @@ int main(int argc, char** argv) {
       folder_back_ok = false;
     }
   }
-  return burst->complete && restarted->files_ok == static_cast<std::int64_t>(files.size()) && folder_back_ok ? 0 : 1;
+
+  auto returned = run_return(tmp / "return", files);
+  if (!returned) {
+    std::fprintf(stderr, "watch_bench: %s\n", returned.error().chain().c_str());
+    return 1;
+  }
+  auto hung = run_hung_share(tmp / "hung");
+  if (!hung) {
+    std::fprintf(stderr, "watch_bench: %s\n", hung.error().chain().c_str());
+    return 1;
+  }
+  auto rescan = run_slow_rescan(tmp / "rescan", files, 2000);
+  if (!rescan) {
+    std::fprintf(stderr, "watch_bench: %s\n", rescan.error().chain().c_str());
+    return 1;
+  }
+  return burst->complete && restarted->files_ok == static_cast<std::int64_t>(files.size()) && folder_back_ok &&
+                 *returned
+             ? 0
+             : 1;
 }

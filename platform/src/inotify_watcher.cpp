@@ -89,7 +89,8 @@ struct Notifier {
   std::mutex life_mutex;  // guards the two below
   std::condition_variable life_cv;
   bool stopping = false;
-  int threads_running = 2;
+  bool reader_running = true;
+  bool checker_running = true;
 
   Result<void> watch_recursive(const fs::path& folder) {
     // The folder itself may be a link to a folder; below it links are not
@@ -237,9 +238,9 @@ struct Notifier {
     deliver(out);
   }
 
-  void thread_ended() {
+  void thread_ended(bool Notifier::*running) {
     std::lock_guard lock(life_mutex);
-    --threads_running;
+    this->*running = false;
     life_cv.notify_all();
   }
 
@@ -251,7 +252,7 @@ struct Notifier {
       }
       check_roots();
     }
-    thread_ended();
+    thread_ended(&Notifier::checker_running);
   }
 
   void read_loop() {
@@ -272,7 +273,7 @@ struct Notifier {
       }
       if (fds[0].revents & POLLIN) drain();
     }
-    thread_ended();
+    thread_ended(&Notifier::reader_running);
   }
 
   // Reads everything queued and reports it; identical changes that follow
@@ -362,22 +363,25 @@ class InotifyWatcher final : public FsWatcher {
     const std::uint64_t one = 1;
     // A failed write leaves the reader blocked; there is no sound way on from there.
     if (::write(state_->wake_fd, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) std::terminate();
-    bool ended = false;
+    bool reader_ended = false;
+    bool checker_ended = false;
     {
       std::unique_lock lock(state_->life_mutex);
       state_->stopping = true;
       state_->life_cv.notify_all();
-      ended = state_->life_cv.wait_for(lock, kStopWait, [&] { return state_->threads_running == 0; });
+      // The reader delivers what is still queued, worth a wait; the checker
+      // has nothing to deliver that matters once the watches end.
+      reader_ended = state_->life_cv.wait_for(lock, kStopWait, [&] { return !state_->reader_running; });
+      checker_ended = state_->life_cv.wait_for(lock, std::chrono::milliseconds(50),
+                                               [&] { return !state_->checker_running; });
     }
-    if (ended) {
-      reader_.join();
-      checker_.join();
-    } else {
-      // Stuck in the kernel on a folder that stopped answering: waiting
-      // would hold up whoever replaces this notifier, or the program's end.
-      reader_.detach();
-      checker_.detach();
-    }
+    // One still at work is stuck in the kernel on a folder that stopped
+    // answering: waiting would hold up whoever replaces this notifier, or
+    // the program's end.
+    if (reader_ended) reader_.join();
+    else reader_.detach();
+    if (checker_ended) checker_.join();
+    else checker_.detach();
   }
 
   Result<void> watch_recursive(const fs::path& folder) override { return state_->watch_recursive(folder); }

@@ -74,6 +74,7 @@ struct TestShare::Server {
   bool stopping = false;
   std::chrono::microseconds delay{0};
   std::deque<std::vector<char>> parked;
+  std::size_t answered = 0;
 
   // Only on the serving thread.
   std::unordered_map<std::uint64_t, fs::path> nodes{{FUSE_ROOT_ID, {}}};
@@ -114,7 +115,13 @@ struct TestShare::Server {
     return it->second;
   }
 
-  void reply(std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0) const {
+  void reply(std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0) {
+    std::lock_guard lock(mutex);
+    reply_locked(unique, error, body, size);
+  }
+
+  // The mutex is held.
+  void reply_locked(std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0) {
     fuse_out_header out{};
     out.len = static_cast<std::uint32_t>(sizeof out + (error == 0 ? size : 0));
     out.error = -error;
@@ -123,10 +130,11 @@ struct TestShare::Server {
     std::memcpy(buf.data(), &out, sizeof out);
     if (error == 0 && size > 0) std::memcpy(buf.data() + sizeof out, body, size);
     (void)!::write(fuse_fd, buf.data(), buf.size());  // fails only for a caller that gave up
+    ++answered;
   }
 
   template <class T>
-  void reply_with(std::uint64_t unique, const T& body) const {
+  void reply_with(std::uint64_t unique, const T& body) {
     reply(unique, 0, &body, sizeof body);
   }
 
@@ -182,7 +190,7 @@ struct TestShare::Server {
     });
     if (it == parked.end()) return;
     parked.erase(it);
-    reply(unique, EINTR);
+    reply_locked(unique, EINTR);
   }
 
   void handle(const std::vector<char>& request) {
@@ -334,6 +342,11 @@ void TestShare::answer() {
 void TestShare::set_delay(std::chrono::microseconds per_request) {
   std::lock_guard lock(server_->mutex);
   server_->delay = per_request;
+}
+
+std::size_t TestShare::answered() const {
+  std::lock_guard lock(server_->mutex);
+  return server_->answered;
 }
 
 std::size_t TestShare::waiting() const {

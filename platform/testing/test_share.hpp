@@ -40,6 +40,8 @@ class TestShare {
   void set_delay(std::chrono::microseconds per_request);
   // The requests waiting unanswered now.
   std::size_t waiting() const;
+  // The requests answered so far.
+  std::size_t answered() const;
 
  private:
   struct Server;

@@ -3,7 +3,9 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,6 +36,17 @@ class WindowEvents final : public ingest::EventSink {
  private:
   webview::Host& host_;
 };
+
+// Ends the process with `code` once `limit` has passed, unless it has ended
+// by then: the end of the program must not wait on a thread stuck in a file
+// system that stopped answering (a hung share being watched or imported);
+// the system ends such a thread with the process.
+void end_within(std::chrono::seconds limit, int code) {
+  std::thread([limit, code] {
+    std::this_thread::sleep_for(limit);
+    std::_Exit(code);
+  }).detach();
+}
 
 // The calling thread runs only when no other thread of the machine wants the
 // processor.
@@ -124,6 +137,7 @@ int main(int argc, char** argv) {
   });
 
   const int code = host->run();
+  end_within(std::chrono::seconds(4), code);
   setup_thread.join();
   // The window was closed before a failed setup could show why.
   if (!setup_failure.empty() && !setup_failure_shown) app::fatal(setup_failure);

@@ -26,6 +26,9 @@ namespace chiplore::watcher {
 struct ChangedFile {
   std::filesystem::path path;
   ingest::ImportFileKind kind = ingest::ImportFileKind::HandHistory;
+  // Taken for its ledger row alone: imported only while that row still says
+  // the import was cut short (an import under way may finish it first).
+  bool cut_short = false;
 };
 
 // How setting up a folder's watch went.

@@ -82,14 +82,22 @@ std::vector<ChangedFile> classify_files(const models::AppConfig& config, const s
   return out;
 }
 
-// One list in path order with each file once; the first entry of a file keeps its kind.
+// One list in path order with each file once; the first entry of a file
+// keeps its kind, and a file also changed is no longer taken for its ledger
+// row alone.
 void merge_files(std::vector<ChangedFile>& into, std::vector<ChangedFile> more) {
   for (auto& f : more) into.push_back(std::move(f));
   auto by_path = [](const ChangedFile& a, const ChangedFile& b) { return a.path.compare(b.path) < 0; };
   std::stable_sort(into.begin(), into.end(), by_path);
-  into.erase(std::unique(into.begin(), into.end(),
-                         [](const ChangedFile& a, const ChangedFile& b) { return a.path == b.path; }),
-             into.end());
+  std::vector<ChangedFile> out;
+  for (ChangedFile& f : into) {
+    if (!out.empty() && out.back().path == f.path) {
+      out.back().cut_short = out.back().cut_short && f.cut_short;
+      continue;
+    }
+    out.push_back(std::move(f));
+  }
+  into = std::move(out);
 }
 
 void tell_page(ingest::EventSink& app, const models::ImportSummary& batch) {
@@ -138,10 +146,21 @@ std::vector<ChangedFile> release(std::optional<WatchWorker> worker, const db::Da
   return files;
 }
 
+// A file taken for its ledger row whose import has since been finished (by
+// the import that was under way), or whose row went with the data, is not
+// the watcher's to import again.
+bool still_cut_short(const db::Database& db, const ChangedFile& file) {
+  if (!file.cut_short) return true;
+  auto unfinished = db::unfinished_ledger_paths(db);
+  return unfinished && std::find(unfinished->begin(), unfinished->end(), file.path) != unfinished->end();
+}
+
 models::ImportSummary import_files(const db::Database& db, const models::AppConfig& config,
                                    const std::vector<ChangedFile>& files, const ingest::ReadRetry& read) {
   models::ImportSummary batch;
-  for (const ChangedFile& f : files) models::merge_import_summary(batch, ingest::ingest_file(db, config, f.path, f.kind, read));
+  for (const ChangedFile& f : files) {
+    if (still_cut_short(db, f)) models::merge_import_summary(batch, ingest::ingest_file(db, config, f.path, f.kind, read));
+  }
   return batch;
 }
 
@@ -164,10 +183,11 @@ std::vector<ChangedFile> cut_short(const WatchContext& c) {
   for (fs::path& file : *unfinished) {
     std::error_code ec;
     if (depth_inside(file, c.folder) == 0 || classify_watched_path(c.config, file) != c.kind) continue;
-    if (fs::is_regular_file(file, ec)) out.push_back({std::move(file), c.kind});
+    if (fs::is_regular_file(file, ec)) out.push_back({std::move(file), c.kind, true});
   }
   return out;
 }
+
 
 FolderSetUp set_up(const WatchContext& c) {
   if (!c.notifier) return {};
@@ -223,6 +243,7 @@ void run_cycles(WatchContext& c, WatchedFolder& folder, std::vector<ChangedFile>
     try {
       for (; done < pending.size() && !inbox.stop_requested(); ++done) {
         const ChangedFile& file = pending[done];
+        if (!still_cut_short(c.db, file)) continue;
         models::merge_import_summary(batch, ingest::ingest_file(c.db, c.config, file.path, file.kind, c.timing.read));
       }
     } catch (...) {
