@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/entry_probe.hpp"
 #include "platform/fs_watcher.hpp"
 #include "chiplore/testing/temp_dir.hpp"
 #include "test_share.hpp"
@@ -204,6 +205,17 @@ TEST(FsWatcher, AShareThatStopsAnsweringHoldsUpNeitherTheOtherFolderNorTheEnd) {
   EXPECT_LT(std::chrono::steady_clock::now() - written, 5s);
   EXPECT_GT(mounted.waiting(), 0u);
 
+  // Asking whether the share's folder is there answers too, without it.
+  using chiplore::platform::EntryState;
+  using chiplore::platform::probe_entry;
+  for (int ask = 0; ask < 2; ++ask) {
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(probe_entry(share, 300ms), EntryState::NotAnswering) << ask;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << ask;
+  }
+  EXPECT_EQ(probe_entry(local, 300ms), EntryState::Exists);
+  EXPECT_EQ(probe_entry(dir.path() / "none", 300ms), EntryState::Missing);
+
   // A notifier stuck on the share must not hold up its end; should it, the
   // share answers after a while so that the run goes on.
   std::promise<void> done;
@@ -217,4 +229,5 @@ TEST(FsWatcher, AShareThatStopsAnsweringHoldsUpNeitherTheOtherFolderNorTheEnd) {
   EXPECT_EQ(rec.count(FsEventKind::Lost, share), 0u);  // a share that is slow to answer is not gone
   done.set_value();
   rescue.join();
+  EXPECT_EQ(probe_entry(share, 5s), EntryState::Exists);  // answered again
 }

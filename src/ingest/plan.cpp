@@ -8,6 +8,7 @@
 
 #include "chiplore/white_space.hpp"
 #include "ingest/walk.hpp"
+#include "platform/entry_probe.hpp"
 
 namespace chiplore::ingest {
 namespace {
@@ -26,11 +27,24 @@ constexpr FixedRange kFixedRanges[] = {{"30d", 30}, {"90d", 90}, {"1y", 365}};
 bool is_blank_folder(const std::optional<std::string>& dir) { return !dir || unicode::is_blank(*dir); }
 
 // The system sees a path only up to a NUL character: one that holds a NUL
-// names no entry of its own, never the one named by its first part.
-bool entry_exists(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return false;
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
+// names no entry of its own, never the one named by its first part. A
+// folder on a share that stopped answering is not waited for: the page
+// asks for estimates on the main thread, which must stay free.
+platform::EntryState entry_state(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return platform::EntryState::Missing;
+  return platform::probe_entry(path, std::chrono::seconds(2));
+}
+
+Result<void> check_folder(const std::string& what, const std::string& path) {
+  switch (entry_state(path)) {
+    case platform::EntryState::Exists:
+      return {};
+    case platform::EntryState::Missing:
+      return fail("{} directory does not exist: {}", what, excerpt(path));
+    case platform::EntryState::NotAnswering:
+      return fail("{} directory does not answer (a share that is not reachable?): {}", what, excerpt(path));
+  }
+  return {};
 }
 
 std::optional<sys_days> parse_iso_date(const std::optional<std::string>& text) {
@@ -81,13 +95,9 @@ sys_days today_utc() { return std::chrono::floor<days>(std::chrono::system_clock
 Result<void> validate_import_config(const models::AppConfig& config) {
   if (unicode::trim(config.hero_name).empty()) return fail("enter your PokerStars player name before processing files");
   if (is_blank_folder(config.hand_history_dir)) return fail("choose a hand history directory");
-  if (!entry_exists(*config.hand_history_dir)) {
-    return fail("hand history directory does not exist: {}", excerpt(*config.hand_history_dir));
-  }
+  if (auto checked = check_folder("hand history", *config.hand_history_dir); !checked) return checked;
   if (is_blank_folder(config.tournament_summary_dir)) return fail("choose a tournament summary directory");
-  if (!entry_exists(*config.tournament_summary_dir)) {
-    return fail("tournament summary directory does not exist: {}", excerpt(*config.tournament_summary_dir));
-  }
+  if (auto checked = check_folder("tournament summary", *config.tournament_summary_dir); !checked) return checked;
   return {};
 }
 
