@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace chiplore::platform {
@@ -39,14 +40,22 @@ EntryState probe_entry(const std::filesystem::path& path, std::chrono::milliseco
   std::shared_ptr<Look>& slot = r.looks[path];
   if (!slot) {
     slot = std::make_shared<Look>();
-    std::thread([&r, path, look = slot] {
+    try {
+      std::thread([&r, path, look = slot] {
+        struct stat st {};
+        const bool exists = ::lstat(path.c_str(), &st) == 0;
+        std::lock_guard done_lock(r.mutex);
+        look->exists = exists;
+        if (auto it = r.looks.find(path); it != r.looks.end() && it->second == look) r.looks.erase(it);
+        r.done.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      // No room for a thread: asked here, as without a share there is no other way.
+      r.looks.erase(path);
+      lock.unlock();
       struct stat st {};
-      const bool exists = ::lstat(path.c_str(), &st) == 0;
-      std::lock_guard done_lock(r.mutex);
-      look->exists = exists;
-      if (auto it = r.looks.find(path); it != r.looks.end() && it->second == look) r.looks.erase(it);
-      r.done.notify_all();
-    }).detach();
+      return ::lstat(path.c_str(), &st) == 0 ? EntryState::Exists : EntryState::Missing;
+    }
   }
   const std::shared_ptr<Look> look = slot;
   if (!r.done.wait_until(lock, look->began + patience, [&] { return look->exists.has_value(); })) {
