@@ -1,5 +1,6 @@
 #include "webview/bridge.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -214,6 +215,9 @@ HostCommand route_command(std::string_view command) {
       {"plugin:dialog|message", HostCommand::dialog_message},
       {"plugin:dialog|open", HostCommand::dialog_open},
       {"plugin:dialog|save", HostCommand::dialog_save},
+      // The page's answers to a close of the window (Bridge::ask_close).
+      {"plugin:window|prevent_close", HostCommand::window_prevent_close},
+      {"plugin:window|destroy", HostCommand::window_destroy},
   };
   for (const Entry& e : kAllowed) {
     if (e.key == command) return e.which;
@@ -558,9 +562,28 @@ void Bridge::host_command(HostCommand which, const PageMessage& msg) {
       });
       return;
     }
+    case HostCommand::window_prevent_close:
+      backend_.hold_close();
+      answer(true, "null");
+      return;
+    case HostCommand::window_destroy:
+      answer(true, "null");
+      backend_.close_window();
+      return;
     case HostCommand::app:
       return;
   }
+}
+
+// ---- closing the window ----------------------------------------------------
+
+bool Bridge::ask_close() {
+  if (!page_ready_) return false;
+  const bool listens = std::any_of(listeners_.begin(), listeners_.end(),
+                                   [](const auto& entry) { return entry.second.event == kCloseRequestedEvent; });
+  if (!listens) return false;
+  emit(kCloseRequestedEvent, "null");
+  return true;
 }
 
 void Bridge::drain() {

@@ -371,6 +371,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
       {pendingSwitch != null ? (
         <UnsavedChangesDialog
           busy={busy}
+          closing={"view" in pendingSwitch && pendingSwitch.view === "close"}
           onSave={save.saveSwitch}
           onDiscard={save.discardSwitch}
           onCancel={save.cancelSwitch}

@@ -1,14 +1,14 @@
 import { useEffect, useRef, useState } from "react";
 import { backendClient } from "../../backend/client";
 import type { TournamentAdjustment, TournamentRow } from "../../backend/types";
-import type { ViewId } from "../../format/defaults";
-import type { LeaveGuard } from "../types";
+import type { LeaveGuard, LeaveTarget } from "../types";
 import { entryKey, nextEntryKey } from "./adjustRows";
 import { hasUnsavedChanges, toAdjustment, undoLabel } from "./adjustment";
 import { saveAdjustments, type SaveOptions, type UndoRecord } from "./saveSequence";
 
-// What waits in the Unsaved changes dialog: another entry, or another view.
-type PendingSwitch = { entry: string } | { view: ViewId };
+// What waits in the Unsaved changes dialog: another entry, or another view
+// (or the window's close).
+type PendingSwitch = { entry: string } | { view: LeaveTarget };
 
 export interface AdjustSaveInput {
   selected: TournamentRow | null;
@@ -19,7 +19,7 @@ export interface AdjustSaveInput {
   onRefresh: () => Promise<void>;
   onError: (message: string | null) => void;
   onGuardLeave?: (guard: LeaveGuard | null) => void;
-  onLeave?: (view: ViewId) => void;
+  onLeave?: (next: LeaveTarget) => void;
 }
 
 /**
@@ -56,8 +56,8 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
   const current = working != null && selected != null && entryKey(working) === entryKey(selected) ? working : null;
   const unsaved = hasUnsavedChanges(current, selected);
 
-  // Leaving the view drops the editor's state, so a tab click with unsaved
-  // edits asks first, as a row switch does.
+  // Leaving the view drops the editor's state, so a tab click or the window's
+  // close with unsaved edits asks first, as a row switch does.
   const unsavedNow = useRef(unsaved);
   unsavedNow.current = unsaved;
   useEffect(() => {
@@ -115,9 +115,10 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
     return run([adjustment], [toAdjustment(selected)], label, { advanceKey, carriesWorking: true });
   };
 
-  // Save & switch to another view: it opens once the save succeeded, unless
-  // the working copy took new edits meanwhile, which are asked about again.
-  const saveAndLeave = async (view: ViewId) => {
+  // Save & switch to another view (or Save & close): it opens once the save
+  // succeeded, unless the working copy took new edits meanwhile, which are
+  // asked about again.
+  const saveAndLeave = async (view: LeaveTarget) => {
     if (current == null) return;
     if (!(await saveWorking(current, "Saved"))) return;
     if (edits.current != null) setPendingSwitch({ view });
