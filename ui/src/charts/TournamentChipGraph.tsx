@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, exactDecimals, valueAxis, zoneTimeAxisLabel, zoneTimePointer, zoomControls } from "./options";
+import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, exactDecimals, valueAxis, zoneTimeAxisLabel, zoneTimePointer, zoneTimeZoomLabel, zoomControls } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
 import type { ChipPoint, TournamentChipGraphProps } from "./types";
@@ -69,7 +69,7 @@ export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly Chip
     ...entryAnimation(rows.length),
     aria: { enabled: true },
     color: [theme.profit],
-    dataZoom: zoomControls(theme, many),
+    dataZoom: zoomControls(theme, many, zoneTimeZoomLabel(rows.map((row) => row[0]))),
     dataset: { dimensions: ["time", "chips", "bb", "handId"], source: rows },
     grid: chartGrid(theme, many ? 64 : 34),
     legend: { show: false },

@@ -1,6 +1,6 @@
 // Charts write their numbers and names as the rest of the page does: in the
 // page's one locale, here German, whatever the chart library would write.
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("../format/locale", () => ({ pageLocale: "de-DE", choosePageLocale: () => "de-DE" }));
 
@@ -14,6 +14,8 @@ const { buildCalendarOption } = await import("./SessionCalendar");
 const { sessionCalendarRows } = await import("./seriesBuilders");
 const { axisLabels, drawnTexts } = await import("./testing/axisLabels");
 const { defaultChartTheme: theme } = await import("./theme");
+
+afterEach(() => setDisplayZone(null));
 
 const money = (value: number) => String(value);
 const days = (values: number[]) => values.map((value, i) => ({ label: `2024-03-${String(i + 1).padStart(2, "0")}`, value }));
@@ -48,6 +50,21 @@ describe("value axes in the page's locale", () => {
 });
 
 describe("chart texts in the page's locale", () => {
+  // The slider's end labels read in the display zone as the axis does, not in the machine's (UTC here).
+  it.each([
+    ["within a day", 1, "14:00"],
+    ["across days", 60, "10. März, 14:00"],
+  ])("writes the zoom slider's times %s in the display zone", (_name, minutesApart, text) => {
+    setDisplayZone("America/New_York");
+    const time = (i: number) => new Date(start + i * minutesApart * 60_000).toISOString();
+    const ev = buildEvOption(theme, Array.from({ length: 100 }, (_, i) => [time(i), i, i, `h${i}`, "T1", 0] as [string, number, number, string, string, number]));
+    const chips = buildChipOption(theme, Array.from({ length: 100 }, (_, i) => [time(i), 1_000 + i, i, `h${i}`] as [string, number, number, string]));
+    for (const option of [ev, chips]) {
+      const slider = option.dataZoom[1] as { labelFormatter?: (value: number) => string };
+      expect(slider.labelFormatter?.(start + 30_000)).toBe(text);
+    }
+  });
+
   it("groups the chip chart's peak and low markers", () => {
     setDisplayZone("UTC");
     const rows = [[at(0), 20_000, 100, "h0"], [at(1), 113_125, 565.6, "h1"], [at(2), 1_500, 7.5, "h2"]] as [string, number, number, string][];

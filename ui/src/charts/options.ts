@@ -146,7 +146,8 @@ export function chartToolbox(theme: Theme, csv: CsvDescription | null, position:
   };
 }
 
-export function zoomControls(theme: Theme, enabled: boolean) {
+/** `label` writes the slider's end values; left alone, the library writes times in the machine's zone and its own form. */
+export function zoomControls(theme: Theme, enabled: boolean, label?: (value: number) => string) {
   if (!enabled) return [];
   return [
     { type: "inside" as const, throttle: 50 },
@@ -172,6 +173,7 @@ export function zoomControls(theme: Theme, enabled: boolean) {
         moveHandleStyle: { color: colourWithAlpha(theme.ink, 0.2) },
       },
       textStyle: { color: theme.muted, fontFamily: theme.fontMono, fontSize: 10 },
+      ...(label ? { labelFormatter: (value: number) => label(value) } : {}),
     },
   ];
 }
@@ -197,6 +199,13 @@ export function zoneTimeAxisLabel(times: readonly string[]): (value: number) => 
   const [first, last] = timeExtent(times);
   const date = labelDateFor(first, last);
   return (value) => formatZoneTimeLabel(value, date);
+}
+
+/** The zoom slider's end labels on a time axis: to the minute, dated as the axis labels are. */
+export function zoneTimeZoomLabel(times: readonly string[]): (value: number) => string {
+  const [first, last] = timeExtent(times);
+  const date = labelDateFor(first, last);
+  return (value) => formatZoneTimeLabel(Math.round(value), date, "minute");
 }
 
 /**
