@@ -384,6 +384,7 @@ export function queryMetricValue(group: QueryGroup, metric: QueryMetric): number
 export function groupQueryRows(rows: readonly TournamentRow[], grouping: QueryGrouping, metric: QueryMetric): QueryPoint[] {
   // A date group is its calendar date, week or month (its sort value); a buy-in group its key.
   const groups = new Map<number | string, { placed: Placed; sums: QueryGroup }>();
+  let lastId: number | string | undefined;
   let lastGroup: { placed: Placed; sums: QueryGroup } | undefined;
   let lastDate: string | null | undefined;
   let lastPlaced: Placed | null = null;
@@ -396,11 +397,12 @@ export function groupQueryRows(rows: readonly TournamentRow[], grouping: QueryGr
     if (!placed) continue;
     const id = grouping === "buyin" ? placed.key : placed.order;
     // Entries of one day, week or month mostly come one after another.
-    let group = lastGroup !== undefined && (grouping === "buyin" ? lastGroup.placed.key : lastGroup.placed.order) === id ? lastGroup : groups.get(id);
+    let group = id === lastId ? lastGroup : groups.get(id);
     if (!group) {
       group = { placed, sums: { buyins: 0, entries: 0, order: placed.order, profit: 0, returns: 0 } };
       groups.set(id, group);
     }
+    lastId = id;
     lastGroup = group;
     const sums = group.sums;
     sums.buyins += row.baseBuyIn;
