@@ -178,7 +178,7 @@ FileImport import_file(const db::Database& db, const models::AppConfig& config, 
   summary.files_seen = 1;
   if (!has_txt_extension(path)) return out;
 
-  const FileImportHold hold(db);
+  const FileImportHold hold(db);  // no clear or restore while the file is half stored
   const std::string path_str = path_text(path);
   std::vector<std::string> errors;
   Stored stored;
