@@ -233,6 +233,32 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
 
 }  // namespace
 
+std::string reply_script(std::uint64_t id, bool ok, std::string_view body) {
+  std::string s = "window.__CHIPLORE_BRIDGE__._r(" + std::to_string(id) + (ok ? ",true," : ",false,");
+  if (ok) {
+    s += body.empty() ? std::string_view("null") : body;
+  } else {
+    json::append_string(s, body);
+  }
+  s += ");";
+  return s;
+}
+
+std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
+                         std::string_view payload_json) {
+  std::string s = "window.__CHIPLORE_BRIDGE__._e(";
+  json::append_string(s, event);
+  s += ",[";
+  for (std::size_t i = 0; i < event_ids.size(); ++i) {
+    if (i) s += ',';
+    s += std::to_string(event_ids[i]);
+  }
+  s += "],";
+  s += payload_json.empty() ? std::string_view("null") : payload_json;
+  s += ");";
+  return s;
+}
+
 std::string trace_probe_script(std::string_view command) {
   std::string s(kTraceProbe);
   const std::string_view mark = "@COMMAND@";

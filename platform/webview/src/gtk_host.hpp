@@ -53,9 +53,6 @@ class GtkHost final : public Host, public BridgeBackend {
   void post(std::function<void()> fn) override;
   void show_error(std::string_view title, std::string_view text) override;
   int run() override;
-  void quit() override {
-    if (gtk_main_level() > 0) gtk_main_quit();
-  }
 
   // BridgeBackend
   void wake() override;
