@@ -12,10 +12,13 @@
 #include <string>
 #include <utility>
 
+#include "answer_messages.hpp"
 #include "gtk_host.hpp"
 
 namespace chiplore::webview {
 namespace {
+
+namespace msg = answer_messages;
 
 // Above this size an answer travels as a string argument of a function call
 // (parsed once in the page) rather than as script source.
@@ -111,7 +114,7 @@ void GtkHost::send_as_string_argument(std::uint64_t id, const std::string& body)
 }
 
 gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
-  if (std::strcmp(webkit_user_message_get_name(message), "chiplore.extension-loaded") != 0) return FALSE;
+  if (std::strcmp(webkit_user_message_get_name(message), msg::kExtensionLoaded) != 0) return FALSE;
   static_cast<GtkHost*>(self)->extension_loaded_ = true;
   return TRUE;
 }
@@ -127,12 +130,8 @@ bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
   if (ahead_member().empty() || !is_nul_free_utf8(part)) return false;
   std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
   if (!file) return false;
-  GVariant* params = g_variant_new("(tdt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
-                                   static_cast<guint64>(file->body_size));
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-part", params, fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+  send_with_file(msg::ReplyPart::kName, msg::ReplyPart{page_epoch_, static_cast<double>(id), file->body_size}.params(),
+                 file->fd);
   ahead_sent_.insert(id);
   return true;
 }
@@ -150,19 +149,15 @@ void GtkHost::send_ahead_reply(std::uint64_t id, const std::string& head, const 
     run_script(reply_script(id, false, "the answer cannot be handed to the page"));
     return;
   }
-  GVariant* params = g_variant_new("(tdstt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
-                                   options_.ahead_member.c_str(), static_cast<guint64>(head.size()),
-                                   static_cast<guint64>(order.size()));
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-ahead", params, fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+  const msg::AheadReply reply{page_epoch_, static_cast<double>(id), options_.ahead_member.c_str(), head.size(),
+                              order.size()};
+  send_with_file(msg::AheadReply::kName, reply.params(), file->fd);
 }
 
 void GtkHost::send_parts_dropped(std::uint64_t id) {
-  GVariant* params = g_variant_new("(td)", static_cast<guint64>(page_epoch_), static_cast<double>(id));
-  webkit_web_view_send_message_to_page(view_, webkit_user_message_new("chiplore.reply-parts-dropped", params),
-                                       nullptr, nullptr, nullptr);
+  GVariant* params = msg::PartsDropped{page_epoch_, static_cast<double>(id)}.params();
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(msg::PartsDropped::kName, params), nullptr,
+                                       nullptr, nullptr);
 }
 
 // A multi-megabyte answer is copied into its file on the main loop: at
@@ -176,17 +171,19 @@ void GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std
     send_as_string_argument(id, body);
     return;
   }
-  GVariant* params = nullptr;
-  const char* name = "chiplore.reply";
   if (file->deferred) {
-    name = "chiplore.reply-deferred";
-    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file->answer_size),
-                           file->deferred->name.c_str(), static_cast<guint64>(file->answer_size + 1),
-                           static_cast<guint64>(file->value_size));
+    const msg::DeferredReply reply{static_cast<double>(id), file->answer_size, file->deferred->name.c_str(),
+                                   file->answer_size + 1, file->value_size};
+    send_with_file(msg::DeferredReply::kName, reply.params(), file->fd);
   } else {
-    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(file->body_size));
+    send_with_file(msg::WholeReply::kName, msg::WholeReply{static_cast<double>(id), file->body_size}.params(),
+                   file->fd);
   }
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
+}
+
+// The descriptor goes with the message and is closed here.
+void GtkHost::send_with_file(const char* name, GVariant* params, int fd) {
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(name, params, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
