@@ -22,7 +22,6 @@ constexpr std::string_view kScript = R"JS((() => {
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
-  const parse = JSON.parse;
   let nextRequest = 1;
   let nextCallback = 1;
   const pending = new Map();
@@ -128,7 +127,6 @@ constexpr std::string_view kScript = R"JS((() => {
   Object.defineProperties(bridge, {
     takePrefetched: { value: takePrefetched },
     _r: { value: (id, ok, value) => complete(id, ok, value) },
-    _t: { value: (id, ok, text) => complete(id, ok, ok ? parse(text) : text) },
     _e: { value: deliverEvent },
   });
   Object.freeze(bridge);

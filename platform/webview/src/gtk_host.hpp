@@ -81,8 +81,8 @@ class GtkHost final : public Host, public BridgeBackend {
   static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
-  void send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member);
-  void send_as_string_argument(std::uint64_t id, const std::string& body);
+  // False when the file cannot be written: the answer then goes as script.
+  bool send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member);
   void send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order);
   void send_parts_dropped(std::uint64_t id);
   void send_with_file(const char* name, GVariant* params, int fd);

@@ -1,7 +1,7 @@
-// Carrying the page's answers from the GTK backend: small ones as script,
-// large ones through a sealed memory file (memfd) to page_extension.cpp in
-// the web process, or, without the extension, as one string argument, all
-// on the main loop in the order they come.
+// Carrying the page's answers from the GTK backend, on the main loop in the
+// order they come, by the routes of answer_messages.hpp: small ones as
+// script, large ones through sealed memory files (memfd) to
+// page_extension.cpp in the web process.
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
@@ -20,8 +20,8 @@ namespace {
 
 namespace msg = answer_messages;
 
-// Above this size an answer travels as a string argument of a function call
-// (parsed once in the page) rather than as script source.
+// Above this size an answer travels in a memory file rather than as script
+// source.
 constexpr std::size_t kInlineReplyLimit = 64 * 1024;
 
 bool write_all(int fd, std::string_view bytes) {
@@ -90,27 +90,11 @@ void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body, std::st
   }
   // Parts sent for an answer that comes whole after all, or not at all.
   if (ahead_sent_.erase(id) != 0) send_parts_dropped(id);
-  if (!ok || body.size() <= kInlineReplyLimit || !is_nul_free_utf8(body)) {
-    run_script(reply_script(id, ok, body));
+  if (ok && extension_loaded_ && body.size() > kInlineReplyLimit && is_nul_free_utf8(body) &&
+      send_in_memory_file(id, body, deferred_member)) {
     return;
   }
-  if (extension_loaded_) {
-    send_in_memory_file(id, body, deferred_member);
-    return;
-  }
-  send_as_string_argument(id, body);
-}
-
-// A large answer without the extension: handed over as one string and parsed
-// once in the page, which costs far less than script source.
-void GtkHost::send_as_string_argument(std::uint64_t id, const std::string& body) {
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
-  g_variant_builder_add(&args, "{sv}", "text", g_variant_new_take_string(g_strndup(body.data(), body.size())));
-  static constexpr char kBody[] = "window.__CHIPLORE_BRIDGE__._t(id, true, text);";
-  webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_builder_end(&args), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  run_script(reply_script(id, ok, body));
 }
 
 gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
@@ -163,14 +147,11 @@ void GtkHost::send_parts_dropped(std::uint64_t id) {
 // A multi-megabyte answer is copied into its file on the main loop: at
 // 50,000 entries that takes about 40 ms, a few percent of the start-up it
 // lies on, and a writer thread of its own saved no more than that.
-void GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member) {
+bool GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member) {
   std::optional<DeferredMember> deferred;
   if (!deferred_member.empty()) deferred = find_top_level_member(body, deferred_member);
   const std::optional<ReplyFile> file = write_reply_file(body, deferred);
-  if (!file) {
-    send_as_string_argument(id, body);
-    return;
-  }
+  if (!file) return false;
   if (file->deferred) {
     const msg::DeferredReply reply{static_cast<double>(id), file->answer_size, file->deferred->name.c_str(),
                                    file->answer_size + 1, file->value_size};
@@ -179,6 +160,7 @@ void GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std
     send_with_file(msg::WholeReply::kName, msg::WholeReply{static_cast<double>(id), file->body_size}.params(),
                    file->fd);
   }
+  return true;
 }
 
 // The descriptor goes with the message and is closed here.
