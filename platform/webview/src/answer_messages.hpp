@@ -20,20 +20,18 @@
 #include <glib.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <tuple>
 
 namespace chiplore::webview::answer_messages {
 
 // Web process to host, when the page is created: large answers may go by file.
 inline constexpr char kExtensionLoaded[] = "chiplore.extension-loaded";
 
-// Each message: its name, its parameters' type, and the two ends' readers.
-// The parameters are read only when the message has exactly that type.
-template <class Message>
-std::optional<Message> read_params(GVariant* params) {
-  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(Message::kType))) return std::nullopt;
-  return Message::from(params);
-}
+// Each message below: its name, its parameters' type (in the order of its
+// fields) and its fields. A text field read from a message points into the
+// message's parameters.
 
 // The answer alone: the file holds its `size` bytes and a NUL.
 struct WholeReply {
@@ -41,13 +39,7 @@ struct WholeReply {
   static constexpr char kType[] = "(dt)";
   double id = 0;
   guint64 size = 0;
-
-  GVariant* params() const { return g_variant_new(kType, id, size); }
-  static WholeReply from(GVariant* v) {
-    WholeReply m;
-    g_variant_get(v, kType, &m.id, &m.size);
-    return m;
-  }
+  auto fields() { return std::tie(id, size); }
 };
 
 // The answer (`size` bytes, with null as the value of `member`), a NUL, then
@@ -57,16 +49,10 @@ struct DeferredReply {
   static constexpr char kType[] = "(dtstt)";
   double id = 0;
   guint64 size = 0;
-  const char* member = "";  // read: points into the parameters
+  const char* member = "";
   guint64 offset = 0;
   guint64 member_size = 0;
-
-  GVariant* params() const { return g_variant_new(kType, id, size, member, offset, member_size); }
-  static DeferredReply from(GVariant* v) {
-    DeferredReply m;
-    g_variant_get(v, "(dt&stt)", &m.id, &m.size, &m.member, &m.offset, &m.member_size);
-    return m;
-  }
+  auto fields() { return std::tie(id, size, member, offset, member_size); }
 };
 
 // One part of request `id`'s list, sent while its command runs: `size` bytes
@@ -78,13 +64,7 @@ struct ReplyPart {
   guint64 epoch = 0;
   double id = 0;
   guint64 size = 0;
-
-  GVariant* params() const { return g_variant_new(kType, epoch, id, size); }
-  static ReplyPart from(GVariant* v) {
-    ReplyPart m;
-    g_variant_get(v, kType, &m.epoch, &m.id, &m.size);
-    return m;
-  }
+  auto fields() { return std::tie(epoch, id, size); }
 };
 
 // The answer whose list went ahead: `size` bytes with null as the value of
@@ -95,16 +75,10 @@ struct AheadReply {
   static constexpr char kType[] = "(tdstt)";
   guint64 epoch = 0;
   double id = 0;
-  const char* member = "";  // read: points into the parameters
+  const char* member = "";
   guint64 size = 0;
   guint64 order_size = 0;
-
-  GVariant* params() const { return g_variant_new(kType, epoch, id, member, size, order_size); }
-  static AheadReply from(GVariant* v) {
-    AheadReply m;
-    g_variant_get(v, "(td&stt)", &m.epoch, &m.id, &m.member, &m.size, &m.order_size);
-    return m;
-  }
+  auto fields() { return std::tie(epoch, id, member, size, order_size); }
 };
 
 // Request `id`'s parts are not wanted: its answer comes another way or not
@@ -114,13 +88,24 @@ struct PartsDropped {
   static constexpr char kType[] = "(td)";
   guint64 epoch = 0;
   double id = 0;
-
-  GVariant* params() const { return g_variant_new(kType, epoch, id); }
-  static PartsDropped from(GVariant* v) {
-    PartsDropped m;
-    g_variant_get(v, kType, &m.epoch, &m.id);
-    return m;
-  }
+  auto fields() { return std::tie(epoch, id); }
 };
+
+// The message's parameters (a floating reference).
+template <class Message>
+GVariant* pack(Message message) {
+  return std::apply([](auto... field) { return g_variant_new(Message::kType, field...); }, message.fields());
+}
+
+// The message that `params` are; nullopt unless they have exactly its type.
+template <class Message>
+std::optional<Message> read_params(GVariant* params) {
+  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(Message::kType))) return std::nullopt;
+  std::string format;  // texts are read in place
+  for (const char c : std::string_view(Message::kType)) format += c == 's' ? "&s" : std::string(1, c);
+  Message message;
+  std::apply([&](auto&... field) { g_variant_get(params, format.c_str(), &field...); }, message.fields());
+  return message;
+}
 
 }  // namespace chiplore::webview::answer_messages

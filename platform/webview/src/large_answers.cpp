@@ -114,7 +114,7 @@ bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
   if (ahead_member().empty() || !is_nul_free_utf8(part)) return false;
   std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
   if (!file) return false;
-  send_with_file(msg::ReplyPart::kName, msg::ReplyPart{page_epoch_, static_cast<double>(id), file->body_size}.params(),
+  send_with_file(msg::ReplyPart::kName, msg::pack(msg::ReplyPart{page_epoch_, static_cast<double>(id), file->body_size}),
                  file->fd);
   ahead_sent_.insert(id);
   return true;
@@ -135,11 +135,11 @@ void GtkHost::send_ahead_reply(std::uint64_t id, const std::string& head, const 
   }
   const msg::AheadReply reply{page_epoch_, static_cast<double>(id), options_.ahead_member.c_str(), head.size(),
                               order.size()};
-  send_with_file(msg::AheadReply::kName, reply.params(), file->fd);
+  send_with_file(msg::AheadReply::kName, msg::pack(reply), file->fd);
 }
 
 void GtkHost::send_parts_dropped(std::uint64_t id) {
-  GVariant* params = msg::PartsDropped{page_epoch_, static_cast<double>(id)}.params();
+  GVariant* params = msg::pack(msg::PartsDropped{page_epoch_, static_cast<double>(id)});
   webkit_web_view_send_message_to_page(view_, webkit_user_message_new(msg::PartsDropped::kName, params), nullptr,
                                        nullptr, nullptr);
 }
@@ -155,9 +155,9 @@ bool GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std
   if (file->deferred) {
     const msg::DeferredReply reply{static_cast<double>(id), file->answer_size, file->deferred->name.c_str(),
                                    file->answer_size + 1, file->value_size};
-    send_with_file(msg::DeferredReply::kName, reply.params(), file->fd);
+    send_with_file(msg::DeferredReply::kName, msg::pack(reply), file->fd);
   } else {
-    send_with_file(msg::WholeReply::kName, msg::WholeReply{static_cast<double>(id), file->body_size}.params(),
+    send_with_file(msg::WholeReply::kName, msg::pack(msg::WholeReply{static_cast<double>(id), file->body_size}),
                    file->fd);
   }
   return true;

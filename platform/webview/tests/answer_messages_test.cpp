@@ -12,7 +12,7 @@ namespace msg = chiplore::webview::answer_messages;
 // Reads what `sent` packs as a Message, the parameters let go after `check`.
 template <class Message, class Check>
 void read_back(const Message& sent, Check check) {
-  GVariant* params = g_variant_ref_sink(sent.params());
+  GVariant* params = g_variant_ref_sink(msg::pack(sent));
   const auto read = msg::read_params<Message>(params);
   ASSERT_TRUE(read.has_value()) << Message::kName;
   check(*read);
@@ -51,10 +51,10 @@ TEST(AnswerMessages, EachIsReadAsTheHostWroteIt) {
     EXPECT_EQ(m.id, 6);
   });
 
-  GVariant* whole = g_variant_ref_sink(msg::WholeReply{1, 2}.params());
+  GVariant* whole = g_variant_ref_sink(msg::pack(msg::WholeReply{1, 2}));
   EXPECT_FALSE(msg::read_params<msg::DeferredReply>(whole));
   EXPECT_FALSE(msg::read_params<msg::PartsDropped>(whole));
-  GVariant* part = g_variant_ref_sink(msg::ReplyPart{1, 2, 3}.params());
+  GVariant* part = g_variant_ref_sink(msg::pack(msg::ReplyPart{1, 2, 3}));
   EXPECT_FALSE(msg::read_params<msg::WholeReply>(part));
   EXPECT_FALSE(msg::read_params<msg::AheadReply>(nullptr));
   g_variant_unref(part);
