@@ -53,9 +53,6 @@ class GtkHost final : public Host, public BridgeBackend {
   void post(std::function<void()> fn) override;
   void show_error(std::string_view title, std::string_view text) override;
   int run() override;
-  void quit() override {
-    if (gtk_main_level() > 0) gtk_main_quit();
-  }
 
   // BridgeBackend
   void wake() override;
@@ -88,10 +85,11 @@ class GtkHost final : public Host, public BridgeBackend {
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   void stop_close_clock();
-  void send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member);
-  void send_as_string_argument(std::uint64_t id, const std::string& body);
+  // False when the file cannot be written: the answer then goes as script.
+  bool send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member);
   void send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order);
   void send_parts_dropped(std::uint64_t id);
+  void send_with_file(const char* name, GVariant* params, int fd);
   void warm_up_script_engine();
 
   bool from_app_page() const;
