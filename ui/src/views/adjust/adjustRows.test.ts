@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   adjustCounts,
   arrowTarget,
-  compareAdjustRows,
   countLine,
   entryDateKey,
   entryKey,
@@ -17,6 +16,39 @@ import {
 } from "./adjustRows";
 import { addRange, allChecked, setPageChecked, toggleKey } from "./bulkSelection";
 import { makeRow } from "./rowFixture";
+import type { TournamentRow } from "../../backend/types";
+import { entryLabel } from "../../format";
+
+// Two entries compared by the sort field, as the list's order is defined;
+// the oracle that the list's keyed sort must agree with.
+function compareAdjustRows(a: TournamentRow, b: TournamentRow, field: AdjustSortField, dir: "asc" | "desc"): number {
+  const collator = new Intl.Collator();
+  const time = (row: TournamentRow) => {
+    const text = row.endTime || row.lastPlayedAt || row.startTime;
+    return text ? Date.parse(text) || 0 : 0;
+  };
+  const key = (row: TournamentRow): string | number => {
+    switch (field) {
+      case "name":
+        return entryLabel(row);
+      case "status":
+        return row.status;
+      case "issue":
+        return tournamentIssue(row) ?? "OK";
+      case "buyIn":
+        return row.buyIn;
+      case "profit":
+        return row.profit;
+      case "finish":
+        return row.finishPosition ?? 999999;
+      default:
+        return time(row);
+    }
+  };
+  const [x, y] = [key(a), key(b)];
+  const order = typeof x === "number" && typeof y === "number" ? x - y : collator.compare(String(x), String(y));
+  return (dir === "asc" ? 1 : -1) * order;
+}
 
 const noFilters: AdjustFilters = {
   query: "",
