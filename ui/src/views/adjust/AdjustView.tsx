@@ -15,7 +15,7 @@ import { BulkBar } from "./BulkBar";
 import { allChecked } from "./bulkSelection";
 import { RemoveTournamentDialog } from "./RemoveTournamentDialog";
 import { UndoToast } from "./UndoToast";
-import { UnsavedChangesDialog } from "./UnsavedChangesDialog";
+import { bulkWording, switchWording, UnsavedChangesDialog } from "./UnsavedChangesDialog";
 import { useAdjustActions } from "./useAdjustActions";
 import { useAdjustSave } from "./useAdjustSave";
 import { useAdjustSelection } from "./useAdjustSelection";
@@ -118,12 +118,28 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
     if (last != null) save.changeWorking({ endTime: last.t });
   };
 
-  const runBulk = (action: BulkAction) => {
+  // A bulk change starts from each entry as stored. When it covers the
+  // selected entry with unsaved edits, the dialog asks first (the editor
+  // would otherwise write the old values back); the change then waits for
+  // the render that holds what the save or the discard left.
+  const [queuedBulk, setQueuedBulk] = useState<BulkAction | null>(null);
+  const applyBulk = (action: BulkAction) => {
     const plan = bulkPlan(selectedEntries(rows, bulk), action);
     if (plan == null) return;
     list.clearBulk();
     if (action.kind === "set") setBulkValue("");
     void save.run(plan.adjustments, plan.prevs, plan.label);
+  };
+  const applyQueued = useRef(applyBulk);
+  applyQueued.current = applyBulk;
+  useEffect(() => {
+    if (queuedBulk == null) return;
+    setQueuedBulk(null);
+    applyQueued.current(queuedBulk);
+  }, [queuedBulk]);
+  const runBulk = (action: BulkAction) => {
+    if (unsaved && effectiveKey != null && bulk.has(effectiveKey)) save.askBeforeBulk(() => setQueuedBulk(action));
+    else applyBulk(action);
   };
 
   const onRowClick = (event: MouseEvent, index: number, key: string) => {
@@ -371,6 +387,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
       {pendingSwitch != null ? (
         <UnsavedChangesDialog
           busy={busy}
+          wording={"bulk" in pendingSwitch ? bulkWording : switchWording}
           onSave={save.saveSwitch}
           onDiscard={save.discardSwitch}
           onCancel={save.cancelSwitch}
