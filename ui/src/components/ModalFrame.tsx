@@ -44,12 +44,16 @@ export function ModalFrame({ titleId, title, role = "dialog", tone, onBackdrop, 
   useLayoutEffect(() => {
     const card = cardRef.current;
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    if (card != null) (initialFocus?.current ?? controlsOf(card)[0] ?? card).focus({ preventScroll: true });
+    if (card != null) {
+      (initialFocus?.current ?? controlsOf(card)[0] ?? card).focus({ preventScroll: true });
+      // A control that cannot take the focus (disabled while busy) leaves it to the card.
+      if (!card.contains(document.activeElement)) card.focus({ preventScroll: true });
+    }
     // Keys aimed at anything outside the card (the focus can land on the
     // page when a click on the card's text or the backdrop drops it) are
     // stopped before any handler of the page sees them.
     const onKey = (event: KeyboardEvent) => {
-      if (card == null || card.contains(event.target as Node)) return;
+      if (card == null || (event.target instanceof Node && card.contains(event.target))) return;
       event.preventDefault();
       event.stopPropagation();
       if (event.key === "Escape") escape.current?.();
