@@ -19,33 +19,21 @@ import { makeRow } from "./rowFixture";
 import type { TournamentRow } from "../../backend/types";
 import { entryLabel } from "../../format";
 
-// Two entries compared by the sort field, as the list's order is defined;
-// the oracle that the list's keyed sort must agree with.
+// Two entries compared by the sort field, as the list's order is defined
+// (an unset place counts as 999999, a time as its instant or 0): the oracle
+// that the list's keyed sort must agree with.
+const orderKeys: Record<AdjustSortField, (row: TournamentRow) => string | number> = {
+  name: entryLabel,
+  status: (row) => row.status,
+  issue: (row) => tournamentIssue(row) ?? "OK",
+  buyIn: (row) => row.buyIn,
+  profit: (row) => row.profit,
+  finish: (row) => row.finishPosition ?? 999999,
+  time: (row) => Date.parse(row.endTime || row.lastPlayedAt || row.startTime || "") || 0,
+};
+const collator = new Intl.Collator();
 function compareAdjustRows(a: TournamentRow, b: TournamentRow, field: AdjustSortField, dir: "asc" | "desc"): number {
-  const collator = new Intl.Collator();
-  const time = (row: TournamentRow) => {
-    const text = row.endTime || row.lastPlayedAt || row.startTime;
-    return text ? Date.parse(text) || 0 : 0;
-  };
-  const key = (row: TournamentRow): string | number => {
-    switch (field) {
-      case "name":
-        return entryLabel(row);
-      case "status":
-        return row.status;
-      case "issue":
-        return tournamentIssue(row) ?? "OK";
-      case "buyIn":
-        return row.buyIn;
-      case "profit":
-        return row.profit;
-      case "finish":
-        return row.finishPosition ?? 999999;
-      default:
-        return time(row);
-    }
-  };
-  const [x, y] = [key(a), key(b)];
+  const [x, y] = [orderKeys[field](a), orderKeys[field](b)];
   const order = typeof x === "number" && typeof y === "number" ? x - y : collator.compare(String(x), String(y));
   return (dir === "asc" ? 1 : -1) * order;
 }
