@@ -18,6 +18,7 @@ import { configure, generateHistory, pageOf, processAll, slow } from "./steps.mj
 const scratch = mkdtempSync(join(tmpdir(), "chiplore-window-close-"));
 const dataHome = join(scratch, "data");
 const running = new Set();
+const noAnswer = "the page did not answer the close in time";
 
 /** The window's close button: what a window manager sends the window. */
 function pressClose(app) {
@@ -84,6 +85,21 @@ async function chooseToClose(page, label) {
   await page.session.execute("setTimeout(() => arguments[0].click(), 50);", [{ [ELEMENT]: button }]);
 }
 
+/** Presses close, answers the Unsaved changes dialog with `label`, and waits for the program's end. */
+async function closeWith(app, page, label) {
+  pressClose(app);
+  await chooseToClose(page, label);
+  await endsWithin(app, 10_000);
+  await stop(app);
+}
+
+/** A new start on the same data, with the entry stored under `key`. */
+async function startWithEntry(key) {
+  const started = await start();
+  const entry = (await started.page.dashboard()).tournaments.find((t) => `${t.tournamentId}:${t.entryNumber}` === key);
+  return { ...started, entry };
+}
+
 const dialogButtons = (page) =>
   page.session.execute(`return [...document.querySelectorAll('[role="dialog"] button')].map((b) => b.textContent.trim());`);
 
@@ -123,34 +139,27 @@ describe("closing the window with an unsaved edit in Adjust", () => {
     assert.ok(alive(app.programPid), "Cancel keeps the window");
     assert.equal(await page.property(await prizeInput(page), "value"), "4321.5");
 
-    pressClose(app);
-    await chooseToClose(page, "Discard & close");
-    await endsWithin(app, 10_000);
-    await stop(app);
+    await closeWith(app, page, "Discard & close");
 
-    const again = await start();
-    const entry = (await again.page.dashboard()).tournaments.find((t) => `${t.tournamentId}:${t.entryNumber}` === key);
-    assert.notEqual(entry.prizeAmount, 4321.5);
+    const again = await startWithEntry(key);
+    assert.notEqual(again.entry.prizeAmount, 4321.5);
     await stop(again.app);
   });
 
   it("Save & close writes the edit, then closes; with nothing unsaved the window closes at once", async () => {
     const { app, page } = await start();
     const key = await typeUnsavedPrize(page, "1234.5");
-    pressClose(app);
-    await chooseToClose(page, "Save & close");
-    await endsWithin(app, 10_000);
-    await stop(app);
+    await closeWith(app, page, "Save & close");
 
-    const again = await start();
-    const entry = (await again.page.dashboard()).tournaments.find((t) => `${t.tournamentId}:${t.entryNumber}` === key);
-    assert.equal(entry.prizeAmount, 1234.5);
-    assert.equal(entry.adjusted, true);
+    const again = await startWithEntry(key);
+    assert.equal(again.entry.prizeAmount, 1234.5);
+    assert.equal(again.entry.adjusted, true);
     // The saved entry open in Adjust, nothing typed since.
     assert.equal(await openAdjust(again.page), key);
     pressClose(again.app);
-    const ms = await endsWithin(again.app, 10_000);
-    assert.ok(ms < 1500, `closed after ${ms} ms, not at once`);
+    await endsWithin(again.app, 5000);
+    // Closed by the page's own answer, not by the host's wait running out.
+    assert.ok(!again.app.driver.log.includes(noAnswer), again.app.driver.log);
     await stop(again.app);
   });
 
@@ -164,7 +173,7 @@ describe("closing the window with an unsaved edit in Adjust", () => {
     pressClose(app);
     const ms = await endsWithin(app, 6000);
     assert.ok(ms >= 1500, `closed after ${ms} ms: before the page could answer`);
-    await app.driver.waitForLog("the page did not answer the close in time");
+    await app.driver.waitForLog(noAnswer);
     await stop(app);
   });
 });
