@@ -146,7 +146,6 @@ GtkHost::GtkHost(HostOptions options)
   }, this);
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-  warm_up_script_engine();
 }
 
 GtkHost::~GtkHost() {
@@ -250,19 +249,6 @@ void GtkHost::wake() {
     host->bridge_.drain();
     return G_SOURCE_REMOVE;
   }, this, nullptr);
-}
-
-// The page's messages are read through JavaScriptCore in this process too.
-// Its one-time set-up (about 10 ms) is done while the web process starts,
-// when the main loop has nothing to do, rather than when the page's first
-// messages and file requests wait on the main loop.
-void GtkHost::warm_up_script_engine() {
-  g_idle_add_full(G_PRIORITY_LOW, +[](gpointer) -> gboolean {
-    JSCContext* context = jsc_context_new();
-    g_object_unref(jsc_context_evaluate(context, "JSON.parse(\"[0]\")", -1));
-    g_object_unref(context);
-    return G_SOURCE_REMOVE;
-  }, nullptr, nullptr);
 }
 
 // ---- closing the window --------------------------------------------------

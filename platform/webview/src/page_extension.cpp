@@ -110,20 +110,6 @@ void free_deferred(gpointer p) {
   delete d;
 }
 
-// Maps the pages of [at, at + size) in one go rather than one fault at a time
-// while the parser reads them (where the kernel can).
-void populate(const void* at, std::size_t size) {
-#ifdef MADV_POPULATE_READ
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(at) + size;
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
-#else
-  (void)at;
-  (void)size;
-#endif
-}
-
 // Called by the property's getter, once: the value, its mapping let go.
 JSCValue* parse_deferred(gpointer p) {
   auto* d = static_cast<DeferredText*>(p);
@@ -132,7 +118,6 @@ JSCValue* parse_deferred(gpointer p) {
     jsc_context_throw(context, "unreadable answer: the deferred part was already read");
     return nullptr;
   }
-  populate(d->text, static_cast<std::size_t>(static_cast<const char*>(d->address) + d->length - d->text));
   JSCValue* value = parse_value(context, d->value());
   if (value == nullptr) {
     JSCException* exception = jsc_context_get_exception(context);
@@ -224,7 +209,6 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
         deferred = nullptr;  // the property's parse function has it now
       } else {
         // No place for it deferred: parsed now and set as a plain member.
-        populate(deferred->text, deferred->value().size() + 1);
         JSCValue* member = parse_value(context, deferred->value());
         if (member != nullptr) {
           jsc_value_object_set_property(value, deferred_name, member);
@@ -284,8 +268,6 @@ void on_deferred_reply(WebKitWebPage* page, const msg::DeferredReply& reply, int
     return;
   }
   const char* bytes = static_cast<const char*>(address);
-  // Only the answer's own pages now, in one go; the member's when it is read.
-  populate(address, static_cast<std::size_t>(size) + 1);
   if (bytes[size] != '\0' || bytes[offset + member_size] != '\0') {
     munmap(address, length);
     deliver(page, id, nullptr, "the text is not terminated");
@@ -473,7 +455,6 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
-  chiplore::webview::prepare_element_spans(chiplore::webview::kPartBytes + chiplore::webview::kPartBytes / 2);
   g_signal_connect_data(extension, "page-created", G_CALLBACK(on_page_created), nullptr, nullptr, GConnectFlags(0));
   g_signal_connect_data(webkit_script_world_get_default(), "window-object-cleared",
                         G_CALLBACK(on_window_object_cleared), nullptr, nullptr, GConnectFlags(0));
