@@ -5,7 +5,8 @@
 // numbers) and entries of each kind of issue. Each check measures what the
 // window draws: the rows in sight, each field's value against its box, the
 // editor's footer against its fields, the pills and cells of the table
-// against their columns, and the toolbar against the filters.
+// against their columns, the toolbar against the filters, and with the bulk
+// bar shown the list's and the editor's bottoms against the window's.
 // Screenshots go to CHIPLORE_ARTIFACTS.
 import assert from "node:assert/strict";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -16,6 +17,7 @@ import { after, before, describe, it } from "node:test";
 import { launchChiplore } from "../webdriver/chiplore.mjs";
 import { sleep, waitFor } from "../webdriver/webdriver.mjs";
 import { measureEditor, measureList } from "../../ui/tests/browser/adjustLayout.mjs";
+import { measureAdjustBottom } from "../../ui/tests/browser/viewsLayout.mjs";
 import { configure, generateHistory, pageOf, processAll, slow } from "./steps.mjs";
 
 const scratch = mkdtempSync(join(tmpdir(), "chiplore-adjust-layout-"));
@@ -92,6 +94,21 @@ for (const [width, height] of sizes) {
       assert.deepEqual(list.problems, []);
       // Only a window too short for the list and the editor scrolls.
       if (height >= 860) assert.equal(list.pageScrolls, false);
+    });
+
+    // The bulk bar takes the height of about one row: four rows stay in sight.
+    it("keeps at least four rows in sight with two rows ticked, and at 1320 x 860 the list and the editor in the window", async () => {
+      await scrollTo(".adjustment-list-card");
+      const boxes = await page.findAll(".adjustment-table tr[data-key] .adjustment-check-cell input");
+      for (const box of boxes.slice(0, 2)) await page.session.click(box);
+      await page.waitText(".adjustment-bulk-count", (t) => t === "2 selected", "the bulk bar");
+      const list = await page.session.execute(measureList);
+      const bottom = await page.session.execute(measureAdjustBottom);
+      await app.screenshot(`adjust-layout-${width}x${height}-bulk`);
+      await page.click(".adjustment-bulk-bar button", "Clear");
+      assert.ok(list.inSight >= 4, `${list.inSight} rows in sight`);
+      assert.deepEqual(list.problems, []);
+      if (height >= 860) assert.deepEqual(bottom.problems, []);
     });
 
     // In this order the long name's row is chosen anew at each size, so its issue takes the focus.
