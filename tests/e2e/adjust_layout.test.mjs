@@ -15,7 +15,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { launchChiplore } from "../webdriver/chiplore.mjs";
-import { sleep, waitFor } from "../webdriver/webdriver.mjs";
+import { waitFor } from "../webdriver/webdriver.mjs";
 import { measureEditor, measureList } from "../../ui/tests/browser/adjustLayout.mjs";
 import { measureAdjustBottom } from "../../ui/tests/browser/viewsLayout.mjs";
 import { configure, generateHistory, pageOf, processAll, slow } from "./steps.mjs";
@@ -41,17 +41,6 @@ function addUnpricedSummary(history) {
     text.replaceAll(id, "3999999001").replace(/^Buy-In: .*$/m, "Buy-In: $0.00/$0.00 USD"),
   );
 }
-
-async function layOut(width, height) {
-  await app.session.setWindowRect({ width, height });
-  await waitFor(() => page.session.execute("return innerWidth === arguments[0] && innerHeight === arguments[1];", [width, height]), {
-    ...slow,
-    what: `the window at ${width} x ${height}`,
-  });
-  await sleep(300);
-}
-
-const scrollTo = (css, block = "start") => page.session.execute(`document.querySelector(arguments[0]).scrollIntoView({ block: arguments[1] });`, [css, block]);
 
 before(async () => {
   const history = generateHistory(join(scratch, "history"), { tournaments: 10_000, hands: 1 });
@@ -80,11 +69,11 @@ after(async () => {
 
 for (const [width, height] of sizes) {
   describe(`Adjust at ${width} x ${height}`, () => {
-    before(() => layOut(width, height));
+    before(() => page.layOut(width, height));
 
     it("shows at least five rows of the list, with nothing of the table or toolbar cut or overlapping", async () => {
       await app.screenshot(`adjust-layout-${width}x${height}-top`);
-      await scrollTo(".adjustment-list-card");
+      await page.scrollTo(".adjustment-list-card");
       const list = await page.session.execute(measureList);
       await app.screenshot(`adjust-layout-${width}x${height}-list`);
       assert.ok(list.rows >= 5, `${list.rows} rows on the page`);
@@ -98,7 +87,7 @@ for (const [width, height] of sizes) {
 
     // The bulk bar takes the height of about one row: four rows stay in sight.
     it("keeps at least four rows in sight with two rows ticked, and at 1320 x 860 the list and the editor in the window", async () => {
-      await scrollTo(".adjustment-list-card");
+      await page.scrollTo(".adjustment-list-card");
       const boxes = await page.findAll(".adjustment-table tr[data-key] .adjustment-check-cell input");
       for (const box of boxes.slice(0, 2)) await page.session.click(box);
       await page.waitText(".adjustment-bulk-count", (t) => t === "2 selected", "the bulk bar");
@@ -120,7 +109,7 @@ for (const [width, height] of sizes) {
       ["the entry with the long name", () => longNameKey],
     ]) {
       it(`shows every field of ${which} whole and clear of the footer, which takes at most about a fifth of the editor`, async () => {
-        await scrollTo(".adjustment-list-card");
+        await page.scrollTo(".adjustment-list-card");
         const key = await rowKey();
         assert.ok(key, "a row to open");
         const scrolled = () => page.session.execute("return document.querySelector('.layout-main').scrollTop;");
@@ -135,7 +124,7 @@ for (const [width, height] of sizes) {
           });
           assert.equal(await scrolled(), before);
         }
-        await scrollTo(".adjustment-editor-card", "end");
+        await page.scrollTo(".adjustment-editor-card", "end");
         const editor = await page.session.execute(measureEditor);
         await app.screenshot(`adjust-layout-${width}x${height}-editor-${which.includes("long") ? "long-name" : "complete"}`);
         assert.equal(editor.fields, 15);

@@ -26,17 +26,6 @@ const sizes = [
 let app;
 let page;
 
-async function layOut(width, height) {
-  await app.session.setWindowRect({ width, height });
-  await waitFor(() => page.session.execute("return innerWidth === arguments[0] && innerHeight === arguments[1];", [width, height]), {
-    ...slow,
-    what: `the window at ${width} x ${height}`,
-  });
-  await sleep(300);
-}
-
-const scrollTo = (css, block = "start") => page.session.execute(`document.querySelector(arguments[0]).scrollIntoView({ block: arguments[1] });`, [css, block]);
-
 before(async () => {
   const history = generateHistory(join(scratch, "history"), { tournaments: 600, hands: 70 });
   app = await launchChiplore();
@@ -52,12 +41,12 @@ after(async () => {
 
 for (const [width, height] of sizes) {
   describe(`the views' cards at ${width} x ${height}`, () => {
-    before(() => layOut(width, height));
+    before(() => page.layOut(width, height));
     const size = `${width}x${height}`;
 
     it("shows the Import view's database path under its label", async () => {
       await page.tab("Import", ".page-import .database-path");
-      await scrollTo(".database-path", "center");
+      await page.scrollTo(".database-path", "center");
       const line = await page.session.execute(measureDatabaseLine);
       await app.screenshot(`views-layout-${size}-import`);
       assert.deepEqual(line.problems, []);
@@ -84,7 +73,7 @@ for (const [width, height] of sizes) {
       await page.click(".adjustment-summary-grid .hero-count:last-child");
       await page.click(".adjustment-table tr[data-key] .table-title");
       await page.waitFind(".adjustment-chip-mini-canvas");
-      await scrollTo(".adjustment-chip-mini-canvas", "nearest");
+      await page.scrollTo(".adjustment-chip-mini-canvas", "nearest");
       await waitFor(() => page.session.execute("return document.querySelector('.adjustment-chip-mini-canvas canvas') != null;"), {
         ...slow,
         what: "the chip chart",

@@ -4,8 +4,8 @@
 // runs the same measures in the desktop program with a long history.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { afterEach, beforeEach, describe, it } from "node:test";
-import { screenshotDir, useServedPage } from "./harness.mjs";
+import { describe, it } from "node:test";
+import { screenshotDir, useFreshPage, useServedPage } from "./harness.mjs";
 import { measureAdjustBottom, measureArchiveCalendar, measureChipChart, measureDatabaseLine, measureStatsFilter } from "./viewsLayout.mjs";
 
 const wait = { timeout: 60_000 };
@@ -15,29 +15,18 @@ const sizes = [
   [1920, 1080],
 ];
 
-let page;
-let pageErrors;
-
 const served = useServedPage();
-
-beforeEach(async () => {
-  pageErrors = [];
-  page = await served.browser.context.newPage();
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-});
-
-afterEach(async () => {
-  await page?.close();
-});
+const fresh = useFreshPage(served);
 
 async function openView(query, ready, [width, height]) {
+  const { page } = fresh;
   await page.setViewportSize({ width, height });
   await page.goto(`${served.server.origin}/${query}`);
   await page.locator(ready).first().waitFor(wait);
 }
 
-const inPage = (body) => page.evaluate(`(() => {${body}})()`);
-const shot = (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+const inPage = (body) => fresh.page.evaluate(`(() => {${body}})()`);
+const shot = (name) => fresh.page.screenshot({ path: join(screenshotDir, `${name}.png`) });
 
 describe("the views' cards at 980 x 700, 1320 x 860 and 1920 x 1080", () => {
   it("show the Stats Active View card whole, its presets beside the slice's summary", async () => {
@@ -47,12 +36,12 @@ describe("the views' cards at 980 x 700, 1320 x 860 and 1920 x 1080", () => {
       assert.deepEqual(card.problems, [], `at ${size.join(" x ")}`);
       await shot(`layout-stats-${size.join("x")}`);
     }
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(fresh.errors, []);
   });
 
   it("show every day's amount of the Archive calendar whole, the calendar under its toggle", async () => {
-    await page.goto(`${served.server.origin}/`);
-    await page.evaluate(() => localStorage.removeItem("archive-cal-layout"));
+    await fresh.page.goto(`${served.server.origin}/`);
+    await fresh.page.evaluate(() => localStorage.removeItem("archive-cal-layout"));
     for (const size of sizes) {
       await openView("?view=archive", ".month-cal .month-cal-amt", size);
       const calendar = await inPage(measureArchiveCalendar);
@@ -60,7 +49,7 @@ describe("the views' cards at 980 x 700, 1320 x 860 and 1920 x 1080", () => {
       assert.equal(calendar.width, calendar.shell, `the calendar fills its shell at ${size.join(" x ")}`);
       await shot(`layout-archive-${size.join("x")}`);
     }
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(fresh.errors, []);
   });
 
   it("show the Import view's database path under its label", async () => {
@@ -68,12 +57,13 @@ describe("the views' cards at 980 x 700, 1320 x 860 and 1920 x 1080", () => {
       await openView("?view=import", ".database-path", size);
       assert.deepEqual((await inPage(measureDatabaseLine)).problems, [], `at ${size.join(" x ")}`);
     }
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(fresh.errors, []);
   });
 
   it("keep the Adjust view in the window with the bulk bar at 1320 x 860, and its chip chart readable", async () => {
     for (const size of sizes) {
       await openView("?view=adjustments", ".page-adjustments", size);
+      const { page } = fresh;
       await page.getByRole("button", { name: "Show all records" }).click();
       await page.locator(".adjustment-editor .adjustment-field").first().waitFor(wait);
       const chart = page.locator(".adjustment-chip-mini-canvas");
@@ -91,6 +81,6 @@ describe("the views' cards at 980 x 700, 1320 x 860 and 1920 x 1080", () => {
         await shot("layout-adjust-bulk-1320x860");
       }
     }
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(fresh.errors, []);
   });
 });
