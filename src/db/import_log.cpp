@@ -1,5 +1,7 @@
 #include "db/import_log.hpp"
 
+#include <fmt/format.h>
+
 #include "chiplore/utf8.hpp"
 #include "db/clock.hpp"
 
@@ -32,6 +34,12 @@ Result<models::AppLogEntry> read_log(const Statement& s) {
     if (!r) return fail(std::move(r.error()));
   }
   return e;
+}
+
+Result<std::filesystem::path> read_path(const Statement& s) {
+  auto text = s.column<std::string>(0);
+  if (!text) return fail(std::move(text.error()));
+  return std::filesystem::path(std::move(*text));
 }
 
 template <class Row>
@@ -75,21 +83,10 @@ Result<void> upsert_file_import(const Database& db, const std::filesystem::path&
 }
 
 Result<std::vector<std::filesystem::path>> unfinished_ledger_paths(const Database& db) {
-  auto guard = lock_connection(db);
-  if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->prepare("SELECT path FROM file_imports WHERE status NOT IN (?1, ?2, ?3) ORDER BY path");
-  if (!stmt) return fail(std::move(stmt.error()));
-  if (auto bound = stmt->bind_all(kLedgerOk, kLedgerPartial, kLedgerError); !bound) return fail(std::move(bound.error()));
-  std::vector<std::filesystem::path> paths;
-  for (;;) {
-    auto more = stmt->step();
-    if (!more) return fail(std::move(more.error()));
-    if (!*more) break;
-    auto path = stmt->column<std::string>(0);
-    if (!path) return fail(std::move(path.error()));
-    paths.emplace_back(std::move(*path));
-  }
-  return paths;
+  static const std::string sql = fmt::format(
+      "SELECT path FROM file_imports WHERE status NOT IN ('{}', '{}', '{}') ORDER BY path LIMIT ?1", kLedgerOk,
+      kLedgerPartial, kLedgerError);
+  return list<std::filesystem::path>(db, sql, -1, read_path);  // a negative limit is none
 }
 
 Result<void> add_import_event(const Database& db, std::string_view kind, const std::filesystem::path& path,

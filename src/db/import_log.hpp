@@ -25,9 +25,9 @@ inline constexpr int kImportEventsKept = 500;
 inline constexpr int kAppLogsKept = 1000;
 
 // Ledger statuses. A file's import runs in several transactions, so its row
-// says "importing" before the first of them and gets one of the three final
-// statuses at the end; a row left "importing" is a file cut short by a
-// crash, a kill or a power cut, to be imported again.
+// says "importing" (size and time 0) before the first of them and gets one
+// of the three final statuses at the end; a row left "importing" is a file
+// cut short by a crash, a kill or a power cut, to be imported again.
 inline constexpr std::string_view kLedgerImporting = "importing";
 inline constexpr std::string_view kLedgerOk = "ok";
 inline constexpr std::string_view kLedgerPartial = "partial";  // errors, but something stored

@@ -158,10 +158,8 @@ Result<void> record_file_import(const db::Database& db, const fs::path& path, Im
   const FileStamp stamp = now ? *now : as_read.value_or(FileStamp{});
   std::optional<std::string_view> error_text;
   if (error) error_text = *error;
-  if (auto written = db::upsert_file_import(db, path, kind_text(kind), stamp.size, stamp.modified_ms, status, error_text);
-      !written) {
-    return written;
-  }
+  auto written = db::upsert_file_import(db, path, kind_text(kind), stamp.size, stamp.modified_ms, status, error_text);
+  if (!written) return written;
   if (!now) return std::unexpected(std::move(now.error()));
   return {};
 }
@@ -178,7 +176,7 @@ FileImport import_file(const db::Database& db, const models::AppConfig& config, 
   summary.files_seen = 1;
   if (!has_txt_extension(path)) return out;
 
-  const FileImportHold hold(db);
+  const FileImportHold hold(db);  // no clear or restore while the file is half stored
   const std::string path_str = path_text(path);
   std::vector<std::string> errors;
   Stored stored;

@@ -60,9 +60,9 @@ FileImport import_file(const db::Database& db, const models::AppConfig& config, 
 
 // Writes the file's ledger row with its size and modification time as they
 // are now. When they cannot be read (the file or its folder has gone) the row
-// takes those the file had when it was read (`as_read`), else 0 and 0, which
-// no file on disk matches; the call then fails with the system's message,
-// the row written.
+// takes those the file had when it was read (`as_read`), else 0 and 0, so
+// that a rescan takes the file as changed; the call then fails with the
+// system's message, the row written.
 Result<void> record_file_import(const db::Database& db, const std::filesystem::path& path, ImportFileKind kind,
                                 std::string_view status, const std::optional<std::string>& error,
                                 const std::optional<FileStamp>& as_read = std::nullopt);

@@ -2,11 +2,11 @@
 // while an import runs, and exporting to a name without a folder.
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
 #include <future>
 #include <thread>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "db/import_log.hpp"
 #include "ingest/ingest_file.hpp"

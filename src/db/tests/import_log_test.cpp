@@ -101,7 +101,9 @@ TEST_F(ImportLog, UnfinishedLedgerPathsAreThoseWithoutAFinalStatus) {
       {"/hh/a.txt", kLedgerImporting, true},
       {"/hh/c.txt", "queued", true},  // a status no reader knows is not complete either
   };
-  for (const auto& row : rows) ASSERT_TRUE(upsert_file_import(*db_, row.path, "hand_history", 0, 0, row.status, std::nullopt));
+  for (const auto& row : rows) {
+    ASSERT_TRUE(upsert_file_import(*db_, row.path, "hand_history", 0, 0, row.status, std::nullopt));
+  }
   auto unfinished = unfinished_ledger_paths(*db_);
   ASSERT_TRUE(unfinished) << unfinished.error().chain();
   EXPECT_EQ(*unfinished, (std::vector<std::filesystem::path>{"/hh/a.txt", "/hh/b.txt", "/hh/c.txt"}));

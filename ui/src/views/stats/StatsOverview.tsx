@@ -4,7 +4,7 @@ import { BarChart, MultiLineChart } from "../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../components";
 import { perList } from "../../components/perList";
 import { ResultsTable } from "../../components/ResultsTable";
-import { formatBaseMoney, formatMoney, formatPercent, getBaseCurrency } from "../../format";
+import { formatBaseMoney, formatMoney, formatNumber, formatPercent, getBaseCurrency } from "../../format";
 import { describeBuyInPreset, formatBuyInUnits, type BuyInPreset } from "./buyInPresets";
 import { BuyInLevelsEditor } from "./BuyInLevelsEditor";
 import {
@@ -76,13 +76,13 @@ export function StatsOverview(props: StatsOverviewProps) {
       <div className="retro-card stats-filter-panel">
         <div className="stats-filter-content">
           <div className="stats-preset-head">
-            <span className="text-muted overline">Active View</span> <strong>{preset.label}</strong>
+            <span className="text-muted overline">Active View</span>
             <span className="stats-lab-note">Historical archive only</span>
           </div>
           <div className="stats-filter-summary">
             <strong>{preset.label}</strong>
             <span>{describeBuyInPreset(preset)}</span>{" "}
-            <span>{slice.length} entries in this slice</span>
+            <span>{formatNumber(slice.length)} entries in this slice</span>
           </div>
           <div className="overview-filter-grid">
             {presets.map((option) => (
