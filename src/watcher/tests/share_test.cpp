@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "db/config_store.hpp"
+#include "support/folder_events.hpp"
 #include "test_share.hpp"
 #include "testkit.hpp"
 #include "watcher/watcher.hpp"
@@ -51,11 +52,7 @@ class OnAShare : public ::testing::Test {
   }
 
   std::size_t folder_events(const fs::path& folder, const std::string& status) {
-    std::size_t n = 0;
-    for (const auto& e : testkit::import_events(db)) {
-      n += e.kind == "watcher" && e.path == folder.string() && e.status == status;
-    }
-    return n;
+    return chiplore::watcher::testing::folder_events(db, folder, status);
   }
 
   testkit::TempDir dir;

@@ -12,6 +12,7 @@
 #include "db/corrections.hpp"
 #include "db/import_log.hpp"
 #include "ingest/ingest_file.hpp"
+#include "support/folder_events.hpp"
 #include "testkit.hpp"
 #include "watcher/watcher.hpp"
 
@@ -60,13 +61,8 @@ class Watcher : public ::testing::Test {
     return n;
   }
 
-  // The watcher's events of this status that name the folder.
   std::size_t folder_events(const fs::path& folder, const std::string& status) {
-    std::size_t n = 0;
-    for (const auto& e : testkit::import_events(db)) {
-      n += e.kind == "watcher" && e.path == folder.string() && e.status == status;
-    }
-    return n;
+    return chiplore::watcher::testing::folder_events(db, folder, status);
   }
 
   testkit::TempDir dir;
