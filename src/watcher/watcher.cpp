@@ -333,7 +333,8 @@ void watch_loop(WatchContext context) noexcept {
     WatchedFolder folder(context.folder);
     const FolderSetUp result = set_up(context);
     if (!inbox.report_set_up(result)) {
-      record_late_set_up(context, result, folder);
+      // A worker stopped meanwhile records nothing more.
+      if (!inbox.stop_requested()) record_late_set_up(context, result, folder);
     } else if (result.state == FolderSetUp::State::Watched) {
       folder.mark_watched();
     } else {
@@ -435,7 +436,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   for (const std::string& dir : missing) WatchedFolder(dir).record_missing(db);
   for (const std::string& dir : not_answering) {
     (void)db::add_import_event(db, "watcher", dir, "error",
-                               "directory not answering; watching it once its file system answers");
+                               "directory not answering yet; watching it once its file system answers");
   }
 
   // The old watches end only now that the new ones see every change, so a
