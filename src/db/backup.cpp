@@ -39,9 +39,11 @@ Error system_error_of(const std::error_code& ec) { return Error(ec.message()); }
 Error code_error(int rc) { return Error(fmt::format("{} (code {})", sqlite3_errstr(rc), rc)); }
 
 // An outer message that also says why, so that the one line a caller shows
-// names the cause; the cause stays attached below it.
+// names the cause; the cause stays attached below it. Callers pass the outer
+// text alone: one that read the cause's message in the same argument list
+// as std::move(cause) could find it already moved out.
 Error with_cause(std::string outer, Error cause) {
-  std::string text = fmt::format("{} ({})", outer, cause.message());
+  std::string text = cause.message().empty() ? outer : fmt::format("{} ({})", outer, cause.message());
   return Error(std::move(text), std::move(cause));
 }
 
@@ -291,9 +293,8 @@ bool lacks_pages(Connection& conn, const fs::path& source) {
 Result<PartialFile> prove_restorable(const fs::path& db_path, const fs::path& source_path, Connection& source,
                                      const std::string& shown) {
   auto refused = [&](Error cause) {
-    return fail(Error(fmt::format("restore source cannot be brought to the current schema: {} ({})", shown,
-                                  cause.message()),
-                      std::move(cause)));
+    return fail(with_cause(fmt::format("restore source cannot be brought to the current schema: {}", shown),
+                           std::move(cause)));
   };
   auto file = PartialFile::beside(db_path);
   if (!file) return restore_failed(shown, std::move(file.error()));
@@ -334,13 +335,12 @@ Error put_back(Connection& live, const fs::path& pre_restore, const std::string&
     return set;
   }();
   if (!restored) {
-    return Error(fmt::format("failed to restore database from {}; the previous data is in {} ({})", shown,
-                             path_text(pre_restore), cause.message()),
-                 std::move(cause));
+    return with_cause(
+        fmt::format("failed to restore database from {}; the previous data is in {}", shown, path_text(pre_restore)),
+        std::move(cause));
   }
-  return Error(fmt::format("failed to restore database from {}; the previous data was kept ({})", shown,
-                           cause.message()),
-               std::move(cause));
+  return with_cause(fmt::format("failed to restore database from {}; the previous data was kept", shown),
+                    std::move(cause));
 }
 
 }  // namespace

@@ -333,15 +333,18 @@ TEST(RestoreTest, ASourceTheSchemaStepsCannotUseIsRefusedBeforeAnythingIsCopied)
   }
   const LiveState before = live_state(q);
   const StartState started = next_start(q.path());
-  for (const char* name : {"look-alike.sqlite3", "unmigratable.sqlite3"}) {
+  // Each refusal names its cause.
+  const std::pair<const char*, const char*> refused[] = {
+      {"look-alike.sqlite3", "no such table: hand_players"},
+      {"unmigratable.sqlite3", "error in index idx_raw after drop column: no such column: raw_json"},
+  };
+  for (const auto& [name, cause] : refused) {
     const fs::path source = other / name;
     const std::string source_bytes = read_file(source);
     auto done = restore_from(q.db(), source);
     ASSERT_FALSE(done) << name;
-    EXPECT_EQ(done.error().message().rfind(
-                  "restore source cannot be brought to the current schema: " + source.string() + " (", 0),
-              0u)
-        << done.error().message();
+    EXPECT_EQ(done.error().message(), "restore source cannot be brought to the current schema: " + source.string() +
+                                          " (" + cause + ")");
     EXPECT_EQ(live_state(q), before) << name;  // no pre-restore backup, no copy left beside
     EXPECT_EQ(next_start(q.path()), started) << name;
     EXPECT_EQ(read_file(source), source_bytes) << name;
@@ -390,11 +393,8 @@ TEST(RestoreTest, AStepThatFailsAfterTheCopyPutsThePreviousDataBack) {
     sqlite3_set_authorizer(guard->connection().handle(), nullptr, nullptr);
   }
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().message().rfind("failed to restore database from " + (other / "source.sqlite3").string() +
-                                             "; the previous data was kept (",
-                                         0),
-            0u)
-      << done.error().message();
+  EXPECT_EQ(done.error().message(), "failed to restore database from " + (other / "source.sqlite3").string() +
+                                        "; the previous data was kept (not authorized)");
   EXPECT_EQ(q.count("tournaments"), 3);
   EXPECT_EQ(q.count("hands"), 1);
   EXPECT_EQ(q.value<std::string>("PRAGMA journal_mode"), "wal");
