@@ -244,26 +244,34 @@ bool could_not_open_beside(Connection& conn) {
   return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
 }
 
-// A write-ahead log or a rollback journal with content beside the source:
-// part of what it holds, which a read of the file alone would pass over.
-bool has_log_of_its_own(const fs::path& source) {
-  return std::ranges::any_of(std::array<std::string_view, 2>{"-wal", "-journal"}, [&](std::string_view suffix) {
-    std::error_code ec;
-    const auto size = fs::file_size(source.string() + std::string(suffix), ec);
-    return !ec && size > 0;
-  });
+// A file with content beside the source under SQLite's `suffix`.
+bool has_content_beside(const fs::path& source, std::string_view suffix) {
+  std::error_code ec;
+  const auto size = fs::file_size(source.string() + std::string(suffix), ec);
+  return !ec && size > 0;
 }
 
 // Opens and checks the restore source. A source that SQLite cannot read in
 // place because it cannot write beside it is read as an unchanging file,
-// unless a log of its own lies beside it that such a read would pass over;
-// so nothing is ever written near a source on read-only media.
+// unless a log of its own lies beside it (a write-ahead log or a rollback
+// journal with content), part of what it holds that such a read would pass
+// over; so nothing is ever written near a source on read-only media. A
+// write-ahead log needs its shared-memory file, which SQLite could not make
+// there: the user is told to copy both files where it can.
 Result<Connection> open_source(const fs::path& source, const std::string& shown) {
   auto input = open_other(source, false);
   if (!input) return restore_failed(shown, std::move(input.error()));
   auto checked = check_restore_source(*input, shown);
   if (checked) return input;
-  if (!could_not_open_beside(*input) || has_log_of_its_own(source)) return fail(std::move(checked.error()));
+  if (!could_not_open_beside(*input)) return fail(std::move(checked.error()));
+  if (has_content_beside(source, "-wal")) {
+    const std::string name = path_text(source.filename());
+    return restore_failed(shown, Error(fmt::format("its write-ahead log cannot be read there: copy {} and {}-wal to a "
+                                                   "folder that can be written and restore from that copy",
+                                                   name, name),
+                                       std::move(checked.error())));
+  }
+  if (has_content_beside(source, "-journal")) return fail(std::move(checked.error()));
   input->close();
   auto unchanging = open_unchanging(source);
   if (!unchanging) return restore_failed(shown, std::move(unchanging.error()));

@@ -735,6 +735,67 @@ TEST(RestoreTest, AValidBackupOnReadOnlyMediaOrInAFolderThatCannotBeWrittenResto
   EXPECT_EQ(q.count("hands"), 1);
 }
 
+// A database whose newest rows are only in its write-ahead log, with the
+// log beside it and no shared-memory file: what a copy taken while the
+// program ran brings onto a stick.
+TEST(RestoreTest, ASourceWhoseLogCannotBeReadWhereItLiesSaysToCopyBothFiles) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  const fs::path made = other / "made";
+  ASSERT_TRUE(backup_to(q.db(), made / "backup.sqlite3"));
+  const fs::path locked = other / "locked";
+  fs::create_directories(locked);
+  {
+    auto writer = Connection::open((made / "backup.sqlite3").string());
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->execute_batch("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                      "DELETE FROM hands;"));
+    fs::copy_file(made / "backup.sqlite3", locked / "backup.sqlite3");
+    fs::copy_file(made / "backup.sqlite3-wal", locked / "backup.sqlite3-wal");
+  }
+  ASSERT_GT(fs::file_size(locked / "backup.sqlite3-wal"), 0u);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const LiveState before = live_state(q);
+  {
+    PermissionBitsApply obeyed;
+    auto done = restore_from(q.db(), locked / "backup.sqlite3");
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message(),
+              "failed to restore database from " + (locked / "backup.sqlite3").string() +
+                  " (its write-ahead log cannot be read there: copy backup.sqlite3 and backup.sqlite3-wal to a "
+                  "folder that can be written and restore from that copy)");
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(live_state(q), before);
+  EXPECT_EQ(names_in(locked), (std::vector<std::string>{"backup.sqlite3", "backup.sqlite3-wal"}));
+
+  // The same two files on read-only media.
+  {
+    TmpfsMount disc(other / "disc", "size=1m");
+    if (disc.mounted()) {
+      fs::copy_file(locked / "backup.sqlite3", disc / "backup.sqlite3");
+      fs::copy_file(locked / "backup.sqlite3-wal", disc / "backup.sqlite3-wal");
+      ASSERT_TRUE(disc.make_read_only());
+      auto done = restore_from(q.db(), disc / "backup.sqlite3");
+      ASSERT_FALSE(done);
+      EXPECT_TRUE(done.error().message().ends_with(" (its write-ahead log cannot be read there: copy backup.sqlite3 "
+                                                   "and backup.sqlite3-wal to a folder that can be written and "
+                                                   "restore from that copy)"))
+          << done.error().message();
+      EXPECT_EQ(live_state(q), before);
+    }
+  }
+
+  // Copied as the message says, it restores, its log's change included.
+  fs::copy_file(locked / "backup.sqlite3", made / "copy.sqlite3");
+  fs::copy_file(locked / "backup.sqlite3-wal", made / "copy.sqlite3-wal");
+  auto restored = restore_from(q.db(), made / "copy.sqlite3");
+  ASSERT_TRUE(restored) << restored.error().chain();
+  EXPECT_EQ(q.count("hands"), 0);
+  EXPECT_EQ(q.count("tournaments"), 2);
+}
+
 void put_be32(std::string& bytes, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
 }
