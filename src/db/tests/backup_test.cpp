@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "db/import_log.hpp"
+#include "db/partial_file.hpp"
 #include "db/sqlite.hpp"
 #include "db/store_hands.hpp"
 #include "support/file_access.hpp"
@@ -606,6 +610,53 @@ TEST(BackupFilesTest, WhatInterruptedCopiesLeftIsRemovedBeforeEachCopyAndNothing
       EXPECT_EQ(fs::exists(p.path), !removed) << name << ": " << p.path;
     }
   }
+}
+
+// Two data folders can share one "backups" folder (a link, a synced
+// folder): the clean-up of one program's copy must leave alone the copy
+// another program is writing there, and only that.
+TEST(BackupFilesTest, TheCleanUpLeavesAloneACopyThatAnotherProcessIsWriting) {
+  QueryDb q;
+  fill(q);
+  const fs::path backups = q.dir() / "backups";
+  fs::create_directories(backups);
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    auto partial = PartialFile::beside(backups / "chiplore-manual-20250101-000000.sqlite3");
+    if (!partial) ::_exit(1);
+    write_file(partial->path(), "half a backup");
+    write_file(partial->path().string() + "-journal", "its journal");
+    const std::string name = partial->path().filename().string();
+    (void)!::write(ready[1], name.data(), name.size());
+    ::close(ready[1]);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char buffer[256];
+  const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+  ::close(ready[0]);
+  ASSERT_GT(n, 0);
+  const fs::path held = backups / std::string(buffer, static_cast<std::size_t>(n));
+  const fs::path journal = held.string() + "-journal";
+  // What a copy that died left: no one holds it.
+  const fs::path dead = backups / ".chiplore-manual-20250101-000000.sqlite3.partial-00000000000000ff";
+  write_file(dead, "half a dead backup");
+
+  auto backup = create_backup(q.db(), "manual");
+  ASSERT_TRUE(backup) << backup.error().chain();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_EQ(read_file(held), "half a backup");
+  EXPECT_EQ(read_file(journal), "its journal");
+
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  remove_partial_files(q.path());
+  EXPECT_FALSE(fs::exists(held));
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(fs::exists(*backup));
 }
 
 TEST(ExportTest, ARelativeTargetIsWrittenAndAnsweredWithItsAbsolutePath) {
