@@ -111,11 +111,6 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
 
 }  // namespace
 
-Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) {
-  std::vector<bool> none;
-  return read_list(db, [](const models::TournamentRow&) { return false; }, none);
-}
-
 std::vector<models::SessionDay> group_sessions(const std::vector<models::TournamentRow>& rows) {
   std::map<std::string, models::SessionDay, std::less<>> days;
   // Rows in list order come day by day, so most find the day of the row before.

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <limits>
-#include <thread>
 
 #include "db/page_memory.hpp"
 
@@ -354,20 +353,6 @@ Result<bool> Backup::step(int pages) {
   if (rc == SQLITE_DONE) return true;
   if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return false;
   return fail(code_error(destination_, rc));
-}
-
-Result<void> Backup::run_to_completion(int pages_per_step, std::chrono::milliseconds pause) {
-  if (backup_ == nullptr) return fail("backup is already finished");
-  for (;;) {
-    // A busy or locked database fails here: waiting for it could last forever.
-    const int step_rc = sqlite3_backup_step(backup_, pages_per_step);
-    if (step_rc == SQLITE_DONE) break;
-    if (step_rc != SQLITE_OK) return fail(code_error(destination_, step_rc));
-    if (pause.count() > 0) std::this_thread::sleep_for(pause);
-  }
-  const int rc = sqlite3_backup_finish(std::exchange(backup_, nullptr));
-  if (rc != SQLITE_OK) return fail(code_error(destination_, rc));
-  return {};
 }
 
 

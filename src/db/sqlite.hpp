@@ -290,10 +290,6 @@ class Backup {
   // Copies up to `pages` pages (-1: all); true when the copy is complete.
   // A busy or locked source is not an error: it gives false, try again later.
   Result<bool> step(int pages);
-  // Steps until complete, pausing between steps that are not; a busy or
-  // locked database fails at once.
-  Result<void> run_to_completion(int pages_per_step = -1,
-                                 std::chrono::milliseconds pause = std::chrono::milliseconds(0));
 
  private:
   Backup(sqlite3_backup* backup, sqlite3* destination) : backup_(backup), destination_(destination) {}

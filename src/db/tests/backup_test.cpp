@@ -908,21 +908,5 @@ TEST(RestoreTest, ASourceWhosePagesAreNotInItsFileGivesACopyOfOnlyItsRealPages) 
   EXPECT_LT(fs::file_size(*next), 4 * real_size);
 }
 
-TEST(OnlineBackupTest, RunToCompletionFailsOnABusyDestinationInsteadOfWaitingForever) {
-  testing::TempDir dir;
-  const std::string file = (dir / "held.sqlite3").string();
-  auto holder = Connection::open(file);
-  ASSERT_TRUE(holder);
-  ASSERT_TRUE(holder->execute_batch("CREATE TABLE t (a); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);"));
-  auto source = Connection::open(":memory:");
-  ASSERT_TRUE(source);
-  ASSERT_TRUE(source->execute_batch("CREATE TABLE u (b); INSERT INTO u VALUES (2);"));
-  auto destination = Connection::open(file);
-  ASSERT_TRUE(destination);
-  auto backup = Backup::start(*destination, *source);
-  ASSERT_TRUE(backup);
-  EXPECT_FALSE(backup->run_to_completion(1));
-}
-
 }  // namespace
 }  // namespace chiplore::db

@@ -149,7 +149,9 @@ TEST(Sqlite, BackupCopiesIntoAnotherFile) {
     ASSERT_TRUE(target);
     auto backup = Backup::start(*target, source);
     ASSERT_TRUE(backup);
-    ASSERT_TRUE(backup->run_to_completion(1));
+    auto done = backup->step(1);
+    while (done && !*done) done = backup->step(1);
+    ASSERT_TRUE(done);
   }
   auto reopened = Connection::open((dir / "copy.sqlite3").string());
   ASSERT_TRUE(reopened);
