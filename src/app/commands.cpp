@@ -15,6 +15,7 @@
 #include "db/dashboard.hpp"
 #include "db/hand_queries.hpp"
 #include "db/import_log.hpp"
+#include "ingest/import_gate.hpp"
 #include "ingest/import_run.hpp"
 #include "ingest/plan.hpp"
 #include "models/dashboard.hpp"
@@ -85,10 +86,17 @@ Result<std::string> get_ev_timeline(CommandContext& c, const Args& a) {
 }
 
 // The import would go on storing into the cleared tables and report what it
-// stored before the clear as well.
+// stored before the clear as well. The same goes for the watcher's file in
+// hand, stored in several batches: the data is cleared only between files.
 Result<std::string> clear_data(CommandContext& c, const Args&) {
-  if (c.state.import.running->load()) return fail("cannot clear data while an import is running");
-  return answer_null_with_update(*c.events, db::clear_all_data(c.state.db));
+  constexpr std::string_view refused = "cannot clear data while an import is running";
+  if (c.state.import.running->load()) return fail(refused);
+  Result<void> cleared = [&]() -> Result<void> {
+    const auto pause = ingest::pause_file_imports(c.state.db);
+    if (!pause) return fail(refused);
+    return db::clear_all_data(c.state.db);
+  }();
+  return answer_null_with_update(*c.events, std::move(cleared));
 }
 
 Result<std::string> adjust_tournament(CommandContext& c, const Args& a) {
@@ -120,9 +128,16 @@ Result<std::string> export_database(CommandContext& c, const Args& a) {
   return maintenance_answer("Database export created", *path);
 }
 
+// As for clear_data: a file half stored would be finished into the restored
+// data. The pause ends before the watcher restarts, which waits for its thread.
 Result<std::string> restore_database(CommandContext& c, const Args& a) {
-  if (c.state.import.running->load()) return fail("cannot restore while an import is running");
-  auto backup = db::restore_from(c.state.db, a.text(0));
+  constexpr std::string_view refused = "cannot restore while an import is running";
+  if (c.state.import.running->load()) return fail(refused);
+  auto backup = [&]() -> Result<std::filesystem::path> {
+    const auto pause = ingest::pause_file_imports(c.state.db);
+    if (!pause) return fail(refused);
+    return db::restore_from(c.state.db, a.text(0));
+  }();
   if (!backup) return std::unexpected(std::move(backup.error()));
   // The restored data is live now: the page must reload whatever follows.
   announce_data_updated(*c.events);

@@ -1,5 +1,7 @@
 #include "db/import_log.hpp"
 
+#include <fmt/format.h>
+
 #include "chiplore/utf8.hpp"
 #include "db/clock.hpp"
 
@@ -32,6 +34,12 @@ Result<models::AppLogEntry> read_log(const Statement& s) {
     if (!r) return fail(std::move(r.error()));
   }
   return e;
+}
+
+Result<std::filesystem::path> read_path(const Statement& s) {
+  auto text = s.column<std::string>(0);
+  if (!text) return fail(std::move(text.error()));
+  return std::filesystem::path(std::move(*text));
 }
 
 template <class Row>
@@ -72,6 +80,13 @@ Result<void> upsert_file_import(const Database& db, const std::filesystem::path&
       path_text(path), kind, last_size, modified_ms, now_rfc3339(), status, error);
   if (!done) return fail(std::move(done.error()));
   return {};
+}
+
+Result<std::vector<std::filesystem::path>> unfinished_ledger_paths(const Database& db) {
+  static const std::string sql = fmt::format(
+      "SELECT path FROM file_imports WHERE status NOT IN ('{}', '{}', '{}') ORDER BY path LIMIT ?1", kLedgerOk,
+      kLedgerPartial, kLedgerError);
+  return list<std::filesystem::path>(db, sql, -1, read_path);  // a negative limit is none
 }
 
 Result<void> add_import_event(const Database& db, std::string_view kind, const std::filesystem::path& path,

@@ -24,10 +24,23 @@ namespace chiplore::db {
 inline constexpr int kImportEventsKept = 500;
 inline constexpr int kAppLogsKept = 1000;
 
+// Ledger statuses. A file's import runs in several transactions, so its row
+// says "importing" (size and time 0) before the first of them and gets one
+// of the three final statuses at the end; a row left "importing" is a file
+// cut short by a crash, a kill or a power cut, to be imported again.
+inline constexpr std::string_view kLedgerImporting = "importing";
+inline constexpr std::string_view kLedgerOk = "ok";
+inline constexpr std::string_view kLedgerPartial = "partial";  // errors, but something stored
+inline constexpr std::string_view kLedgerError = "error";      // errors, nothing stored
+
 // Inserts the file's ledger row or replaces all its other columns.
 Result<void> upsert_file_import(const Database& db, const std::filesystem::path& path, std::string_view kind,
                                 std::int64_t last_size, std::int64_t modified_ms, std::string_view status,
                                 std::optional<std::string_view> error);
+
+// The paths whose ledger row is not complete (any status but the three final
+// ones), sorted by their text.
+Result<std::vector<std::filesystem::path>> unfinished_ledger_paths(const Database& db);
 
 // `path` may also be a text that is no path ("<watcher>", "id:entry").
 Result<void> add_import_event(const Database& db, std::string_view kind, const std::filesystem::path& path,

@@ -1,11 +1,7 @@
 #include "ingest/ingest_file.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <new>
-#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +12,7 @@
 #include "db/store_summary.hpp"
 #include "hand_history_core/parser.hpp"
 #include "ingest/hand_blocks.hpp"
+#include "ingest/import_gate.hpp"
 #include "ingest/stored_hand_builder.hpp"
 #include "ingest/stored_hashes.hpp"
 #include "tournament_summary_core/parser.hpp"
@@ -41,9 +38,12 @@ void fail_hand(const db::Database& db, std::string_view path, std::string messag
 // `stored` counts what was committed, also when a later batch fails; the
 // event that tells of them is the caller's.
 Result<void> import_hand_history(const db::Database& db, const fs::path& path, const std::string& path_str,
-                                 const ReadRetry& retry, Stored& stored, std::vector<std::string>& errors) {
-  auto text = read_file_with_retry(path, retry);
+                                 const ReadRetry& retry, const Batching& batching, Stored& stored,
+                                 std::optional<FileStamp>& as_read, std::vector<std::string>& errors) {
+  FileStamp read{};
+  auto text = read_file_with_retry(path, retry, &read);
   if (!text) return std::unexpected(std::move(text.error()));
+  as_read = read;
   const std::vector<std::string_view> blocks = split_hand_blocks(*text);
   if (blocks.empty()) return fail("no PokerStars hand blocks found");
 
@@ -63,13 +63,24 @@ Result<void> import_hand_history(const db::Database& db, const fs::path& path, c
   // share its id with a later block whose text is stored, which then has to
   // be stored again after it.
   std::unordered_set<std::string> late_ids;
+  const std::size_t per_batch = std::max<std::size_t>(batching.hands, 1);
   std::vector<models::StoredHand> batch;
-  batch.reserve(std::min(blocks.size(), kHandsPerBatch));
+  batch.reserve(std::min(blocks.size(), per_batch));
+  bool marked = false;
   auto store_batch = [&]() -> Result<void> {
+    if (batch.empty()) return {};
+    // Before the first commit: a file cut short from here on is imported again.
+    if (!marked) {
+      auto mark = db::upsert_file_import(db, path, kind_text(ImportFileKind::HandHistory), 0, 0,
+                                         db::kLedgerImporting, std::nullopt);
+      if (!mark) return std::unexpected(std::move(mark.error()));
+      marked = true;
+    }
     auto written = db::store_hands(db, batch);
     batch.clear();
     if (!written) return std::unexpected(std::move(written.error()));
     stored.hands += static_cast<std::uint32_t>(*written);
+    if (batching.after_commit) batching.after_commit();
     return {};
   };
   for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -92,7 +103,7 @@ Result<void> import_hand_history(const db::Database& db, const fs::path& path, c
     }
     if (!ids[i] || *ids[i] != hand->hand_id) late_ids.insert(hand->hand_id);
     batch.push_back(std::move(*hand));
-    if (batch.size() == kHandsPerBatch) {
+    if (batch.size() == per_batch) {
       if (auto done = store_batch(); !done) return done;
     }
   }
@@ -100,11 +111,14 @@ Result<void> import_hand_history(const db::Database& db, const fs::path& path, c
 }
 
 Result<void> import_summary(const db::Database& db, const models::AppConfig& config, const fs::path& path,
-                            const std::string& path_str, const ReadRetry& retry, Stored& stored) {
+                            const std::string& path_str, const ReadRetry& retry, Stored& stored,
+                            std::optional<FileStamp>& as_read) {
   const std::string hero(unicode::trim(config.hero_name));
   if (hero.empty()) return fail("set the PokerStars player name before importing summaries");
-  auto text = read_file_with_retry(path, retry);
+  FileStamp read{};
+  auto text = read_file_with_retry(path, retry, &read);
   if (!text) return std::unexpected(std::move(text.error()));
+  as_read = read;
   const std::string json = tsum::parse_summary_json(*text, hero);
   auto summary = tsum::summary_from_json(json);
   if (!summary) {
@@ -138,38 +152,40 @@ std::optional<std::string> joined(const std::vector<std::string>& errors) {
 }  // namespace
 
 Result<void> record_file_import(const db::Database& db, const fs::path& path, ImportFileKind kind,
-                                std::string_view status, const std::optional<std::string>& error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail("{}", std::system_category().message(errno));
-  std::int64_t modified_ms = 0;
-  if (st.st_mtim.tv_sec >= 0) {
-    modified_ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-  }
+                                std::string_view status, const std::optional<std::string>& error,
+                                const std::optional<FileStamp>& as_read) {
+  auto now = current_stamp(path);
+  const FileStamp stamp = now ? *now : as_read.value_or(FileStamp{});
   std::optional<std::string_view> error_text;
   if (error) error_text = *error;
-  return db::upsert_file_import(db, path, kind_text(kind), static_cast<std::int64_t>(st.st_size), modified_ms,
-                                status, error_text);
+  auto written = db::upsert_file_import(db, path, kind_text(kind), stamp.size, stamp.modified_ms, status, error_text);
+  if (!written) return written;
+  if (!now) return std::unexpected(std::move(now.error()));
+  return {};
 }
 
 models::ImportSummary ingest_file(const db::Database& db, const models::AppConfig& config, const fs::path& path,
-                                  ImportFileKind kind, ReadRetry retry) {
-  return import_file(db, config, path, kind, std::move(retry)).summary;
+                                  ImportFileKind kind, ReadRetry retry, const Batching& batching) {
+  return import_file(db, config, path, kind, std::move(retry), batching).summary;
 }
 
 FileImport import_file(const db::Database& db, const models::AppConfig& config, const fs::path& path,
-                       ImportFileKind kind, ReadRetry retry) {
+                       ImportFileKind kind, ReadRetry retry, const Batching& batching) {
   FileImport out;
   models::ImportSummary& summary = out.summary;
   summary.files_seen = 1;
   if (!has_txt_extension(path)) return out;
 
+  const FileImportHold hold(db);  // no clear or restore while the file is half stored
   const std::string path_str = path_text(path);
   std::vector<std::string> errors;
   Stored stored;
+  std::optional<FileStamp> as_read;
   Result<void> done = [&]() -> Result<void> {
     try {
-      return kind == ImportFileKind::HandHistory ? import_hand_history(db, path, path_str, retry, stored, errors)
-                                                 : import_summary(db, config, path, path_str, retry, stored);
+      return kind == ImportFileKind::HandHistory
+                 ? import_hand_history(db, path, path_str, retry, batching, stored, as_read, errors)
+                 : import_summary(db, config, path, path_str, retry, stored, as_read);
     } catch (const std::bad_alloc&) {
       // The file's text and hands went with the unwinding, so recording the
       // failure has the memory it needs, and the next file is tried.
@@ -188,16 +204,19 @@ FileImport import_file(const db::Database& db, const models::AppConfig& config, 
   if (!done) {
     // The file failed as a whole: ledger row and event carry the outermost message.
     const std::string message = done.error().message();
-    (void)record_file_import(db, path, kind, summary.files_imported == 1 ? "partial" : "error", message);
+    (void)record_file_import(db, path, kind, summary.files_imported == 1 ? db::kLedgerPartial : db::kLedgerError,
+                             message, as_read);
     (void)db::add_import_event(db, kind_text(kind), path, "error", message);
     summary.errors.push_back(path_str + ": " + message);
     if (db::is_storage_failure(done.error())) out.storage_failure = message;
     return out;
   }
 
-  const std::string_view status = errors.empty() ? "ok" : summary.files_imported == 1 ? "partial" : "error";
-  if (auto ledger = record_file_import(db, path, kind, status, joined(errors)); !ledger) {
-    errors.push_back(ledger.error().message());
+  const std::string_view status = errors.empty()                ? db::kLedgerOk
+                                  : summary.files_imported == 1 ? db::kLedgerPartial
+                                                                : db::kLedgerError;
+  if (auto ledger = record_file_import(db, path, kind, status, joined(errors), as_read); !ledger) {
+    errors.push_back(path_str + ": " + ledger.error().message());
     if (db::is_storage_failure(ledger.error())) out.storage_failure = ledger.error().message();
   }
   summary.errors = std::move(errors);

@@ -15,7 +15,12 @@ namespace {
 
 Error os_error(int code) { return Error(std::system_category().message(code)); }
 
-Result<std::string> read_once(const std::filesystem::path& path) {
+std::int64_t modified_ms(const struct stat& st) {
+  if (st.st_mtim.tv_sec < 0) return 0;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+}
+
+Result<std::string> read_once(const std::filesystem::path& path, FileStamp* read) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
   // Closed however the read ends, also when the text cannot be allocated.
@@ -41,15 +46,25 @@ Result<std::string> read_once(const std::filesystem::path& path) {
   }
   text.resize(used);
   if (!utf8::is_valid(text)) return fail("stream did not contain valid UTF-8");
+  if (read) {
+    read->size = static_cast<std::int64_t>(used);
+    read->modified_ms = ::fstat(fd, &st) == 0 ? modified_ms(st) : 0;
+  }
   return text;
 }
 
 }  // namespace
 
-Result<std::string> read_file_with_retry(const std::filesystem::path& path, ReadRetry retry) {
+Result<FileStamp> current_stamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(os_error(errno));
+  return FileStamp{static_cast<std::int64_t>(st.st_size), modified_ms(st)};
+}
+
+Result<std::string> read_file_with_retry(const std::filesystem::path& path, ReadRetry retry, FileStamp* read) {
   Error last("file was not read");
   for (int attempt = 0; attempt < retry.attempts; ++attempt) {
-    auto text = read_once(path);
+    auto text = read_once(path, read);
     if (text) {
       constexpr std::string_view bom = "\xEF\xBB\xBF";
       std::size_t skip = 0;

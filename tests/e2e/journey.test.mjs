@@ -104,7 +104,7 @@ describe("a player's first session", () => {
     );
     await page.tab("Stats", ".page-stats");
     await page.click(".stats-tabs .btn-zine", "Query Lab");
-    await page.waitText(".page-stats .table-card .table-toolbar span", (t) => t === `${finished} records`, "every finished entry in the Query Lab");
+    await page.waitText(".page-stats .table-card .table-toolbar span", (t) => / records$/.test(t) && Number(t.replace(/\D/g, "")) === finished, "every finished entry in the Query Lab");
   });
 });
 

@@ -1,10 +1,15 @@
-// The maintenance commands as the page calls them: clearing while an import
-// runs, and exporting to a name without a folder.
+// The maintenance commands as the page calls them: clearing and restoring
+// while an import runs, and exporting to a name without a folder.
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "db/import_log.hpp"
+#include "ingest/ingest_file.hpp"
 #include "support/app_fixture.hpp"
 
 namespace chiplore::app {
@@ -26,6 +31,49 @@ TEST_F(MaintenanceTest, AClearWhileAnImportRunsIsRefusedAndClearsNothing) {
 
   ASSERT_TRUE(call("clear_data").ok);
   EXPECT_EQ(testkit::count_rows(state->db, "hands"), 0);
+}
+
+// The watcher stores a long file in batches: a clear or a restore between two
+// of them would leave the file half in the data, counted as whole.
+TEST_F(MaintenanceTest, AClearOrRestoreWhileAFileIsHalfStoredIsRefused) {
+  const fs::path copy = dir / "copy.sqlite3";
+  const std::string restore_args = fmt::format(R"({{"sourcePath": "{}"}})", copy.string());
+  ASSERT_TRUE(call("export_database", fmt::format(R"({{"targetPath": "{}"}})", copy.string())).ok);
+  std::string text;
+  for (int i = 1; i <= 10; ++i) text += testkit::hand_text(500 + i) + "\n\n";
+  const fs::path file = dir / "hh" / "long.txt";
+  testkit::write_text(file, text);
+  models::AppConfig config;
+  config.hero_name = "Hero";
+
+  std::promise<void> halfway;
+  std::promise<void> go_on;
+  std::shared_future<void> resume = go_on.get_future().share();
+  std::thread watcher_like([&] {
+    bool first = true;
+    (void)ingest::ingest_file(state->db, config, file, ingest::ImportFileKind::HandHistory, {},
+                              {3, [&] {
+                                 if (!std::exchange(first, false)) return;
+                                 halfway.set_value();
+                                 resume.wait();
+                               }});
+  });
+  halfway.get_future().wait();
+  EXPECT_EQ(call("clear_data").body, "cannot clear data while an import is running");
+  EXPECT_EQ(call("restore_database", restore_args).body, "cannot restore while an import is running");
+  EXPECT_EQ(testkit::count_rows(state->db, "hands"), 3);
+  EXPECT_TRUE(backups().empty());  // not even the backups a clear and a restore take first
+  go_on.set_value();
+  watcher_like.join();
+  EXPECT_EQ(testkit::count_rows(state->db, "hands"), 10);
+  EXPECT_EQ(testkit::ledger_status(state->db, file), "ok");
+  EXPECT_TRUE(log->events_named("data-updated").empty());
+
+  // Between files both go ahead.
+  ASSERT_TRUE(call("clear_data").ok);
+  EXPECT_EQ(testkit::count_rows(state->db, "hands"), 0);
+  const CommandReply restored = call("restore_database", restore_args);
+  EXPECT_TRUE(restored.ok) << restored.body;
 }
 
 TEST_F(MaintenanceTest, AnExportToARelativeNameIsAnsweredAndLoggedWithItsAbsolutePath) {

@@ -90,6 +90,29 @@ TEST_F(ImportLog, LedgerKeepsOneRowPerPathWithTheLatestImport) {
   EXPECT_FALSE(stmt->step().value());
 }
 
+TEST_F(ImportLog, UnfinishedLedgerPathsAreThoseWithoutAFinalStatus) {
+  const struct {
+    const char* path;
+    std::string_view status;
+    bool unfinished;
+  } rows[] = {
+      {"/hh/b.txt", kLedgerImporting, true}, {"/hh/ok.txt", kLedgerOk, false},
+      {"/hh/partial.txt", kLedgerPartial, false}, {"/hh/error.txt", kLedgerError, false},
+      {"/hh/a.txt", kLedgerImporting, true},
+      {"/hh/c.txt", "queued", true},  // a status no reader knows is not complete either
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(upsert_file_import(*db_, row.path, "hand_history", 0, 0, row.status, std::nullopt));
+  }
+  auto unfinished = unfinished_ledger_paths(*db_);
+  ASSERT_TRUE(unfinished) << unfinished.error().chain();
+  EXPECT_EQ(*unfinished, (std::vector<std::filesystem::path>{"/hh/a.txt", "/hh/b.txt", "/hh/c.txt"}));
+
+  // Finishing a file takes it off the list.
+  ASSERT_TRUE(upsert_file_import(*db_, "/hh/a.txt", "hand_history", 10, 1000, kLedgerOk, std::nullopt));
+  EXPECT_EQ(unfinished_ledger_paths(*db_).value(), (std::vector<std::filesystem::path>{"/hh/b.txt", "/hh/c.txt"}));
+}
+
 TEST_F(ImportLog, AWrongStorageClassFailsTheWholeList) {
   ASSERT_TRUE(add_import_event(*db_, "hand_history", "/a", "ok", "fine"));
   {

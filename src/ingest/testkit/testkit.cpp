@@ -120,6 +120,16 @@ std::optional<std::string> ledger_error(const db::Database& db, const fs::path& 
   return ledger_column(db, path, "error");
 }
 
+std::optional<ingest::FileStamp> ledger_stamp(const db::Database& db, const fs::path& path) {
+  auto guard = db::lock_connection(db);
+  if (!guard) throw std::runtime_error(guard.error().chain());
+  const std::string text = db::path_text(path);
+  auto size = guard->query_value<std::int64_t>("SELECT last_size FROM file_imports WHERE path = ?1", text);
+  auto time = guard->query_value<std::int64_t>("SELECT modified_ms FROM file_imports WHERE path = ?1", text);
+  if (!size || !*size || !time || !*time) return std::nullopt;
+  return ingest::FileStamp{**size, **time};
+}
+
 std::vector<models::ImportEvent> import_events(const db::Database& db) {
   auto events = db::list_import_events(db, 1000);
   if (!events) throw std::runtime_error(events.error().chain());

@@ -14,6 +14,7 @@
 #include "chiplore/testing/temp_dir.hpp"
 #include "db/database.hpp"
 #include "ingest/event_sink.hpp"
+#include "ingest/read_file.hpp"
 #include "models/import_event.hpp"
 
 namespace chiplore::testkit {
@@ -37,6 +38,7 @@ db::Database open_test_database(const std::filesystem::path& folder);
 std::int64_t count_rows(const db::Database& db, const std::string& table);
 std::optional<std::string> ledger_status(const db::Database& db, const std::filesystem::path& path);
 std::optional<std::string> ledger_error(const db::Database& db, const std::filesystem::path& path);
+std::optional<ingest::FileStamp> ledger_stamp(const db::Database& db, const std::filesystem::path& path);
 // Oldest first.
 std::vector<models::ImportEvent> import_events(const db::Database& db);
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "db/import_log.hpp"
 #include "ingest/ingest_file.hpp"
 #include "testkit.hpp"
 
@@ -182,13 +187,94 @@ TEST_F(IngestFile, WholeFileFailures) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   ASSERT_EQ(s.errors.size(), 1u);
   EXPECT_EQ(s.errors[0], missing.string() + ": No such file or directory");
-  EXPECT_FALSE(testkit::ledger_status(db, missing));  // no metadata, no ledger row
+  // Its row says so, with a size and time no file on disk has, so a rescan takes it again.
+  EXPECT_EQ(testkit::ledger_status(db, missing), "error");
+  EXPECT_EQ(testkit::ledger_error(db, missing), "No such file or directory");
+  EXPECT_EQ(testkit::ledger_stamp(db, missing), (FileStamp{0, 0}));
 
   // Not a ".txt" file: seen, nothing written.
   const auto log = dir / "in" / "x.log";
   testkit::write_text(log, hand_text(9));
   EXPECT_EQ(ingest(log), (models::ImportSummary{1, 0, 0, 0, {}}));
   EXPECT_EQ(ingest(dir / "in" / ".txt"), (models::ImportSummary{1, 0, 0, 0, {}}));
+}
+
+// The hand folder goes away (removed, or unmounted) after the file was read,
+// while its hands are being stored.
+TEST_F(IngestFile, AFileWhoseFolderGoesMidImportIsNamedAndKeepsItsLedgerRow) {
+  enum class Gone { removed, unmounted };
+  for (const Gone how : {Gone::removed, Gone::unmounted}) {
+    const auto source = dir / (how == Gone::removed ? "removed" : "source");
+    const auto folder = how == Gone::removed ? source : dir / "mounted";
+    std::string text;
+    for (long long n = 1; n <= 5; ++n) text += hand_text(n * 10 + static_cast<long long>(how)) + "\n\n";
+    testkit::write_text(source / "hh.txt", text);
+    std::optional<testkit::Mount> mount;
+    if (how == Gone::unmounted) {
+      std::filesystem::create_directories(folder);
+      mount.emplace(testkit::Mount::bind(source, folder));
+      if (!mount->mounted()) {
+        std::cout << "[ SKIPPED  ] the unmounted case: cannot mount here (" << mount->why_not() << ")\n";
+        continue;
+      }
+    }
+    const auto file = folder / "hh.txt";
+    const FileStamp as_written = current_stamp(file).value();
+    const Batching batching{2, [&, done = false]() mutable {
+                              if (std::exchange(done, true)) return;
+                              if (how == Gone::removed) std::filesystem::remove_all(folder);
+                              else mount.reset();
+                            }};
+    const auto hands_before = testkit::count_rows(db, "hands");
+    const auto s = ingest_file(db, config, file, ImportFileKind::HandHistory, fast, batching);
+    EXPECT_EQ(testkit::count_rows(db, "hands"), hands_before + 5);
+    // Every hand was read, so every hand is stored; the row keeps the file as it was read.
+    EXPECT_EQ(s, (models::ImportSummary{1, 1, 5, 0, {file.string() + ": No such file or directory"}}));
+    EXPECT_EQ(testkit::ledger_status(db, file), "ok");
+    EXPECT_EQ(testkit::ledger_stamp(db, file), as_written);
+    EXPECT_TRUE(db::unfinished_ledger_paths(db).value().empty());
+  }
+}
+
+// Killed between two batches of a file: its row is left "importing", and the
+// next import of the file (the watcher's, after the restart) finishes it.
+TEST_F(IngestFile, AFileCutShortByACrashIsUnfinishedUntilItsNextImport) {
+  constexpr long long kHands = 10;
+  std::string text;
+  for (long long n = 1; n <= kHands; ++n) text += hand_text(n) + "\n\n";
+  const auto file = dir / "hh" / "long.txt";
+  testkit::write_text(file, text);
+  const auto db_path = dir / "crashed" / "chiplore.sqlite3";
+  EXPECT_EXIT(
+      {
+        auto own = db::open_database(db_path);  // a connection of the child's own
+        if (!own) std::_Exit(2);
+        int commits = 0;
+        (void)ingest_file(*own, config, file, ImportFileKind::HandHistory, fast,
+                          {3, [&] {
+                             if (++commits == 2) ::raise(SIGKILL);
+                           }});
+        std::_Exit(3);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+
+  auto after = db::open_database(db_path);
+  ASSERT_TRUE(after) << after.error().chain();
+  EXPECT_EQ(testkit::count_rows(*after, "hands"), 6);
+  EXPECT_EQ(testkit::ledger_status(*after, file), "importing");
+  EXPECT_EQ(db::unfinished_ledger_paths(*after).value(), std::vector<std::filesystem::path>{file});
+
+  EXPECT_EQ(ingest_file(*after, config, file, ImportFileKind::HandHistory, fast, {3, {}}),
+            (models::ImportSummary{1, 1, kHands - 6, 0, {}}));
+  EXPECT_EQ(testkit::count_rows(*after, "hands"), kHands);
+  {
+    auto guard = db::lock_connection(*after);
+    EXPECT_EQ(guard->query_value<std::int64_t>("SELECT COUNT(DISTINCT hand_id) FROM hands").value(), kHands);
+  }
+  EXPECT_EQ(testkit::ledger_status(*after, file), "ok");
+  EXPECT_EQ(testkit::ledger_stamp(*after, file), current_stamp(file).value());
+  EXPECT_TRUE(db::unfinished_ledger_paths(*after).value().empty());
+  EXPECT_EQ(testkit::import_events(*after).back().message, fmt::format("imported {} hands", kHands - 6));
 }
 
 TEST_F(IngestFile, SummaryFileStoresEntries) {

@@ -9,6 +9,7 @@ import {
   chartToolbox,
   entryAnimation,
   lossProfitColours,
+  valueAxis,
   zoomControls,
 } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
@@ -46,7 +47,7 @@ export function buildBarOption(
           visualMap: lossProfitColours(theme),
         }),
     xAxis: { type: "category", data: points.map((p) => p.label), ...axisStyle(theme) },
-    yAxis: { type: "value", ...axisStyle(theme) },
+    yAxis: valueAxis(theme),
     series: [
       {
         type: "bar",

@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, lossProfitColours, scrollLegend } from "./options";
+import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, lossProfitColours, scrollLegend, valueAxis } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipRows } from "./tooltip";
 import type { ChartPoint, DayOfWeekPerformanceChartProps, ValueFormatter } from "./types";
@@ -45,10 +45,7 @@ export function buildDayOfWeekOption(
     }),
     visualMap: lossProfitColours(theme),
     xAxis: { type: "category", data: rows.map((r) => r.label), ...axisStyle(theme) },
-    yAxis: [
-      { type: "value", scale: true, ...axisStyle(theme) },
-      { type: "value", scale: true, ...axisStyle(theme) },
-    ],
+    yAxis: [valueAxis(theme, { scale: true }), valueAxis(theme, { scale: true })],
     series: [
       {
         type: "bar",

@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { EChartSurface } from "./EChartSurface";
 import { csvFileName } from "./csv";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, entryAnimation, scrollLegend, zoomControls } from "./options";
+import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, entryAnimation, scrollLegend, valueAxis, zoomControls } from "./options";
 import { seriesLabels } from "./seriesBuilders";
 import { resolveColour, useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipRows } from "./tooltip";
@@ -61,7 +61,7 @@ export function buildMultiLineOption(
       return tooltipRows(list, String(list[0]?.name ?? ""), valueFormatter);
     }),
     xAxis: { type: "category", data: categories, boundaryGap: false, ...axisStyle(theme) },
-    yAxis: { type: "value", scale: true, ...axisStyle(theme) },
+    yAxis: valueAxis(theme, { scale: true }),
     series: drawn.map((s, i) => ({
       type: "line",
       name: s.label,

@@ -1,5 +1,5 @@
 import { useCallback, useMemo, useRef } from "react";
-import { formatBaseMoney, formatNumber } from "../format";
+import { formatBaseMoney, formatNumber, pageLocale } from "../format";
 import { EChartSurface } from "./EChartSurface";
 import type { ECharts } from "./echarts";
 import { axisTooltip, chartToolbox } from "./options";
@@ -36,6 +36,19 @@ export function calendarPieces(theme: Readonly<ChartTheme>, f: number) {
     { gt: f, color: theme.profit },
   ];
 }
+
+// Month and weekday names in the page's locale (the library's own are English),
+// weekdays from Sunday on as the calendar wants them.
+function calendarNames(): { months: string[]; days: string[] } {
+  const month = new Intl.DateTimeFormat(pageLocale, { month: "short", timeZone: "UTC" });
+  const weekday = new Intl.DateTimeFormat(pageLocale, { weekday: "narrow", timeZone: "UTC" });
+  return {
+    months: Array.from({ length: 12 }, (_, m) => month.format(Date.UTC(2024, m, 1))),
+    // 2024-03-03 was a Sunday.
+    days: Array.from({ length: 7 }, (_, d) => weekday.format(Date.UTC(2024, 2, 3 + d))),
+  };
+}
+let names: ReturnType<typeof calendarNames> | undefined;
 
 function localDateText(ms: number): string {
   const d = new Date(ms);
@@ -91,6 +104,7 @@ export function buildCalendarOption(
       { label: "Bounties", value: formatBaseMoney(row[5]) },
     ]);
   });
+  names ??= calendarNames();
   return {
     aria: { enabled: true, decal: { show: false } },
     calendar: {
@@ -100,8 +114,8 @@ export function buildCalendarOption(
       top: 36,
       bottom: 48,
       cellSize: ["auto", 18],
-      dayLabel: { color: theme.muted, fontFamily: theme.fontMono },
-      monthLabel: { color: theme.muted, fontFamily: theme.fontMono },
+      dayLabel: { color: theme.muted, fontFamily: theme.fontMono, nameMap: names.days },
+      monthLabel: { color: theme.muted, fontFamily: theme.fontMono, nameMap: names.months },
       yearLabel: { color: theme.ink, fontFamily: theme.fontMono },
       itemStyle: { color: theme.surfaceInner, borderColor: theme.borderSubtle, borderWidth: 1 },
       splitLine: { lineStyle: { color: theme.border, width: 2 } },

@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, entryAnimation, scrollLegend, zoneTimeAxisLabel, zoneTimePointer, zoomControls } from "./options";
+import { axisStyle, axisTooltip, breakEvenLine, chartGrid, chartToolbox, entryAnimation, scrollLegend, valueAxis, zoneTimeAxisLabel, zoneTimePointer, zoneTimeZoomLabel, zoomControls } from "./options";
 import { evSeriesRows } from "./seriesBuilders";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
@@ -23,7 +23,7 @@ export function buildEvOption(theme: Readonly<ChartTheme>, rows: readonly EvRow[
       dimensions: ["playedAt", "actualBb", "evBb", "handId", "tournamentId", "wasAllIn"],
       source: rows,
     },
-    dataZoom: zoomControls(theme, many),
+    dataZoom: zoomControls(theme, many, zoneTimeZoomLabel(rows.map((row) => row[0]))),
     grid: chartGrid(theme, many ? 72 : 44),
     legend: scrollLegend(theme),
     toolbox: chartToolbox(theme, {
@@ -48,7 +48,7 @@ export function buildEvOption(theme: Readonly<ChartTheme>, rows: readonly EvRow[
       axisLabel: { ...axisStyle(theme).axisLabel, formatter: zoneTimeAxisLabel(rows.map((row) => row[0])) },
       axisPointer: zoneTimePointer(),
     },
-    yAxis: { type: "value", scale: true, ...axisStyle(theme) },
+    yAxis: valueAxis(theme, { scale: true }),
     series: [
       {
         type: "line",

@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { formatDateTime, formatNumber } from "../format";
 import { EChartSurface } from "./EChartSurface";
-import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, zoneTimeAxisLabel, zoneTimePointer, zoomControls } from "./options";
+import { axisStyle, axisTooltip, chartGrid, chartToolbox, entryAnimation, exactDecimals, valueAxis, zoneTimeAxisLabel, zoneTimePointer, zoneTimeZoomLabel, zoomControls } from "./options";
 import { useChartTheme, type ChartTheme } from "./theme";
 import { asParamList, tooltipBox } from "./tooltip";
 import type { ChipPoint, TournamentChipGraphProps } from "./types";
@@ -24,15 +24,6 @@ const compactUnits = [
 function unitOf(value: number) {
   const size = Math.abs(value);
   return compactUnits.find((unit) => size >= unit.size) ?? compactUnits[compactUnits.length - 1];
-}
-
-/** The fewest decimals, from `least` up to `most`, that write the value exactly. */
-function exactDecimals(value: number, least: number, most: number): number {
-  for (let decimals = least; decimals < most; decimals += 1) {
-    const scaled = value * 10 ** decimals;
-    if (Math.abs(scaled - Math.round(scaled)) < 1e-6 * Math.max(1, Math.abs(scaled))) return decimals;
-  }
-  return most;
 }
 
 /** The step the chart library puts between value ticks over a span (its "nice" number, about five ticks). */
@@ -78,7 +69,7 @@ export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly Chip
     ...entryAnimation(rows.length),
     aria: { enabled: true },
     color: [theme.profit],
-    dataZoom: zoomControls(theme, many),
+    dataZoom: zoomControls(theme, many, zoneTimeZoomLabel(rows.map((row) => row[0]))),
     dataset: { dimensions: ["time", "chips", "bb", "handId"], source: rows },
     grid: chartGrid(theme, many ? 64 : 34),
     legend: { show: false },
@@ -102,14 +93,8 @@ export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly Chip
       axisLabel: { ...axisStyle(theme).axisLabel, formatter: zoneTimeAxisLabel(rows.map((row) => row[0])) },
       axisPointer: zoneTimePointer(),
     },
-    yAxis: {
-      type: "value",
-      scale: true,
-      ...axisStyle(theme),
-      // Chips are whole: no tick between two counts.
-      minInterval: 1,
-      axisLabel: { ...axisStyle(theme).axisLabel, formatter: chipAxisLabel(lowest, highest) },
-    },
+    // Chips are whole: no tick between two counts.
+    yAxis: valueAxis(theme, { scale: true, minInterval: 1 }, chipAxisLabel(lowest, highest)),
     series: [
       {
         type: "line",
@@ -120,6 +105,8 @@ export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly Chip
         symbolSize: 7,
         showSymbol: rows.length <= 120,
         markPoint: {
+          // The library writes the marked value as it is (113125): a count is grouped.
+          label: { formatter: (params: { value?: unknown }) => formatNumber(finite(params.value)) },
           data: [
             { type: "max", name: "High" },
             { type: "min", name: "Low" },

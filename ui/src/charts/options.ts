@@ -1,5 +1,5 @@
 // Option parts shared by every chart, so all charts draw axes, tooltips and controls alike.
-import { formatDateTime, formatZoneTimeLabel, labelDateFor } from "../format";
+import { formatDateTime, formatNumber, formatZoneTimeLabel, labelDateFor } from "../format";
 import { exportCsv } from "./csv";
 import { colourWithAlpha, type ChartTheme } from "./theme";
 import type { CsvDescription } from "./types";
@@ -41,6 +41,43 @@ export function axisStyle(theme: Theme) {
     axisTick: { lineStyle: { color: theme.borderSubtle } },
     axisLabel: { color: theme.muted, fontFamily: theme.fontMono, hideOverlap: true },
     splitLine: { lineStyle: { color: theme.borderSubtle, opacity: 0.25 } },
+  };
+}
+
+/** The fewest decimals, from `least` up to `most`, that write the value exactly. */
+export function exactDecimals(value: number, least: number, most: number): number {
+  for (let decimals = least; decimals < most; decimals += 1) {
+    const scaled = value * 10 ** decimals;
+    if (Math.abs(scaled - Math.round(scaled)) < 1e-6 * Math.max(1, Math.abs(scaled))) return decimals;
+  }
+  return most;
+}
+
+// Ticks arrive rounded to the step between them: a tick shows its own decimals.
+function tickLabel(value: number): string {
+  return formatNumber(value, exactDecimals(value, 0, 8));
+}
+
+/**
+ * A value axis whose labels and crosshair label are written in the page's
+ * locale: left alone, the chart library groups its numbers with commas
+ * whatever the locale (1,500 beside a page that writes 1.500).
+ */
+export function valueAxis(theme: Theme, options: Record<string, unknown> = {}, label: (value: number) => string = tickLabel) {
+  const style = axisStyle(theme);
+  return {
+    type: "value" as const,
+    ...style,
+    ...options,
+    axisLabel: { ...style.axisLabel, formatter: label },
+    axisPointer: {
+      label: {
+        formatter: (params: { value?: unknown }) => {
+          const value = Number(params.value);
+          return Number.isFinite(value) ? formatNumber(value, Math.abs(value) >= 100 ? 0 : 2) : "";
+        },
+      },
+    },
   };
 }
 
@@ -109,7 +146,8 @@ export function chartToolbox(theme: Theme, csv: CsvDescription | null, position:
   };
 }
 
-export function zoomControls(theme: Theme, enabled: boolean) {
+/** `label` writes the slider's end values; left alone, the library writes times in the machine's zone and its own form. */
+export function zoomControls(theme: Theme, enabled: boolean, label?: (value: number) => string) {
   if (!enabled) return [];
   return [
     { type: "inside" as const, throttle: 50 },
@@ -135,6 +173,7 @@ export function zoomControls(theme: Theme, enabled: boolean) {
         moveHandleStyle: { color: colourWithAlpha(theme.ink, 0.2) },
       },
       textStyle: { color: theme.muted, fontFamily: theme.fontMono, fontSize: 10 },
+      ...(label ? { labelFormatter: (value: number) => label(value) } : {}),
     },
   ];
 }
@@ -160,6 +199,13 @@ export function zoneTimeAxisLabel(times: readonly string[]): (value: number) => 
   const [first, last] = timeExtent(times);
   const date = labelDateFor(first, last);
   return (value) => formatZoneTimeLabel(value, date);
+}
+
+/** The zoom slider's end labels on a time axis: to the minute, dated as the axis labels are. */
+export function zoneTimeZoomLabel(times: readonly string[]): (value: number) => string {
+  const [first, last] = timeExtent(times);
+  const date = labelDateFor(first, last);
+  return (value) => formatZoneTimeLabel(Math.round(value), date, "minute");
 }
 
 /**

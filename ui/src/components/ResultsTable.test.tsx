@@ -93,7 +93,7 @@ describe("ResultsTable with a long list", { timeout: 60_000 }, () => {
   it("renders the rows in view and moves with the scroll box, keeping the count of all rows", () => {
     const rows = generateRows(2000, 8);
     const { container } = render(<ResultsTable tournaments={rows} title="Query Results" />);
-    expect(within(toolbar(container)).getByText("2000 records")).toBeTruthy();
+    expect(within(toolbar(container)).getByText("2,000 records")).toBeTruthy();
     const dataRows = () => [...container.querySelectorAll("tbody tr[data-row]")];
     const first = dataRows().length;
     expect(first).toBeGreaterThan(10);

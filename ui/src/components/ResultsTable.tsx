@@ -1,6 +1,7 @@
 import { Search } from "lucide-react";
 import { useLayoutEffect, useRef, useState, type UIEvent } from "react";
 import type { TournamentRow } from "../backend/types";
+import { formatNumber } from "../format";
 import {
   nextResultSort,
   searchResultRows,
@@ -93,10 +94,10 @@ export function ResultsTable({ tournaments, title = "Archive", valueMode = "mone
     <div className="retro-card table-card">
       <div className="table-toolbar">
         <strong>{title}</strong>
-        <span>{cut ? `${visible.rows.length} of ${visible.total} records` : `${visible.total} records`}</span>
+        <span>{cut ? `${formatNumber(visible.rows.length)} of ${formatNumber(visible.total)} records` : `${formatNumber(visible.total)} records`}</span>
         {visible.limited ? (
           <button type="button" className="btn-zine compact" onClick={() => setShowAll((value) => !value)}>
-            {showAll ? `Show First ${initialLimit}` : "Show All"}
+            {showAll ? `Show First ${formatNumber(initialLimit)}` : "Show All"}
           </button>
         ) : null}
         <label className="table-search">

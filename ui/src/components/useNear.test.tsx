@@ -45,7 +45,7 @@ describe("ResultsTable far from the viewport", () => {
     const page = layOut(".table-scroll", 3000);
     const rows = generateRows(1000, 4);
     const { container } = render(<ResultsTable tournaments={rows} title="Query Results" />);
-    expect(screen.getByText("1000 records")).toBeTruthy();
+    expect(screen.getByText("1,000 records")).toBeTruthy();
     expect(container.querySelectorAll("tbody tr[data-row]")).toHaveLength(0);
     const spacers = [...container.querySelectorAll<HTMLElement>("tr.table-spacer td")].map((td) => td.style.height);
     expect(spacers).toEqual([`${1000 * 48}px`]);

@@ -76,6 +76,7 @@ describe("numbers", () => {
   it.each([
     [1, "1st"], [2, "2nd"], [3, "3rd"], [4, "4th"], [11, "11th"], [12, "12th"], [13, "13th"],
     [21, "21st"], [22, "22nd"], [111, "111th"], [112, "112th"], [101, "101st"], [0, "-"], [-3, "-"],
+    [1439, "1,439th"], [2312, "2,312th"], [100001, "100,001st"],
     [null, "-"], [undefined, "-"],
   ])("formatOrdinal(%s) is %s", (value, expected) => {
     expect(formatOrdinal(value)).toBe(expected);

@@ -55,12 +55,14 @@ export function formatPercent(value: number | null | undefined): string {
   return `${value >= 0 ? "+" : ""}${value.toFixed(1)}%`;
 }
 
+// A place is a count like any other: 1,439th beside a field of 2,322.
 export function formatOrdinal(value: number | null | undefined): string {
   if (!known(value) || !(value > 0)) return missing;
+  const place = numberFormat(0, 20).format(value);
   const hundreds = value % 100;
-  if (hundreds >= 11 && hundreds <= 13) return `${value}th`;
+  if (hundreds >= 11 && hundreds <= 13) return `${place}th`;
   const suffix = ({ 1: "st", 2: "nd", 3: "rd" } as Record<number, string>)[value % 10] ?? "th";
-  return `${value}${suffix}`;
+  return `${place}${suffix}`;
 }
 
 export function formatBuyInLevel(level: number | null | undefined): string {

@@ -26,3 +26,15 @@ export function axisLabels(option: object, axis: "xAxis" | "yAxis", size = { wid
     chart.dispose();
   }
 }
+
+/** Every text the chart draws (labels, markers, names), laid out as an SVG image. */
+export function drawnTexts(option: object, size = { width: 640, height: 300 }): string[] {
+  const chart = init(null as unknown as HTMLElement, undefined, { renderer: "svg", ssr: true, ...size });
+  try {
+    chart.setOption({ ...option, animation: false });
+    const svg = chart.renderToSVGString();
+    return [...svg.matchAll(/<text[^>]*>([^<]*)<\/text>/g)].map((match) => match[1]);
+  } finally {
+    chart.dispose();
+  }
+}

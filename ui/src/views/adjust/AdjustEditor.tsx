@@ -283,7 +283,7 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
         <div className="adjustment-identity">
           <span>{`#${selected.tournamentId}`}</span>
           <span>{`Entry ${selected.entryNumber}`}</span>
-          <span>{`${selected.handsCount} hands`}</span>
+          <span>{`${formatNumber(selected.handsCount)} hands`}</span>
           {reEntries != null ? <span>{reEntries}</span> : null}
         </div>
         <div className="adjustment-save-actions">

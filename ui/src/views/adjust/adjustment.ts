@@ -2,6 +2,7 @@
 // normalisation applied before sending and before comparing, the field
 // conversions, warnings, and the adjustments the quick and bulk actions build.
 import type { TournamentAdjustment, TournamentRow } from "../../backend/types";
+import { formatNumber } from "../../format";
 import { entryKey } from "./adjustRows";
 
 export function toAdjustment(row: TournamentRow): TournamentAdjustment {
@@ -172,7 +173,7 @@ export function derivedFigures(a: TournamentAdjustment): { net: number; returned
 
 export function reEntriesText(count: number): string | null {
   if (count <= 0) return null;
-  return `${count} re-entr${count === 1 ? "y" : "ies"}`;
+  return `${formatNumber(count)} re-entr${count === 1 ? "y" : "ies"}`;
 }
 
 // Quick actions of the editor: they carry the working copy, so its edits are saved with them.
@@ -304,7 +305,7 @@ export function bulkPlan(rows: readonly TournamentRow[], action: BulkAction, now
     adjustments = rows.map((row) => ({ ...toAdjustment(row), ...patch }));
     label = `Set ${bulkFieldLabel(action.field)}`;
   }
-  return { adjustments, prevs, label: `${label} (${rows.length})` };
+  return { adjustments, prevs, label: `${label} (${formatNumber(rows.length)})` };
 }
 
 export function undoLabel(label: string): string {

@@ -1,7 +1,7 @@
 import { ChevronUp } from "lucide-react";
 import { useMemo, useState } from "react";
 import type { SessionDay } from "../../backend/types";
-import { formatBaseMoney, formatDayLabel, formatSignedMoney, getBaseCurrency, localDateText } from "../../format";
+import { formatBaseMoney, formatDayLabel, formatNumber, formatSignedMoney, getBaseCurrency, localDateText } from "../../format";
 import {
   dayBackground,
   dayTone,
@@ -81,7 +81,7 @@ export function MonthCalendar({ sessions, selectedDate, onSelectDate }: MonthCal
               type="button"
               className={classes.join(" ")}
               style={session ? { background: dayBackground(session.profit, scale) } : undefined}
-              title={session ? `${label} · ${formatSignedMoney(session.profit, base)} · ${session.tournaments} entries` : label}
+              title={session ? `${label} · ${formatSignedMoney(session.profit, base)} · ${formatNumber(session.tournaments)} entries` : label}
               onClick={() => onSelectDate(date)}
             >
               <span className="month-cal-day">{Number(date.slice(8, 10))}</span>

@@ -1,4 +1,4 @@
-import { accountingDateOf, formatSignedMoney } from "../../format";
+import { accountingDateOf, formatNumber, formatSignedMoney } from "../../format";
 import type { SessionDay, TournamentRow } from "../../backend/types";
 
 export type CalendarLayout = "month" | "heatmap";
@@ -87,7 +87,7 @@ export function monthTotals(cells: readonly (string | null)[], byDate: ReadonlyM
 /** The month's line under the title; a signed amount without currency sign. */
 export function monthSummaryText(net: number, days: number): string {
   if (days <= 0) return "no sessions";
-  return `${formatSignedMoney(net, "USD").replace("$", "")} · ${days} ${days === 1 ? "day" : "days"}`;
+  return `${formatSignedMoney(net, "USD").replace("$", "")} · ${formatNumber(days)} ${days === 1 ? "day" : "days"}`;
 }
 
 export interface DayFigures {

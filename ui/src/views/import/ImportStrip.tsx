@@ -1,5 +1,6 @@
 import { RefreshCw } from "lucide-react";
 import type { ImportProgress } from "../../backend/types";
+import { formatNumber } from "../../format";
 import { ProgressRail } from "./ProgressPanel";
 import { progressPercent } from "./importRules";
 
@@ -8,7 +9,7 @@ export function ImportStrip({ progress }: { progress: ImportProgress }) {
   return (
     <div className="import-strip" role="status">
       <RefreshCw size={15} className="spin" />
-      <span>{`Processing ${progress.filesProcessed}/${progress.filesTotal}`}</span>
+      <span>{`Processing ${formatNumber(progress.filesProcessed)}/${formatNumber(progress.filesTotal)}`}</span>
       <ProgressRail percent={progressPercent(progress)} />
     </div>
   );

@@ -6,7 +6,7 @@ import { CardHeader, SortRow, toggleSort, type SortOption, type SortState } from
 import { ChartCard } from "../../components/ChartCard";
 import { EventStream } from "../../components/EventStream";
 import { perList } from "../../components/perList";
-import { formatMoney, formatSignedMoney, getBaseCurrency, getDisplayZone } from "../../format";
+import { formatMoney, formatNumber, formatSignedMoney, getBaseCurrency, getDisplayZone } from "../../format";
 import { ExpandedGraph, type ExpandedGraphKind } from "./ExpandedGraph";
 import {
   cardEvPoints,
@@ -107,7 +107,7 @@ export function LiveView({ snapshot }: SnapshotViewProps) {
           </div>
         </div>
         <span className="badge">
-          {liveTournaments.length} Active // {recentFinishes.length} Finished
+          {formatNumber(liveTournaments.length)} Active // {formatNumber(recentFinishes.length)} Finished
         </span>
       </section>
       <div className="live-grid">

@@ -51,7 +51,7 @@ export function TournamentCard({ tournament, compact = false }: TournamentCardPr
       <article className={classes.join(" ")} role="button" tabIndex={0} onClick={() => setOpen(true)} onKeyDown={onKeyDown}>
         {finished ? (
           <div className={tournament.finishPosition === 1 ? "finish-box winner" : "finish-box"}>
-            <span>{tournament.finishPosition ?? "-"}</span>
+            <span>{tournament.finishPosition == null ? "-" : formatNumber(tournament.finishPosition)}</span>
             {field > 0 ? (
               <>
                 <span />

@@ -4,7 +4,7 @@ import { BarChart, MultiLineChart } from "../../charts";
 import { CardHeader, EmptyState, KpiTile } from "../../components";
 import { perList } from "../../components/perList";
 import { ResultsTable } from "../../components/ResultsTable";
-import { formatBaseMoney, formatMoney, formatPercent, getBaseCurrency } from "../../format";
+import { formatBaseMoney, formatMoney, formatNumber, formatPercent, getBaseCurrency } from "../../format";
 import { describeBuyInPreset, formatBuyInUnits, type BuyInPreset } from "./buyInPresets";
 import { BuyInLevelsEditor } from "./BuyInLevelsEditor";
 import {
@@ -82,7 +82,7 @@ export function StatsOverview(props: StatsOverviewProps) {
           <div className="stats-filter-summary">
             <strong>{preset.label}</strong>
             <span>{describeBuyInPreset(preset)}</span>{" "}
-            <span>{slice.length} entries in this slice</span>
+            <span>{formatNumber(slice.length)} entries in this slice</span>
           </div>
           <div className="overview-filter-grid">
             {presets.map((option) => (

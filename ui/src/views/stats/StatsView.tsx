@@ -97,7 +97,7 @@ export function StatsView({ snapshot, onRefresh }: StatsViewProps) {
         <div className="stats-hero-copy">
           <div className="text-muted overline">Stats Explorer</div>
           <h1>Advanced Analytics</h1>
-          <div className="stats-hero-subtitle">Historical archive ({trackedDays} tracked days)</div>
+          <div className="stats-hero-subtitle">Historical archive ({formatNumber(trackedDays)} tracked days)</div>
           <div className="text-muted">
             {formatNumber(lifetime.hands, 0)} hands // {formatNumber(lifetime.allInHands, 0)} all-in // {formatNumber(lifetime.evChips, 0)} net EV chips
           </div>

@@ -88,6 +88,20 @@ describe("series", () => {
     expect(points.map((p) => p.value)).toEqual(values);
   });
 
+  // A bar and its tooltip read the category label: 12-20 of two years must not read alike.
+  it.each([
+    ["playing days", () => dailyResultPoints(days(["2023-12-20", -66], ["2024-12-20", -152], ["2025-12-03", 5])), ["2023-12-20", "2024-12-20", "2025-12-03"]],
+    ["all days", () => dailyResultPoints(fillMissingDays(days(["2024-12-30", 1], ["2025-01-01", 2]))), ["2024-12-30", "2024-12-31", "2025-01-01"]],
+    [
+      "bounties",
+      () => dailyBountyPoints([makeRow({ accountingDate: "2025-12-20", baseBountiesWon: 3 }), makeRow({ accountingDate: "2024-12-20", baseBountiesWon: 1 })]),
+      ["2024-12-20", "2025-12-20"],
+    ],
+    ["days of one year", () => dailyResultPoints(days(["2024-01-01", 1], ["2024-12-31", 2])), ["01-01", "12-31"]],
+  ])("labels %s with their year once they span years", (_name, points, labels) => {
+    expect(points().map((p) => p.label)).toEqual(labels);
+  });
+
   it("sums bounties per day, days without bounties at 0", () => {
     const rows = [
       makeRow({ accountingDate: "2024-03-10", baseBountiesWon: 4 }),

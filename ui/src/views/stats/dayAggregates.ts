@@ -117,13 +117,20 @@ export function fillMissingDays(days: readonly DayAggregate[]): DayAggregate[] {
   return filled;
 }
 
-/** A date text without its year, as in 03-09. */
-export function dayLabel(date: string): string {
-  return date.slice(5, 10);
+/**
+ * Bar labels of day texts: the date without its year, as in 03-09, while
+ * the days lie in one year; the whole date once they span more, so that
+ * 12-20 of one year never reads as 12-20 of another.
+ */
+export function dayLabeller(dates: readonly string[]): (date: string) => string {
+  const year = dates.length > 0 ? dates[0].slice(0, 4) : "";
+  const withYear = dates.some((date) => date.slice(0, 4) !== year);
+  return withYear ? (date) => date.slice(0, 10) : (date) => date.slice(5, 10);
 }
 
 export function dailyResultPoints(days: readonly DayAggregate[]): ChartPoint[] {
-  return days.map((day) => ({ label: dayLabel(day.date), value: day.profit }));
+  const label = dayLabeller(days.map((day) => day.date));
+  return days.map((day) => ({ label: label(day.date), value: day.profit }));
 }
 
 export function dailyBountyPoints(
@@ -135,9 +142,9 @@ export function dailyBountyPoints(
     if (!date) continue;
     byDate.set(date, (byDate.get(date) ?? 0) + entry.baseBountiesWon);
   }
-  return [...byDate.entries()]
-    .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0))
-    .map(([date, value]) => ({ label: dayLabel(date), value }));
+  const sums = [...byDate.entries()].sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
+  const label = dayLabeller(sums.map(([date]) => date));
+  return sums.map(([date, value]) => ({ label: label(date), value }));
 }
 
 /** The number of distinct accounting days over the entries. */

@@ -84,6 +84,20 @@ describe("QueryLab", { timeout: 60_000 }, () => {
     expect(screen.getByText("ROI by buy-in.")).toBeTruthy();
   });
 
+  it("keeps a date of each year apart and marks the entries of the clicked one only", () => {
+    const rows = [
+      makeRow({ tournamentId: "20", accountingDate: "2023-12-20", baseProfit: -66 }),
+      makeRow({ tournamentId: "21", accountingDate: "2024-12-20", baseProfit: -152 }),
+      makeRow({ tournamentId: "22", accountingDate: "2025-12-20", baseProfit: 3428.69 }),
+    ];
+    render(<Harness tournaments={rows} />);
+    const bars = [...screen.getByLabelText("Grouped query chart").querySelectorAll("button")];
+    expect(bars.map((bar) => bar.textContent)).toEqual(["Dec 20, 2023=-$66.00", "Dec 20, 2024=-$152", "Dec 20, 2025=$3,428.69"]);
+    fireEvent.click(bars[1]);
+    expect(screen.getByText("Query Results // Dec 20, 2024")).toBeTruthy();
+    expect([...document.querySelectorAll("tbody tr.table-row-highlight .table-sub")].map((el) => el.textContent)).toEqual(["#21"]);
+  });
+
   it("sets quick ranges from the newest entry, and does nothing without times", () => {
     const rows = [makeRow({ endTime: "2024-03-31T12:00:00", accountingDate: "2024-03-31" }), makeRow({ endTime: "2024-01-10T12:00:00" })];
     const { unmount } = render(<Harness tournaments={rows} />);

@@ -16,6 +16,7 @@ import {
   prepareSearchTexts,
   queryGroupKey,
   queryGroupLabels,
+  queryGroupsSpanYears,
   queryMetricLabels,
   querySummary,
   queryTimelinePoints,
@@ -63,6 +64,7 @@ const timelineOf = perList((results: readonly TournamentRow[]): LineSeries[] => 
   { label: "Cumulative Net", color: "var(--c-ink)", points: queryTimelinePoints(results) },
 ]);
 const groupsOf = perList(groupQueryRows, (grouping: QueryGrouping, metric: QueryMetric) => `${grouping}|${metric}`, 8);
+const spansYearsOf = perList(queryGroupsSpanYears, (grouping: QueryGrouping) => grouping, 4);
 
 export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
   useSearchTextsAhead(tournaments);
@@ -83,10 +85,12 @@ export function QueryLab({ tournaments, state, dispatch }: QueryLabProps) {
   // scrolls near, and an empty box of its size stands in for it until then.
   const groupedCard = useRef<HTMLDivElement>(null);
   const groups = useNear(groupedCard, results.length > 0) ? groupsOf(charted.results, charted.grouping, charted.metric) : null;
-  const highlightRow = useMemo(
-    () => (selectedGroup == null ? undefined : (row: TournamentRow) => queryGroupKey(row, grouping)?.key === selectedGroup),
-    [selectedGroup, grouping],
-  );
+  // A selected key is a bar's label: with the year when the bars carry it.
+  const highlightRow = useMemo(() => {
+    if (selectedGroup == null) return undefined;
+    const withYear = spansYearsOf(results, grouping);
+    return (row: TournamentRow) => queryGroupKey(row, grouping, withYear)?.key === selectedGroup;
+  }, [selectedGroup, grouping, results]);
   const metricFormatter = useMemo(() => formatQueryMetric(charted.metric), [charted.metric]);
   const selectGroup = useCallback((label: string) => dispatch({ type: "select", group: label }), [dispatch]);
   const base = getBaseCurrency();

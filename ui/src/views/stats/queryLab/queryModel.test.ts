@@ -8,6 +8,7 @@ import {
   parseOptionalNumber,
   prepareSearchTexts,
   queryGroupKey,
+  queryGroupsSpanYears,
   querySummary,
   queryTimelinePoints,
   quickRangeDates,
@@ -153,6 +154,31 @@ describe("query grouping", () => {
     ["day", { accountingDate: null, endTime: "2024-03-05T15:00:00", startTime: null }, new Date(2024, 2, 5).toLocaleDateString(undefined, { month: "short", day: "numeric" }), new Date(2024, 2, 5).getTime()],
   ] as const)("keys %s of %j", (grouping, fields, key, order) => {
     expect(queryGroupKey(makeRow(fields), grouping)).toEqual({ key, order });
+  });
+
+  // Each case: accounting dates with their profits, the grouping, and the groups it gives.
+  it.each([
+    [
+      "one bar per calendar date over three years",
+      [["2023-12-20", -66], ["2024-12-20", -152], ["2025-12-20", 3428.69], ["2024-12-20", 2]],
+      "day",
+      [["Dec 20, 2023", -66], ["Dec 20, 2024", -150], ["Dec 20, 2025", 3428.69]],
+    ],
+    ["the year on every day once two years meet", [["2024-01-01", 1], ["2023-12-31", 2]], "day", [["Dec 31, 2023", 2], ["Jan 1, 2024", 1]]],
+    ["no year within one year", [["2024-12-21", 1], ["2024-12-20", 2], ["2024-12-21", 4]], "day", [["Dec 20", 2], ["Dec 21", 5]]],
+    ["one bar per week over years", [["2019-03-10", 1], ["2024-03-12", 2], ["2024-03-10", 4]], "week", [["Week of Mar 10, 2019", 1], ["Week of Mar 10, 2024", 6]]],
+    // The week of 2024-01-02 begins on Sunday 2023-12-31: its one year is that Sunday's.
+    ["no year on weeks that begin in one year", [["2024-01-02", 1], ["2023-12-31", 2]], "week", [["Week of Dec 31", 3]]],
+    ["months as ever", [["2023-12-20", 1], ["2024-12-20", 2]], "month", [["Dec 2023", 1], ["Dec 2024", 2]]],
+  ] as const)("%s", (_name, entries, grouping, groups) => {
+    const rows = entries.map(([date, profit]) => dated(date, { baseProfit: profit }));
+    expect(groupQueryRows(rows, grouping, "profit")).toEqual(groups.map(([label, value]) => ({ label, value })));
+    // A bar's label is the key that picks its entries in the table.
+    const withYear = queryGroupsSpanYears(rows, grouping);
+    for (const [label, value] of groups) {
+      const picked = rows.filter((row) => queryGroupKey(row, grouping, withYear)?.key === label);
+      expect(picked.reduce((sum, row) => sum + row.baseProfit, 0), label).toBeCloseTo(value, 9);
+    }
   });
 
   it("leaves entries without a readable date out of date groups only", () => {

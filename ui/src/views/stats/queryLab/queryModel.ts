@@ -275,41 +275,57 @@ function timelineOfMade(rows: readonly TournamentRow[], { times, profits, labelA
 }
 
 const dayFormat = new Intl.DateTimeFormat(pageLocale, { month: "short", day: "numeric" });
+const datedFormat = new Intl.DateTimeFormat(pageLocale, { month: "short", day: "numeric", year: "numeric" });
 const monthFormat = new Intl.DateTimeFormat(pageLocale, { month: "short", year: "numeric" });
+
+/**
+ * The group of an entry: its key without and with the year (a month's key
+ * carries its year anyway), the group's calendar year and its sort value,
+ * which alone tells one date group from another: Dec 20 of two years are two
+ * groups, and their keys carry the year.
+ */
+interface Placed {
+  key: string;
+  dated: string;
+  year: number;
+  order: number;
+}
 
 // Formatting a date is the costly part of grouping and many entries share a
 // day, so each day's key is formatted once.
-const keyCache = new Map<string, { key: string; order: number }>();
+const keyCache = new Map<string, Placed>();
 // Most entries carry an accounting date: its text alone decides the group (one
 // table per grouping, so a lookup needs no key built from the two).
-const textCaches = { day: new Map(), week: new Map(), month: new Map() } as Record<
-  Exclude<QueryGrouping, "buyin">,
-  Map<string, { key: string; order: number }>
->;
+const textCaches = { day: new Map(), week: new Map(), month: new Map() } as Record<Exclude<QueryGrouping, "buyin">, Map<string, Placed>>;
 
-function dateGroup(date: Date, grouping: Exclude<QueryGrouping, "buyin">): { key: string; order: number } {
+function dateGroup(date: Date, grouping: Exclude<QueryGrouping, "buyin">): Placed {
   const cacheKey = `${grouping}|${date.getFullYear()}|${date.getMonth()}|${date.getDate()}`;
   const cached = keyCache.get(cacheKey);
   if (cached) return cached;
-  let group: { key: string; order: number };
+  let group: Placed;
   if (grouping === "week") {
     const sunday = new Date(date.getFullYear(), date.getMonth(), date.getDate() - date.getDay());
-    group = { key: `Week of ${dayFormat.format(sunday)}`, order: sunday.getTime() };
+    const order = sunday.getTime();
+    group = { key: `Week of ${dayFormat.format(order)}`, dated: `Week of ${datedFormat.format(order)}`, year: sunday.getFullYear(), order };
   } else if (grouping === "month") {
     const first = new Date(date.getFullYear(), date.getMonth(), 1);
-    group = { key: monthFormat.format(first), order: first.getTime() };
+    const key = monthFormat.format(first);
+    group = { key, dated: key, year: first.getFullYear(), order: first.getTime() };
   } else {
     const midnight = startOfLocalDay(date);
-    group = { key: dayFormat.format(midnight), order: midnight.getTime() };
+    const order = midnight.getTime();
+    group = { key: dayFormat.format(order), dated: datedFormat.format(order), year: midnight.getFullYear(), order };
   }
   if (keyCache.size > 20_000) keyCache.clear();
   keyCache.set(cacheKey, group);
   return group;
 }
 
-/** The group an entry falls in under a grouping: its key (also the bar's label) and sort value. */
-export function queryGroupKey(row: TournamentRow, grouping: QueryGrouping): { key: string; order: number } | null {
-  if (grouping === "buyin") return { key: formatMoney(row.buyIn, row.currency), order: row.buyIn };
+function placeOf(row: TournamentRow, grouping: QueryGrouping): Placed | null {
+  if (grouping === "buyin") {
+    const key = formatMoney(row.buyIn, row.currency);
+    return { key, dated: key, year: Number.NaN, order: row.buyIn };
+  }
   const text = row.accountingDate && row.accountingDate.length >= 10 ? row.accountingDate.slice(0, 10) : null;
   if (text) {
     const cache = textCaches[grouping];
@@ -325,6 +341,29 @@ export function queryGroupKey(row: TournamentRow, grouping: QueryGrouping): { ke
   }
   const date = entryLocalDate(row);
   return date ? dateGroup(date, grouping) : null;
+}
+
+/**
+ * The group an entry falls in under a grouping: its key (also the bar's label)
+ * and sort value. A day or week key carries the year when the groups of the
+ * result set fall in more than one year (`queryGroupsSpanYears`).
+ */
+export function queryGroupKey(row: TournamentRow, grouping: QueryGrouping, withYear = false): { key: string; order: number } | null {
+  const placed = placeOf(row, grouping);
+  return placed ? { key: withYear ? placed.dated : placed.key, order: placed.order } : null;
+}
+
+/** Whether the date groups of the entries fall in more than one calendar year. */
+export function queryGroupsSpanYears(rows: readonly TournamentRow[], grouping: QueryGrouping): boolean {
+  if (grouping === "buyin") return false;
+  let year: number | undefined;
+  for (const row of rows) {
+    const placed = placeOf(row, grouping);
+    if (!placed) continue;
+    year ??= placed.year;
+    if (placed.year !== year) return true;
+  }
+  return false;
 }
 
 export function queryMetricValue(group: QueryGroup, metric: QueryMetric): number {
@@ -343,34 +382,39 @@ export function queryMetricValue(group: QueryGroup, metric: QueryMetric): number
 }
 
 export function groupQueryRows(rows: readonly TournamentRow[], grouping: QueryGrouping, metric: QueryMetric): QueryPoint[] {
-  const groups = new Map<string, QueryGroup>();
-  let lastKey: string | undefined;
-  let lastGroup: QueryGroup | undefined;
+  // A date group is its calendar date, week or month (its sort value); a buy-in group its key.
+  const groups = new Map<number | string, { placed: Placed; sums: QueryGroup }>();
+  let lastId: number | string | undefined;
+  let lastGroup: { placed: Placed; sums: QueryGroup } | undefined;
   let lastDate: string | null | undefined;
-  let lastPlaced: { key: string; order: number } | null = null;
+  let lastPlaced: Placed | null = null;
   for (const row of rows) {
     // An entry's accounting date alone decides its date group.
     const sameDate = grouping !== "buyin" && !!row.accountingDate && row.accountingDate === lastDate;
-    const placed: { key: string; order: number } | null = sameDate ? lastPlaced : queryGroupKey(row, grouping);
+    const placed: Placed | null = sameDate ? lastPlaced : placeOf(row, grouping);
     lastDate = row.accountingDate;
     lastPlaced = placed;
     if (!placed) continue;
+    const id = grouping === "buyin" ? placed.key : placed.order;
     // Entries of one day, week or month mostly come one after another.
-    let group = placed.key === lastKey ? lastGroup : groups.get(placed.key);
+    let group = id === lastId ? lastGroup : groups.get(id);
     if (!group) {
-      group = { buyins: 0, entries: 0, order: placed.order, profit: 0, returns: 0 };
-      groups.set(placed.key, group);
+      group = { placed, sums: { buyins: 0, entries: 0, order: placed.order, profit: 0, returns: 0 } };
+      groups.set(id, group);
     }
-    lastKey = placed.key;
+    lastId = id;
     lastGroup = group;
-    group.buyins += row.baseBuyIn;
-    group.entries += 1;
-    group.profit += row.baseProfit;
-    group.returns += row.basePrizeAmount + row.baseBountiesWon;
+    const sums = group.sums;
+    sums.buyins += row.baseBuyIn;
+    sums.entries += 1;
+    sums.profit += row.baseProfit;
+    sums.returns += row.basePrizeAmount + row.baseBountiesWon;
   }
-  return [...groups.entries()]
-    .sort((a, b) => a[1].order - b[1].order)
-    .map(([key, group]) => ({ label: key, value: queryMetricValue(group, metric) }));
+  const list = [...groups.values()];
+  const withYear = grouping !== "buyin" && list.some((group) => group.placed.year !== list[0].placed.year);
+  return list
+    .sort((a, b) => a.sums.order - b.sums.order)
+    .map(({ placed, sums }) => ({ label: withYear ? placed.dated : placed.key, value: queryMetricValue(sums, metric) }));
 }
 
 export function formatQueryMetric(metric: QueryMetric): (value: number) => string {
