@@ -186,13 +186,13 @@ Result<PartialFile> copy_live(const Database& db, const fs::path& final_path, co
 
 Result<std::vector<std::string>> table_names(Connection& conn) {
   std::vector<std::string> tables;
-  auto stmt = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+  auto stmt = conn.query("SELECT name FROM sqlite_master WHERE type = 'table'");
   if (!stmt) return fail(std::move(stmt.error()));
   for (;;) {
-    auto more = stmt->step();
+    auto more = (*stmt)->step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
-    auto name = stmt->column<std::optional<std::string>>(0);
+    auto name = (*stmt)->column<std::optional<std::string>>(0);
     if (name && *name) tables.push_back(**name);
   }
   return tables;
@@ -221,11 +221,11 @@ Result<void> check_restore_source(Connection& conn, const std::string& shown) {
   auto tables = table_names(conn);
   if (!tables) return refuse_source(conn, std::move(tables.error()), kNotADatabase, shown);
   {
-    auto stmt = conn.prepare("PRAGMA integrity_check(1)");
+    auto stmt = conn.query("PRAGMA integrity_check(1)");
     if (!stmt) return refuse_source(conn, std::move(stmt.error()), kNotIntact, shown);
-    auto more = stmt->step();
+    auto more = (*stmt)->step();
     if (!more) return refuse_source(conn, std::move(more.error()), kNotIntact, shown);
-    auto verdict = *more ? stmt->column<std::optional<std::string>>(0) : Result<std::optional<std::string>>{};
+    auto verdict = *more ? (*stmt)->column<std::optional<std::string>>(0) : Result<std::optional<std::string>>{};
     if (!verdict || !*verdict || **verdict != "ok") {
       Error cause(verdict && *verdict ? **verdict : std::string("no verdict"));
       return fail(cause.context(fmt::format("{} {}", kNotIntact, shown)));

@@ -38,7 +38,7 @@ std::optional<std::string_view> day_key(const models::TournamentRow& row) noexce
 Result<models::LifetimeStats> read_lifetime(const Database& db) {
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->cached("SELECT hands_count, all_in_count, ev_chips_sum FROM lifetime_stats WHERE id = 1");
+  auto stmt = guard->query("SELECT hands_count, all_in_count, ev_chips_sum FROM lifetime_stats WHERE id = 1");
   if (!stmt) return fail(std::move(stmt.error()));
   auto row = (*stmt)->step();
   if (!row) return fail(std::move(row.error()));
@@ -63,7 +63,7 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
 
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->cached(kTournamentListQuery);
+  auto stmt = guard->query(kTournamentListQuery);
   if (!stmt) return fail(std::move(stmt.error()));
   std::vector<models::TournamentRow> rows;
   // Sized once: growing a list of large rows step by step touches several

@@ -4,12 +4,11 @@
 //   if (auto made = conn->execute_batch("CREATE TABLE IF NOT EXISTS t (a INTEGER NOT NULL);"); !made) return made;
 //   auto changed = conn->execute("INSERT INTO t (a) VALUES (?1)", std::int64_t{7});
 //
-//   auto stmt = conn->cached("SELECT a, b FROM t WHERE a > ?1");   // reused on the next call
-//   stmt->bind(1, std::int64_t{0});
-//   while (auto row = stmt->step()) {                   // Result<bool>: true while a row is ready
+//   auto stmt = conn->query("SELECT a, b FROM t WHERE a > ?1", std::int64_t{0});  // cached, bound
+//   while (auto row = (*stmt)->step()) {                // Result<bool>: true while a row is ready
 //     if (!*row) break;
-//     auto a = stmt->column<std::int64_t>(0);           // Integer only
-//     auto b = stmt->column<std::optional<double>>(1);  // Real or Integer, or NULL
+//     auto a = (*stmt)->column<std::int64_t>(0);        // Integer only
+//     auto b = (*stmt)->column<std::optional<double>>(1);  // Real or Integer, or NULL
 //   }
 //
 //   auto tx = Transaction::begin(*conn);                // rolls back unless committed
@@ -206,21 +205,28 @@ class Connection {
   // A prepared statement kept for reuse, keyed by its exact text.
   Result<CachedStatement> cached(std::string_view sql);
 
+  // Cached statement with args bound to parameters 1..N, ready to step.
+  template <class... Args>
+  Result<CachedStatement> query(std::string_view sql, const Args&... args) {
+    auto stmt = cached(sql);
+    if (!stmt) return stmt;
+    if (auto bound = (*stmt)->bind_all(args...); !bound) return fail(std::move(bound.error()));
+    return stmt;
+  }
+
   // Cached statement, bound to args, run to completion: the changed-row count.
   template <class... Args>
   Result<std::int64_t> execute(std::string_view sql, const Args&... args) {
-    auto stmt = cached(sql);
+    auto stmt = query(sql, args...);
     if (!stmt) return fail(std::move(stmt.error()));
-    if (auto bound = (*stmt)->bind_all(args...); !bound) return fail(std::move(bound.error()));
     return (*stmt)->run();
   }
 
   // The first column of the first row, or nullopt when there is no row.
   template <ColumnValue T, class... Args>
   Result<std::optional<T>> query_value(std::string_view sql, const Args&... args) {
-    auto stmt = cached(sql);
+    auto stmt = query(sql, args...);
     if (!stmt) return fail(std::move(stmt.error()));
-    if (auto bound = (*stmt)->bind_all(args...); !bound) return fail(std::move(bound.error()));
     auto row = (*stmt)->step();
     if (!row) return fail(std::move(row.error()));
     if (!*row) return std::optional<T>{};
