@@ -36,7 +36,7 @@ import {
   toDateTimeLocal,
   type AdjustmentWarning,
 } from "./adjustment";
-import { tournamentIssue, type IssueField } from "./adjustRows";
+import { issueField, tournamentIssue, type IssueField } from "./adjustRows";
 
 export type FieldRefs = MutableRefObject<Partial<Record<IssueField, HTMLInputElement | null>>>;
 
@@ -95,6 +95,7 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
     fieldRefs.current[field] = element;
   };
   const reEntries = reEntriesText(selected.reEntries);
+  const target = issue != null ? issueField(issue) : null;
 
   // The footer sits below the scrolling fields, never over them.
   return (
@@ -177,7 +178,7 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
                   <option value="Finished">Finished</option>
                 </select>
               </AdjustField>
-              <AdjustField label="Finish Place" warning={warningFor("finishPosition")}>
+              <AdjustField label="Finish Place" warning={warningFor("finishPosition")} issue={target === "finishPosition"}>
                 <input
                   ref={bind("finishPosition")}
                   type="number"
@@ -187,7 +188,7 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
                   onChange={(e) => onChange({ finishPosition: parsePositiveInput(e.target.value) })}
                 />
               </AdjustField>
-              <AdjustField label="Field Size">
+              <AdjustField label="Field Size" issue={target === "totalPlayers"}>
                 <input
                   ref={bind("totalPlayers")}
                   type="number"
@@ -197,7 +198,7 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
                   onChange={(e) => onChange({ totalPlayers: parsePositiveInput(e.target.value) })}
                 />
               </AdjustField>
-              <AdjustField label="End Time">
+              <AdjustField label="End Time" issue={target === "endTime"}>
                 <input
                   ref={bind("endTime")}
                   type="datetime-local"
@@ -211,7 +212,13 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
           <fieldset className="adjustment-group">
             <legend>Money</legend>
             <div className="adjustment-form-grid">
-              <MoneyField label="Buy-In" value={working.buyIn} inputRef={bind("buyIn")} onValue={(buyIn) => onChange({ buyIn })} />
+              <MoneyField
+                label="Buy-In"
+                value={working.buyIn}
+                inputRef={bind("buyIn")}
+                issue={target === "buyIn"}
+                onValue={(buyIn) => onChange({ buyIn })}
+              />
               <MoneyField label="Fee" value={working.fee} onValue={(fee) => onChange({ fee })} />
               <MoneyField label="Bounty Buy-In" value={working.bountyBuyIn} onValue={(bountyBuyIn) => onChange({ bountyBuyIn })} />
               <MoneyField
@@ -236,7 +243,7 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
           <fieldset className="adjustment-group">
             <legend>Meta</legend>
             <div className="adjustment-form-grid">
-              <AdjustField label="Tournament Name" wide>
+              <AdjustField label="Tournament Name" wide issue={target === "name"}>
                 <input ref={bind("name")} value={working.name} onChange={(e) => onChange({ name: e.target.value })} />
               </AdjustField>
               <AdjustField label="Game">
@@ -248,7 +255,7 @@ function EditorBody(props: Props & { selected: TournamentRow; working: Tournamen
                   onChange={(e) => onChange({ tournamentType: textOrNull(e.target.value) })}
                 />
               </AdjustField>
-              <AdjustField label="Currency">
+              <AdjustField label="Currency" issue={target === "currency"}>
                 <input
                   ref={bind("currency")}
                   value={working.currency}
@@ -321,12 +328,13 @@ interface MoneyProps {
   value: number;
   warning?: AdjustmentWarning;
   inputRef?: (element: HTMLInputElement | null) => void;
+  issue?: boolean;
   onValue: (value: number) => void;
 }
 
-function MoneyField({ label, value, warning, inputRef, onValue }: MoneyProps) {
+function MoneyField({ label, value, warning, inputRef, issue, onValue }: MoneyProps) {
   return (
-    <AdjustField label={label} warning={warning}>
+    <AdjustField label={label} warning={warning} issue={issue}>
       <input
         ref={inputRef}
         type="number"

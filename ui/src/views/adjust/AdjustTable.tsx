@@ -13,6 +13,7 @@ import { entryLabel, formatClockTime, tournamentTypeLabel,
 } from "../../format";
 import { entryKey, entryTime, tournamentIssue, type AdjustSortField, type SortDir } from "./adjustRows";
 import { windowParts } from "./adjustWindow";
+import { scrollIntoBox } from "./scrollIntoBox";
 
 interface Props {
   rows: readonly TournamentRow[];
@@ -74,6 +75,34 @@ export function AdjustTable(props: Props) {
     const measured = shown.reduce((sum, row) => sum + row.offsetHeight, 0) / shown.length;
     if (measured > 0 && Math.abs(measured - rowHeight) > 0.5) setRowHeight(measured);
   }, [slice.start, rows, rowHeight]);
+  // A newly selected entry is scrolled whole into the box once its row is
+  // drawn (after the page it is on is shown), and where the focus was on a
+  // row of the list it moves to the selected one: the arrow keys go on from
+  // there, also when the row that had the focus is no longer drawn. A scroll
+  // draws other rows around it, whose blank stand-ins can move it a little,
+  // so it is checked again after each render its own scroll brings.
+  const follow = useRef<{ key: string; focus: boolean; checks: number } | null>(null);
+  const followedKey = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const box = scrollBox.current;
+    if (box == null) return;
+    if (selectedKey !== followedKey.current) {
+      followedKey.current = selectedKey;
+      const active = document.activeElement;
+      const onRow = active instanceof HTMLTableRowElement && active.dataset.key != null && box.contains(active);
+      follow.current = selectedKey == null ? null : { key: selectedKey, focus: onRow, checks: 4 };
+    }
+    const pending = follow.current;
+    if (pending == null) return;
+    const row = [...box.querySelectorAll<HTMLTableRowElement>("tbody tr[data-key]")].find((tr) => tr.dataset.key === pending.key);
+    if (row == null) return;
+    if (pending.focus && document.activeElement !== row) row.focus({ preventScroll: true });
+    const before = box.scrollTop;
+    scrollIntoBox(row, box, box.querySelector("thead")?.getBoundingClientRect().height ?? 0);
+    pending.focus = false;
+    pending.checks -= 1;
+    if (box.scrollTop === before || pending.checks <= 0) follow.current = null;
+  });
   const onScroll = (event: UIEvent<HTMLDivElement>) => {
     const box = event.currentTarget;
     setScroll({ top: box.scrollTop, viewport: box.clientHeight });

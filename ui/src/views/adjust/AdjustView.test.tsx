@@ -337,6 +337,56 @@ describe("bulk actions", () => {
     expect(client.adjustTournament).not.toHaveBeenCalled();
   });
 
+  // The back end as the reload sees it: every correction sent is stored.
+  function storing(store: { rows: TournamentRow[] }) {
+    client.adjustTournament.mockImplementation(async (a: TournamentAdjustment) => {
+      store.rows = store.rows.map((row) => (row.tournamentId === a.tournamentId ? { ...row, ...a, adjusted: true } : row));
+    });
+  }
+  // An unsaved Prize on the selected entry (301), then Set Buy-In 7.77 on it and 302.
+  function bulkOverEdit() {
+    const view = setup();
+    storing(view.store);
+    fireEvent.change(field("Prize"), { target: { value: "40" } });
+    fireEvent.click(within(rowOf("301")).getByLabelText("Select row"));
+    fireEvent.click(within(rowOf("302")).getByLabelText("Select row"));
+    fireEvent.change(screen.getByLabelText("Bulk value"), { target: { value: "7.77" } });
+    fireEvent.click(button("Apply to 2"));
+    return view;
+  }
+
+  it.each([
+    // answer, what is sent (id, buy-in, prize), the editor's Buy-In and Prize after
+    ["Save & apply", [["301", 0, 40], ["301", 7.77, 40], ["302", 7.77, 20]], ["7.77", "40"]],
+    ["Discard & apply", [["301", 7.77, 20], ["302", 7.77, 20]], ["7.77", "20"]],
+    ["Cancel", [], ["0", "40"]],
+  ])("asks before a bulk change covers unsaved edits; %s", async (answer, sends, shown) => {
+    bulkOverEdit();
+    const dialog = screen.getByRole("dialog");
+    expect(dialog.textContent).toContain("What would you like to do before the bulk change?");
+    expect(client.adjustTournament).not.toHaveBeenCalled();
+    fireEvent.click(within(dialog).getByRole("button", { name: answer }));
+    await flush();
+    await flush();
+    expect(sent().map((a) => [a.tournamentId, a.buyIn, a.prizeAmount])).toEqual(sends);
+    expect([field("Buy-In").value, field("Prize").value]).toEqual(shown);
+    // Nothing the editor holds undoes the bulk change.
+    if (answer !== "Cancel") expect(button("Save").disabled).toBe(true);
+    expect(screen.queryByText("2 selected") == null).toBe(answer !== "Cancel");
+  });
+
+  it("shows the stored values of the fields not edited when a reload changes them under an edit", async () => {
+    const { store, onRefresh } = setup();
+    fireEvent.change(field("Fee"), { target: { value: "4" } });
+    // Another write (a bulk change on a later visit, an import) stores a new buy-in meanwhile.
+    store.rows = [{ ...rows[0], buyIn: 7.77, adjusted: true }, rows[1], rows[2]];
+    await act(() => onRefresh());
+    expect([field("Buy-In").value, field("Fee").value]).toEqual(["7.77", "4"]);
+    fireEvent.click(button("Save"));
+    await flush();
+    expect(sent()[0]).toMatchObject({ tournamentId: "301", buyIn: 7.77, fee: 4 });
+  });
+
   it("keeps Apply off until the value suits the field", () => {
     setup();
     fireEvent.click(screen.getByLabelText("Select all visible rows"));

@@ -10,26 +10,18 @@ import { AdjustEditor, type FieldRefs } from "./AdjustEditor";
 import { adjustCounts, arrowTarget, countLine, entryKey, issueField, nextSort, tournamentIssue, type AdjustSortField } from "./adjustRows";
 import { clearedFilters, filtersCleared, readAdjustState, writeAdjustState, type AdjustState, type PageSize } from "./adjustState";
 import { AdjustTable } from "./AdjustTable";
+import { scrollIntoBox } from "./scrollIntoBox";
 import { bulkPlan, markCompleted, markNoCash, reopenLive, selectedEntries, type BulkAction, type BulkField } from "./adjustment";
 import { BulkBar } from "./BulkBar";
 import { allChecked } from "./bulkSelection";
 import { RemoveTournamentDialog } from "./RemoveTournamentDialog";
 import { UndoToast } from "./UndoToast";
-import { UnsavedChangesDialog } from "./UnsavedChangesDialog";
+import { bulkWording, switchWording, UnsavedChangesDialog } from "./UnsavedChangesDialog";
 import { useAdjustActions } from "./useAdjustActions";
 import { useAdjustSave } from "./useAdjustSave";
 import { useAdjustSelection } from "./useAdjustSelection";
 
 const pageSizes: PageSize[] = [50, 100, 250];
-
-/** Scrolls box (and nothing around it) so that element is in its view. */
-function scrollIntoBox(element: Element, box: Element | null) {
-  if (box == null) return;
-  const at = element.getBoundingClientRect();
-  const view = box.getBoundingClientRect();
-  if (at.top < view.top) box.scrollTop -= view.top - at.top;
-  else if (at.bottom > view.bottom) box.scrollTop += Math.min(at.bottom - view.bottom, at.top - view.top);
-}
 
 function isField(target: EventTarget | null): boolean {
   const tag = (target as HTMLElement | null)?.tagName;
@@ -72,21 +64,29 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
   }, [selected]);
   const focusIssue = useCallback(() => issueInput()?.focus(), [issueInput]);
 
-  // A newly selected entry with an issue puts the focus on the field to fix,
-  // once its editor is shown; a newer selection cancels the pending frame.
-  // Only the editor scrolls to it: where the list and the editor are stacked
-  // in a short window, the page stays on the row just chosen.
-  const focusIssueInEditor = useRef<() => void>(() => undefined);
-  focusIssueInEditor.current = () => {
+  // A newly selected entry with an issue shows the field to fix (marked in
+  // the editor, which scrolls to it) once its editor is shown; a newer
+  // selection cancels the pending frame. The field takes the focus only when
+  // the entry was chosen by a click on its row, or by Save & Next from the
+  // editor: a selection made with the keys leaves the focus in the list, so
+  // the next arrow key moves on rather than changing the field's value.
+  // Only the editor scrolls: where the list and the editor are stacked in a
+  // short window, the page stays on the row just chosen.
+  const focusIssueNext = useRef(false);
+  const showIssueInEditor = useRef<() => void>(() => undefined);
+  showIssueInEditor.current = () => {
+    const focus = focusIssueNext.current;
+    focusIssueNext.current = false;
     const input = issueInput();
     if (input == null) return;
-    input.focus({ preventScroll: true });
-    scrollIntoBox(input, input.closest(".adjustment-editor"));
+    if (focus) input.focus({ preventScroll: true });
+    const editor = input.closest<HTMLElement>(".adjustment-editor");
+    if (editor != null) scrollIntoBox(input, editor);
   };
   const editorReady = working != null && effectiveKey != null && entryKey(working) === effectiveKey;
   useEffect(() => {
     if (effectiveKey == null || !editorReady) return;
-    const frame = requestAnimationFrame(() => focusIssueInEditor.current());
+    const frame = requestAnimationFrame(() => showIssueInEditor.current());
     return () => cancelAnimationFrame(frame);
   }, [effectiveKey, editorReady]);
 
@@ -118,12 +118,28 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
     if (last != null) save.changeWorking({ endTime: last.t });
   };
 
-  const runBulk = (action: BulkAction) => {
+  // A bulk change starts from each entry as stored. When it covers the
+  // selected entry with unsaved edits, the dialog asks first (the editor
+  // would otherwise write the old values back); the change then waits for
+  // the render that holds what the save or the discard left.
+  const [queuedBulk, setQueuedBulk] = useState<BulkAction | null>(null);
+  const applyBulk = (action: BulkAction) => {
     const plan = bulkPlan(selectedEntries(rows, bulk), action);
     if (plan == null) return;
     list.clearBulk();
     if (action.kind === "set") setBulkValue("");
     void save.run(plan.adjustments, plan.prevs, plan.label);
+  };
+  const applyQueued = useRef(applyBulk);
+  applyQueued.current = applyBulk;
+  useEffect(() => {
+    if (queuedBulk == null) return;
+    setQueuedBulk(null);
+    applyQueued.current(queuedBulk);
+  }, [queuedBulk]);
+  const runBulk = (action: BulkAction) => {
+    if (unsaved && effectiveKey != null && bulk.has(effectiveKey)) save.askBeforeBulk(() => setQueuedBulk(action));
+    else applyBulk(action);
   };
 
   const onRowClick = (event: MouseEvent, index: number, key: string) => {
@@ -135,8 +151,19 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
       list.toggleBulk(index, key);
     } else {
       list.setAnchor(index);
+      focusIssueNext.current = true;
       requestSwitch(key);
     }
+  };
+
+  const onRowOpen = (key: string) => {
+    focusIssueNext.current = false;
+    requestSwitch(key);
+  };
+
+  const saveAndNext = () => {
+    focusIssueNext.current = document.activeElement?.closest(".adjustment-editor-card") != null;
+    save.saveAndNext();
   };
 
   const onCheck = (event: MouseEvent, index: number, key: string) => {
@@ -154,13 +181,14 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
       const key = arrowTarget(filtered, effectiveKey, event.key === "ArrowDown" ? 1 : -1);
       if (key == null) return;
       event.preventDefault();
+      focusIssueNext.current = false;
       list.reveal(key);
       requestSwitch(key);
     } else if (event.key === "Enter") {
       if (target.tagName === "TEXTAREA" || target.tagName === "BUTTON") return;
       if (selected == null || busy) return;
       event.preventDefault();
-      save.saveAndNext();
+      saveAndNext();
     }
   };
 
@@ -317,7 +345,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
             needsInfoFilter={issueFilter === "needsInfo"}
             onSort={sortBy}
             onRowClick={onRowClick}
-            onRowOpen={requestSwitch}
+            onRowOpen={onRowOpen}
             onCheck={onCheck}
             onCheckAll={list.checkPage}
             onShowAll={() => update({ issueFilter: "all" })}
@@ -363,7 +391,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
           onRevert={save.revert}
           onReset={() => void actions.reset()}
           onSave={save.save}
-          onSaveNext={save.saveAndNext}
+          onSaveNext={saveAndNext}
           onRemove={() => selected != null && setRemoving(selected)}
         />
       </section>
@@ -371,6 +399,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
       {pendingSwitch != null ? (
         <UnsavedChangesDialog
           busy={busy}
+          wording={"bulk" in pendingSwitch ? bulkWording : switchWording}
           onSave={save.saveSwitch}
           onDiscard={save.discardSwitch}
           onCancel={save.cancelSwitch}

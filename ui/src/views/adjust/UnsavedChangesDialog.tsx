@@ -1,31 +1,51 @@
+import { useRef } from "react";
 import { Check, TriangleAlert } from "lucide-react";
 import { ModalFrame } from "../../components/ModalFrame";
 
+/** What the dialog stands before: its two buttons' verb and the end of its question. */
+export interface UnsavedChangesWording {
+  verb: string;
+  before: string;
+}
+
+export const switchWording: UnsavedChangesWording = { verb: "switch", before: "switching" };
+export const bulkWording: UnsavedChangesWording = { verb: "apply", before: "the bulk change" };
+
 interface Props {
   busy: boolean;
+  wording?: UnsavedChangesWording;
   onSave: () => void;
   onDiscard: () => void;
   onCancel: () => void;
 }
 
-export function UnsavedChangesDialog({ busy, onSave, onDiscard, onCancel }: Props) {
+export function UnsavedChangesDialog({ busy, wording = switchWording, onSave, onDiscard, onCancel }: Props) {
+  const saveRef = useRef<HTMLButtonElement>(null);
+  const cancelRef = useRef<HTMLButtonElement>(null);
   return (
-    <ModalFrame titleId="unsaved-changes-title" title="Unsaved changes" onBackdrop={onCancel}>
+    <ModalFrame
+      titleId="unsaved-changes-title"
+      title="Unsaved changes"
+      onBackdrop={onCancel}
+      onEscape={onCancel}
+      // Enter at once keeps the edits: the focus starts on Save, or on Cancel while Save is off.
+      initialFocus={busy ? cancelRef : saveRef}
+    >
       <div className="clear-confirm-body">
         <span className="clear-confirm-icon">
           <TriangleAlert size={22} />
         </span>
-        <p>You have unsaved edits on this tournament. What would you like to do before switching?</p>
+        <p>{`You have unsaved edits on this tournament. What would you like to do before ${wording.before}?`}</p>
       </div>
       <div className="clear-confirm-actions">
-        <button type="button" className="btn-zine active" onClick={onSave} disabled={busy}>
+        <button ref={saveRef} type="button" className="btn-zine active" onClick={onSave} disabled={busy}>
           <Check size={15} />
-          Save &amp; switch
+          {`Save & ${wording.verb}`}
         </button>
         <button type="button" className="btn-zine" onClick={onDiscard}>
-          Discard &amp; switch
+          {`Discard & ${wording.verb}`}
         </button>
-        <button type="button" className="btn-zine" onClick={onCancel}>
+        <button ref={cancelRef} type="button" className="btn-zine" onClick={onCancel}>
           Cancel
         </button>
       </div>

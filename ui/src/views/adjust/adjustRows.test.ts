@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   adjustCounts,
   arrowTarget,
-  compareAdjustRows,
   countLine,
   entryDateKey,
   entryKey,
@@ -17,6 +16,27 @@ import {
 } from "./adjustRows";
 import { addRange, allChecked, setPageChecked, toggleKey } from "./bulkSelection";
 import { makeRow } from "./rowFixture";
+import type { TournamentRow } from "../../backend/types";
+import { entryLabel } from "../../format";
+
+// Two entries compared by the sort field, as the list's order is defined
+// (an unset place counts as 999999, a time as its instant or 0): the oracle
+// that the list's keyed sort must agree with.
+const orderKeys: Record<AdjustSortField, (row: TournamentRow) => string | number> = {
+  name: entryLabel,
+  status: (row) => row.status,
+  issue: (row) => tournamentIssue(row) ?? "OK",
+  buyIn: (row) => row.buyIn,
+  profit: (row) => row.profit,
+  finish: (row) => row.finishPosition ?? 999999,
+  time: (row) => Date.parse(row.endTime || row.lastPlayedAt || row.startTime || "") || 0,
+};
+const collator = new Intl.Collator();
+function compareAdjustRows(a: TournamentRow, b: TournamentRow, field: AdjustSortField, dir: "asc" | "desc"): number {
+  const [x, y] = [orderKeys[field](a), orderKeys[field](b)];
+  const order = typeof x === "number" && typeof y === "number" ? x - y : collator.compare(String(x), String(y));
+  return (dir === "asc" ? 1 : -1) * order;
+}
 
 const noFilters: AdjustFilters = {
   query: "",

@@ -159,21 +159,6 @@ function sortKey(row: TournamentRow, field: AdjustSortField): string | number {
   }
 }
 
-function compareKeys(a: string | number, b: string | number): number {
-  if (typeof a === "number" && typeof b === "number") return a - b;
-  return collator.compare(String(a), String(b));
-}
-
-export function compareAdjustRows(
-  a: TournamentRow,
-  b: TournamentRow,
-  field: AdjustSortField,
-  dir: SortDir,
-): number {
-  const sign = dir === "asc" ? 1 : -1;
-  return sign * compareKeys(sortKey(a, field), sortKey(b, field));
-}
-
 const textFields: ReadonlySet<AdjustSortField> = new Set(["name", "status", "issue"]);
 
 /** The entries the table shows, filtered and sorted (stable: ties keep the snapshot's order). */

@@ -1,18 +1,11 @@
 // What the Adjust view keeps across visits for the life of the page: its
 // filters, sort, page size, selected entry and currency toggle. Nothing of
 // it is stored.
-import type { AdjustSortField, IssueFilter, SortDir, StatusFilter } from "./adjustRows";
+import type { AdjustFilters } from "./adjustRows";
 
 export type PageSize = 50 | 100 | 250;
 
-export interface AdjustState {
-  query: string;
-  statusFilter: StatusFilter;
-  issueFilter: IssueFilter;
-  startDate: string;
-  endDate: string;
-  sortField: AdjustSortField;
-  sortDir: SortDir;
+export interface AdjustState extends AdjustFilters {
   pageSize: PageSize;
   selectedKey: string | null;
   showBase: boolean;

@@ -21,12 +21,12 @@ export function useAdjustActions(
     if (unsaved && !window.confirm("Discard unsaved edits and reset this row to the imported summary?")) return;
     const held = toAdjustment(selected);
     // The confirmation discards the edits made so far, not those made meanwhile.
-    const discarded = edits.current;
+    const discarded = edits.mark();
     setBusy(true);
     setMessage(null);
     try {
       await backendClient.resetTournamentFromImport(selected.tournamentId, selected.entryNumber);
-      if (edits.current === discarded) edits.current = null;
+      edits.dropUpTo(discarded);
       setUndo({ prevs: [held], label: "Reset to imported summary" });
       setMessage("Reset to imported");
       onError(null);

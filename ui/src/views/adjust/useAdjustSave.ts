@@ -6,9 +6,12 @@ import type { LeaveGuard } from "../types";
 import { entryKey, nextEntryKey } from "./adjustRows";
 import { hasUnsavedChanges, toAdjustment, undoLabel } from "./adjustment";
 import { saveAdjustments, type SaveOptions, type UndoRecord } from "./saveSequence";
+import { WorkingEdits } from "./workingEdits";
 
-// What waits in the Unsaved changes dialog: another entry, or another view.
-type PendingSwitch = { entry: string } | { view: ViewId };
+// What waits in the Unsaved changes dialog: another entry, another view, or
+// a bulk change that covers the selected entry (done by `bulk` once the
+// working copy is saved or dropped).
+export type PendingSwitch = { entry: string } | { view: ViewId } | { bulk: () => void };
 
 export interface AdjustSaveInput {
   selected: TournamentRow | null;
@@ -33,25 +36,24 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
   const [message, setMessage] = useState<string | null>(null);
   const [undo, setUndo] = useState<UndoRecord | null>(null);
   const [pendingSwitch, setPendingSwitch] = useState<PendingSwitch | null>(null);
-  // The user's edits to the working copy that no write has carried yet: a new
-  // token with every edit, none without edits. A write that carries the working
-  // copy drops them on success only while the token is still the one it carried,
-  // so an edit made after it was sent, or on another entry, stays.
-  const edits = useRef<number | null>(null);
-  const editCount = useRef(0);
+  // The user's edits to the working copy that no write has carried yet.
+  const [edits] = useState(() => new WorkingEdits());
 
-  // Upkeep of the working copy on every new selection or snapshot.
+  // Upkeep of the working copy on every new selection or snapshot: the same
+  // entry with edits keeps them over what is now stored (a bulk change, an
+  // import or another write may have changed its other fields).
   useEffect(() => {
     setWorking((prev) => {
       if (selected == null) {
-        edits.current = null;
+        edits.clear();
         return null;
       }
-      if (prev != null && entryKey(prev) === entryKey(selected) && edits.current != null) return prev;
-      edits.current = null;
-      return toAdjustment(selected);
+      const stored = toAdjustment(selected);
+      if (prev != null && entryKey(prev) === entryKey(selected) && edits.pending) return edits.rebase(stored, prev);
+      edits.clear();
+      return stored;
     });
-  }, [selected]);
+  }, [selected, edits]);
 
   const current = working != null && selected != null && entryKey(working) === entryKey(selected) ? working : null;
   const unsaved = hasUnsavedChanges(current, selected);
@@ -71,6 +73,8 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
   }, [onGuardLeave]);
 
   const requestSwitch = (key: string) => {
+    // The dialog's target is the entry first asked for.
+    if (pendingSwitch != null) return;
     if (unsaved && key !== effectiveKey) setPendingSwitch({ entry: key });
     else select(key);
   };
@@ -81,7 +85,7 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
     label: string,
     options: SaveOptions & { carriesWorking?: boolean } = {},
   ) => {
-    const carried = edits.current;
+    const carried = edits.mark();
     return saveAdjustments(
       {
         send: backendClient.adjustTournament,
@@ -90,12 +94,12 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
         setUndo,
         onError,
         refresh: async () => {
-          if (options.carriesWorking && edits.current === carried) edits.current = null;
+          if (options.carriesWorking) edits.dropUpTo(carried);
           await onRefresh();
         },
         advance: (key) => {
           // Edits made while the write was under way are not dropped by moving on.
-          if (edits.current != null) {
+          if (edits.pending) {
             setPendingSwitch({ entry: key });
             return;
           }
@@ -115,18 +119,19 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
     return run([adjustment], [toAdjustment(selected)], label, { advanceKey, carriesWorking: true });
   };
 
-  // Save & switch to another view: it opens once the save succeeded, unless
-  // the working copy took new edits meanwhile, which are asked about again.
-  const saveAndLeave = async (view: ViewId) => {
+  // Save & switch to another view (or & apply a bulk change): that goes on
+  // once the save succeeded, unless the working copy took new edits
+  // meanwhile, which are asked about again.
+  const saveThen = async (pending: PendingSwitch, then: () => void) => {
     if (current == null) return;
     if (!(await saveWorking(current, "Saved"))) return;
-    if (edits.current != null) setPendingSwitch({ view });
-    else onLeave?.(view);
+    if (edits.pending) setPendingSwitch(pending);
+    else then();
   };
 
   const revert = () => {
     if (selected == null) return;
-    edits.current = null;
+    edits.clear();
     setWorking(toAdjustment(selected));
     setMessage(null);
   };
@@ -144,6 +149,8 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
     edits,
     pendingSwitch,
     requestSwitch,
+    /** Asks the Unsaved changes dialog before a bulk change that covers the selected entry. */
+    askBeforeBulk: (bulk: () => void) => setPendingSwitch({ bulk }),
     run,
     saveWorking,
     revert,
@@ -162,8 +169,7 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
     },
     changeWorking: (patch: Partial<TournamentAdjustment>) => {
       if (current == null) return;
-      editCount.current += 1;
-      edits.current = editCount.current;
+      edits.record(patch);
       setWorking({ ...current, ...patch });
       setMessage(null);
     },
@@ -177,7 +183,10 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
     saveSwitch: () => {
       if (pendingSwitch == null) return;
       setPendingSwitch(null);
-      if ("view" in pendingSwitch) void saveAndLeave(pendingSwitch.view);
+      if ("view" in pendingSwitch) {
+        const { view } = pendingSwitch;
+        void saveThen(pendingSwitch, () => onLeave?.(view));
+      } else if ("bulk" in pendingSwitch) void saveThen(pendingSwitch, pendingSwitch.bulk);
       else if (current != null) void saveWorking(current, "Saved", pendingSwitch.entry);
     },
     discardSwitch: () => {
@@ -185,6 +194,7 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
       setPendingSwitch(null);
       revert();
       if ("view" in pendingSwitch) onLeave?.(pendingSwitch.view);
+      else if ("bulk" in pendingSwitch) pendingSwitch.bulk();
       else select(pendingSwitch.entry);
     },
     cancelSwitch: () => setPendingSwitch(null),

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import { RefreshCw, TriangleAlert } from "lucide-react";
 import { confirmTitleId } from "./importRules";
 import { ModalFrame } from "../../components/ModalFrame";
@@ -16,18 +16,6 @@ interface Props {
 export function ConfirmDialog({ title, body, confirmLabel, busy, onCancel, onConfirm }: Props) {
   const cancelRef = useRef<HTMLButtonElement>(null);
   const titleId = confirmTitleId(title);
-  const latest = useRef({ busy, onCancel });
-  latest.current = { busy, onCancel };
-
-  useEffect(() => {
-    cancelRef.current?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !latest.current.busy) latest.current.onCancel();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
-
   return (
     <ModalFrame
       titleId={titleId}
@@ -37,6 +25,10 @@ export function ConfirmDialog({ title, body, confirmLabel, busy, onCancel, onCon
       onBackdrop={() => {
         if (!busy) onCancel();
       }}
+      onEscape={() => {
+        if (!busy) onCancel();
+      }}
+      initialFocus={cancelRef}
       close={{ title: "Cancel", onClick: onCancel, disabled: busy }}
     >
       <div className="clear-confirm-body action-confirm-body">

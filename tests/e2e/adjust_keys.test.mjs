@@ -1,0 +1,268 @@
+// The Adjust view driven by the keyboard in the real window at its first
+// size (1320 x 860), with a history of 10,000 tournaments: real key events
+// through WebDriver's actions, checked against what the window draws and
+// what the database holds. The arrow keys move the selection along the
+// list and never into a field (the field to fix is only marked), the list
+// keeps the selected row whole in its box, and the Unsaved changes dialog
+// holds the keyboard until it is answered.
+// Screenshots of the X screen go to CHIPLORE_ARTIFACTS.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+
+import { launchChiplore } from "../webdriver/chiplore.mjs";
+import { sleep, waitFor } from "../webdriver/webdriver.mjs";
+import { configure, generateHistory, pageOf, processAll, slow } from "./steps.mjs";
+
+const scratch = mkdtempSync(join(tmpdir(), "chiplore-adjust-keys-"));
+const artifacts = process.env.CHIPLORE_ARTIFACTS ?? join(tmpdir(), "chiplore-webdriver-artifacts");
+let app;
+let page;
+let keys; // the first rows of the list, in its order
+let issues; // key -> the stored entry given an issue
+
+const Key = { Tab: "\uE004", Enter: "\uE007", Shift: "\uE008", Escape: "\uE00C", ArrowUp: "\uE013", ArrowDown: "\uE015" };
+
+/** Presses keys (each a key or a [modifier, key] chord) as the keyboard does, one after another. */
+async function press(...strokes) {
+  const actions = [];
+  for (const stroke of strokes) {
+    const [modifier, key] = Array.isArray(stroke) ? stroke : [null, stroke];
+    if (modifier) actions.push({ type: "keyDown", value: modifier });
+    actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
+    if (modifier) actions.push({ type: "keyUp", value: modifier });
+  }
+  await page.session.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await page.session.request("DELETE", "/actions");
+}
+
+/** A PNG of the X screen: WebDriver's own screenshot can stop answering. */
+function screenshot(name) {
+  mkdirSync(artifacts, { recursive: true });
+  try {
+    execFileSync("import", ["-window", "root", join(artifacts, `${name}.png`)], { timeout: 15_000, stdio: "ignore" });
+  } catch (error) {
+    process.stderr.write(`screenshot ${name}: ${error.message}\n`);
+  }
+}
+
+/** Where the selection and the focus are, and whether the selected row shows whole below the box's header. */
+const state = () =>
+  page.session.execute(`
+    const box = document.querySelector(".adjustment-table-scroll");
+    const row = box.querySelector("tbody tr[aria-selected=true]");
+    const active = document.activeElement;
+    const dialog = document.querySelector("[role=dialog]");
+    const target = document.querySelector(".adjustment-field.issue-target");
+    const inner = box.getBoundingClientRect();
+    const top = inner.top + box.clientTop + box.querySelector("thead").getBoundingClientRect().height;
+    const bottom = inner.top + box.clientTop + box.clientHeight;
+    const at = row?.getBoundingClientRect();
+    const editor = document.querySelector(".adjustment-editor")?.getBoundingClientRect();
+    const field = target?.querySelector("input")?.getBoundingClientRect();
+    return {
+      selected: row?.dataset.key ?? null,
+      whole: at != null && at.top >= top - 0.5 && at.bottom <= bottom + 0.5,
+      where: at == null ? null : [Math.round(at.top - top), Math.round(at.bottom - top), Math.round(bottom - top)],
+      focus: active === row ? "selected row" : active?.closest("[role=dialog]") ? "dialog" : (active?.tagName ?? null),
+      activeKey: active?.dataset?.key ?? null,
+      dialog: dialog?.textContent ?? null,
+      target: target?.firstChild.textContent ?? null,
+      targetInView: field != null && editor != null && field.top >= editor.top && field.bottom <= editor.bottom,
+      count: document.querySelector(".adjustment-table-toolbar .table-sub")?.textContent ?? null,
+    };`);
+
+/** The stored entries of the keys. */
+async function stored(list) {
+  const rows = (await page.dashboard()).tournaments;
+  return list.map((key) => rows.find((t) => `${t.tournamentId}:${t.entryNumber}` === key));
+}
+
+const rowCss = (key) => `.adjustment-table tr[data-key="${key}"]`;
+
+async function clickRow(key) {
+  await page.click(`${rowCss(key)} .table-title`);
+  await waitFor(async () => (await state()).selected === key, { ...slow, what: `${key} selected` });
+}
+
+/** The keys of the list's first n rows, read from the rows drawn as the box is scrolled down; the box is then back at its top. */
+async function firstKeys(n) {
+  const found = [];
+  const scrollBox = (top) => page.session.execute("document.querySelector('.adjustment-table-scroll').scrollTop = arguments[0];", [top]);
+  for (let top = 0; found.length < n; top += 150) {
+    assert.ok(top < 5000, "the list's first rows drawn");
+    await scrollBox(top);
+    await sleep(100);
+    const drawn = await page.session.execute("return [...document.querySelectorAll('.adjustment-table tbody tr[data-key]')].map((row) => row.dataset.key);");
+    for (const key of drawn) if (!found.includes(key)) found.push(key);
+  }
+  await scrollBox(0);
+  await sleep(100);
+  return found.slice(0, n);
+}
+
+before(async () => {
+  const history = generateHistory(join(scratch, "history"), { tournaments: 10_000, hands: 1 });
+  app = await launchChiplore();
+  page = pageOf(app);
+  await configure(page, history);
+  await processAll(page);
+  await page.tab("Adjust", ".page-adjustments");
+  // All records, newest first.
+  await page.click(".adjustment-summary-grid .hero-count:last-child");
+  await page.waitText(".adjustment-table-toolbar .table-sub", (t) => t.startsWith("1-100 shown"), "all records listed");
+  keys = await firstKeys(16);
+  // Two entries a few rows down get an issue whose field is a number input:
+  // a place beyond the field, and no place.
+  const [placeBeyond, noPlace] = await stored([keys[4], keys[9]]);
+  await app.invoke("adjust_tournament", { adjustment: { ...placeBeyond, finishPosition: 265, totalPlayers: 200 } });
+  await app.invoke("adjust_tournament", { adjustment: { ...noPlace, finishPosition: null } });
+  await waitFor(
+    () => page.session.execute("return document.querySelector(arguments[0])?.cells[4].textContent === 'Place > field';", [rowCss(keys[4])]),
+    { ...slow, what: "the issues listed" },
+  );
+  issues = Object.fromEntries((await stored([keys[4], keys[9]])).map((entry, i) => [keys[[4, 9][i]], entry]));
+});
+
+after(async () => {
+  if (app) await app.stop();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+describe("Adjust with the keyboard at 1320 x 860", () => {
+  it("moves the selection with ArrowDown and ArrowUp past entries with issues, the row whole in its box and the focus in the list, writing nothing", async () => {
+    await clickRow(keys[0]);
+    for (let step = 1; step <= 12; step += 1) {
+      const expected = await page.session.execute(
+        "const row = document.querySelector(arguments[0]); return row?.nextElementSibling?.dataset.key ?? row?.nextElementSibling?.nextElementSibling?.dataset.key ?? null;",
+        [rowCss((await state()).selected)],
+      );
+      await press(Key.ArrowDown);
+      const now = await waitFor(async () => {
+        const s = await state();
+        return s.selected === expected ? s : null;
+      }, { ...slow, what: `ArrowDown ${step} to select ${expected}` });
+      assert.equal(now.focus, "selected row", `after ArrowDown ${step} the focus is on ${now.focus}`);
+      assert.ok(now.whole, `after ArrowDown ${step} the selected row is at ${now.where} of its box`);
+      if (issues[now.selected]) {
+        // The field to fix is marked and in view in the editor, without the focus.
+        const shown = await waitFor(async () => {
+          const s = await state();
+          return s.target === "Finish Place" && s.targetInView ? s : null;
+        }, { ...slow, what: `Finish Place marked for ${now.selected}` });
+        assert.equal(shown.focus, "selected row");
+        screenshot(`adjust-keys-issue-${step}`);
+      }
+    }
+    assert.equal((await state()).selected, keys[12]);
+    await press(Key.ArrowUp, Key.ArrowUp, Key.ArrowUp);
+    const back = await waitFor(async () => {
+      const s = await state();
+      return s.selected === keys[9] ? s : null;
+    }, { ...slow, what: "three rows back up" });
+    assert.equal(back.focus, "selected row");
+    assert.ok(back.whole, `the selected row at ${back.where}`);
+    // Enter on the row opens it; nothing typed, nothing written.
+    await press(Key.Enter, Key.ArrowDown, Key.Enter);
+    await waitFor(async () => (await state()).selected === keys[10], { ...slow, what: "one row on" });
+    assert.deepEqual(await stored(Object.keys(issues)), Object.values(issues));
+  });
+
+  it("keeps the selection whole in its box across the page's end, after the last row shown and after Save & Next", async () => {
+    // The last rows of the page, scrolled to the bottom of the box.
+    await page.session.execute("const box = document.querySelector('.adjustment-table-scroll'); box.scrollTop = box.scrollHeight;");
+    const last = await waitFor(
+      // The page's last row is drawn when no blank row stands after it.
+      () => page.session.execute("const body = document.querySelector('.adjustment-table tbody'); const rows = [...body.querySelectorAll('tr[data-key]')]; return body.lastElementChild.dataset.key != null && rows.length > 3 ? rows.slice(-3).map((r) => r.dataset.key) : null;"),
+      { ...slow, what: "the page's last rows drawn" },
+    );
+    await clickRow(last[0]);
+    const seen = new Set([last[0]]);
+    for (let step = 1; step <= 5; step += 1) {
+      const before = (await state()).selected;
+      await press(Key.ArrowDown);
+      const now = await waitFor(async () => {
+        const s = await state();
+        return s.selected !== before && s.selected != null ? s : null;
+      }, { ...slow, what: `ArrowDown ${step} across the page's end` });
+      assert.ok(!seen.has(now.selected), `ArrowDown ${step} went back to ${now.selected}`);
+      seen.add(now.selected);
+      assert.equal(now.focus, "selected row", `after ArrowDown ${step} the focus is on ${now.focus}`);
+      assert.ok(now.whole, `after ArrowDown ${step} the selected row is at ${now.where} of its box`);
+    }
+    assert.match((await state()).count, /^101-200 shown/);
+
+    // A row cut by the box's bottom edge, then Save & Next: the next row shows whole.
+    const next = await page.session.execute(`
+      const box = document.querySelector(".adjustment-table-scroll");
+      const rows = [...box.querySelectorAll("tbody tr[data-key]")];
+      const bottom = box.getBoundingClientRect().top + box.clientTop + box.clientHeight;
+      const at = rows.findIndex((r) => r.getBoundingClientRect().bottom > bottom - 4);
+      box.scrollTop += rows[at].getBoundingClientRect().bottom - bottom;
+      return [rows[at].dataset.key, rows[at + 1].dataset.key];`);
+    await clickRow(next[0]);
+    await page.click(".adjustment-save-actions button", "Save & Next");
+    const after = await waitFor(async () => {
+      const s = await state();
+      return s.selected === next[1] ? s : null;
+    }, { ...slow, what: "Save & Next to select the next row" });
+    screenshot("adjust-keys-save-next");
+    assert.ok(after.whole, `after Save & Next the selected row is at ${after.where} of its box`);
+  });
+
+  it("holds the keyboard in the Unsaved changes dialog and switches to the entry first asked for", async () => {
+    const [a, b] = [keys[1], keys[2]];
+    const [storedA] = await stored([a]);
+    await page.click(".adjustment-page-actions button", "Previous");
+    await page.waitText(".adjustment-table-toolbar .table-sub", (t) => t.startsWith("1-100 shown"), "the first page");
+    await page.session.execute("document.querySelector('.adjustment-table-scroll').scrollTop = 0;");
+    await clickRow(a);
+    const fee = await page.waitFind(".adjustment-field", "Fee");
+    const input = await page.session.execute("return arguments[0].querySelector('input');", [{ "element-6066-11e4-a52e-4f735466cecf": fee }]);
+    await page.clearAndType(input["element-6066-11e4-a52e-4f735466cecf"], "7");
+    await page.waitFind(".dirty-dot");
+    // Back on the row, whose focus the dialog must give back.
+    await clickRow(a);
+    assert.equal((await state()).focus, "selected row");
+    await press(Key.ArrowDown);
+    const open = await waitFor(async () => {
+      const s = await state();
+      return s.dialog != null ? s : null;
+    }, { ...slow, what: "the Unsaved changes dialog" });
+    screenshot("adjust-keys-dialog");
+    assert.equal(open.focus, "dialog", "the focus moves into the dialog");
+    for (const stroke of [Key.Tab, Key.Tab, Key.Tab, Key.Tab, [Key.Shift, Key.Tab], [Key.Shift, Key.Tab], [Key.Shift, Key.Tab]]) {
+      await press(stroke);
+      assert.equal((await state()).focus, "dialog", "Tab and Shift+Tab stay in the dialog");
+    }
+    // Keys behind it do nothing: the selection stays and no other entry is asked for.
+    await press(Key.ArrowDown, Key.ArrowDown, Key.ArrowDown);
+    assert.equal((await state()).selected, a);
+    await press(Key.Escape);
+    const cancelled = await waitFor(async () => {
+      const s = await state();
+      return s.dialog == null ? s : null;
+    }, { ...slow, what: "Escape to close the dialog" });
+    assert.equal(cancelled.selected, a);
+    assert.equal(cancelled.focus, "selected row", "the focus is back on the row");
+    assert.ok(await page.find(".dirty-dot"), "the edit stays after Cancel");
+
+    // Asked again for the next row; ArrowDown in the dialog does not change which.
+    await press(Key.ArrowDown);
+    await waitFor(async () => (await state()).dialog != null, { ...slow, what: "the dialog again" });
+    await press(Key.ArrowDown, Key.ArrowDown, Key.ArrowDown);
+    // The focus starts on Save & switch; Tab goes to Discard & switch.
+    await press(Key.Tab);
+    assert.equal(await page.session.execute("return document.activeElement.textContent;"), "Discard & switch");
+    await press(Key.Enter);
+    const switched = await waitFor(async () => {
+      const s = await state();
+      return s.dialog == null && s.selected !== a ? s : null;
+    }, { ...slow, what: "Discard & switch" });
+    assert.equal(switched.selected, b);
+    assert.deepEqual(await stored([a]), [storedA]);
+  });
+});
