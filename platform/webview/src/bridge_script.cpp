@@ -22,7 +22,6 @@ constexpr std::string_view kScript = R"JS((() => {
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
-  const parse = JSON.parse;
   let nextRequest = 1;
   let nextCallback = 1;
   const pending = new Map();
@@ -128,7 +127,6 @@ constexpr std::string_view kScript = R"JS((() => {
   Object.defineProperties(bridge, {
     takePrefetched: { value: takePrefetched },
     _r: { value: (id, ok, value) => complete(id, ok, value) },
-    _t: { value: (id, ok, text) => complete(id, ok, ok ? parse(text) : text) },
     _e: { value: deliverEvent },
   });
   Object.freeze(bridge);
@@ -232,6 +230,32 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
 )JS";
 
 }  // namespace
+
+std::string reply_script(std::uint64_t id, bool ok, std::string_view body) {
+  std::string s = "window.__CHIPLORE_BRIDGE__._r(" + std::to_string(id) + (ok ? ",true," : ",false,");
+  if (ok) {
+    s += body.empty() ? std::string_view("null") : body;
+  } else {
+    json::append_string(s, body);
+  }
+  s += ");";
+  return s;
+}
+
+std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
+                         std::string_view payload_json) {
+  std::string s = "window.__CHIPLORE_BRIDGE__._e(";
+  json::append_string(s, event);
+  s += ",[";
+  for (std::size_t i = 0; i < event_ids.size(); ++i) {
+    if (i) s += ',';
+    s += std::to_string(event_ids[i]);
+  }
+  s += "],";
+  s += payload_json.empty() ? std::string_view("null") : payload_json;
+  s += ");";
+  return s;
+}
 
 std::string trace_probe_script(std::string_view command) {
   std::string s(kTraceProbe);

@@ -1,7 +1,7 @@
-// Carrying the page's answers from the GTK backend: small ones as script,
-// large ones through a sealed memory file (memfd) to page_extension.cpp in
-// the web process, or, without the extension, as one string argument, all
-// on the main loop in the order they come.
+// Carrying the page's answers from the GTK backend, on the main loop in the
+// order they come, by the routes of answer_messages.hpp: small ones as
+// script, large ones through sealed memory files (memfd) to
+// page_extension.cpp in the web process.
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
@@ -12,13 +12,16 @@
 #include <string>
 #include <utility>
 
+#include "answer_messages.hpp"
 #include "gtk_host.hpp"
 
 namespace chiplore::webview {
 namespace {
 
-// Above this size an answer travels as a string argument of a function call
-// (parsed once in the page) rather than as script source.
+namespace msg = answer_messages;
+
+// Above this size an answer travels in a memory file rather than as script
+// source.
 constexpr std::size_t kInlineReplyLimit = 64 * 1024;
 
 bool write_all(int fd, std::string_view bytes) {
@@ -87,31 +90,15 @@ void GtkHost::deliver_reply(std::uint64_t id, bool ok, std::string body, std::st
   }
   // Parts sent for an answer that comes whole after all, or not at all.
   if (ahead_sent_.erase(id) != 0) send_parts_dropped(id);
-  if (!ok || body.size() <= kInlineReplyLimit || !is_nul_free_utf8(body)) {
-    run_script(reply_script(id, ok, body));
+  if (ok && extension_loaded_ && body.size() > kInlineReplyLimit && is_nul_free_utf8(body) &&
+      send_in_memory_file(id, body, deferred_member)) {
     return;
   }
-  if (extension_loaded_) {
-    send_in_memory_file(id, body, deferred_member);
-    return;
-  }
-  send_as_string_argument(id, body);
-}
-
-// A large answer without the extension: handed over as one string and parsed
-// once in the page, which costs far less than script source.
-void GtkHost::send_as_string_argument(std::uint64_t id, const std::string& body) {
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(id)));
-  g_variant_builder_add(&args, "{sv}", "text", g_variant_new_take_string(g_strndup(body.data(), body.size())));
-  static constexpr char kBody[] = "window.__CHIPLORE_BRIDGE__._t(id, true, text);";
-  webkit_web_view_call_async_javascript_function(view_, kBody, -1, g_variant_builder_end(&args), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  run_script(reply_script(id, ok, body));
 }
 
 gboolean GtkHost::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
-  if (std::strcmp(webkit_user_message_get_name(message), "chiplore.extension-loaded") != 0) return FALSE;
+  if (std::strcmp(webkit_user_message_get_name(message), msg::kExtensionLoaded) != 0) return FALSE;
   static_cast<GtkHost*>(self)->extension_loaded_ = true;
   return TRUE;
 }
@@ -127,12 +114,8 @@ bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
   if (ahead_member().empty() || !is_nul_free_utf8(part)) return false;
   std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
   if (!file) return false;
-  GVariant* params = g_variant_new("(tdt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
-                                   static_cast<guint64>(file->body_size));
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-part", params, fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+  send_with_file(msg::ReplyPart::kName, msg::pack(msg::ReplyPart{page_epoch_, static_cast<double>(id), file->body_size}),
+                 file->fd);
   ahead_sent_.insert(id);
   return true;
 }
@@ -150,43 +133,39 @@ void GtkHost::send_ahead_reply(std::uint64_t id, const std::string& head, const 
     run_script(reply_script(id, false, "the answer cannot be handed to the page"));
     return;
   }
-  GVariant* params = g_variant_new("(tdstt)", static_cast<guint64>(page_epoch_), static_cast<double>(id),
-                                   options_.ahead_member.c_str(), static_cast<guint64>(head.size()),
-                                   static_cast<guint64>(order.size()));
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list("chiplore.reply-ahead", params, fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+  const msg::AheadReply reply{page_epoch_, static_cast<double>(id), options_.ahead_member.c_str(), head.size(),
+                              order.size()};
+  send_with_file(msg::AheadReply::kName, msg::pack(reply), file->fd);
 }
 
 void GtkHost::send_parts_dropped(std::uint64_t id) {
-  GVariant* params = g_variant_new("(td)", static_cast<guint64>(page_epoch_), static_cast<double>(id));
-  webkit_web_view_send_message_to_page(view_, webkit_user_message_new("chiplore.reply-parts-dropped", params),
-                                       nullptr, nullptr, nullptr);
+  GVariant* params = msg::pack(msg::PartsDropped{page_epoch_, static_cast<double>(id)});
+  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(msg::PartsDropped::kName, params), nullptr,
+                                       nullptr, nullptr);
 }
 
 // A multi-megabyte answer is copied into its file on the main loop: at
 // 50,000 entries that takes about 40 ms, a few percent of the start-up it
 // lies on, and a writer thread of its own saved no more than that.
-void GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member) {
+bool GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member) {
   std::optional<DeferredMember> deferred;
   if (!deferred_member.empty()) deferred = find_top_level_member(body, deferred_member);
   const std::optional<ReplyFile> file = write_reply_file(body, deferred);
-  if (!file) {
-    send_as_string_argument(id, body);
-    return;
-  }
-  GVariant* params = nullptr;
-  const char* name = "chiplore.reply";
+  if (!file) return false;
   if (file->deferred) {
-    name = "chiplore.reply-deferred";
-    params = g_variant_new("(dtstt)", static_cast<double>(id), static_cast<guint64>(file->answer_size),
-                           file->deferred->name.c_str(), static_cast<guint64>(file->answer_size + 1),
-                           static_cast<guint64>(file->value_size));
+    const msg::DeferredReply reply{static_cast<double>(id), file->answer_size, file->deferred->name.c_str(),
+                                   file->answer_size + 1, file->value_size};
+    send_with_file(msg::DeferredReply::kName, msg::pack(reply), file->fd);
   } else {
-    params = g_variant_new("(dt)", static_cast<double>(id), static_cast<guint64>(file->body_size));
+    send_with_file(msg::WholeReply::kName, msg::pack(msg::WholeReply{static_cast<double>(id), file->body_size}),
+                   file->fd);
   }
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&file->fd, 1);  // takes the descriptor
+  return true;
+}
+
+// The descriptor goes with the message and is closed here.
+void GtkHost::send_with_file(const char* name, GVariant* params, int fd) {
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(name, params, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);

@@ -9,14 +9,13 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace chiplore::webview {
 
 namespace {
 
 // What the split keeps from one text to the next, made once and never let
-// go (a thread may still be using it as the process ends).
+// go.
 struct Splitter {
   std::mutex one_at_a_time;
   simdjson::ondemand::parser parser;
@@ -29,22 +28,6 @@ Splitter& splitter() {
 }
 
 }  // namespace
-
-void prepare_element_spans(std::size_t bytes) {
-  try {
-    std::thread([bytes] {
-      std::string text;
-      text.reserve(bytes + 3);
-      text.push_back('[');
-      while (text.size() + 4 < bytes) text.append("{},", 3);
-      text.append("{}]", 3);
-      std::vector<std::pair<std::size_t, std::size_t>> spans;
-      element_spans(text, spans);
-    }).detach();
-  } catch (const std::system_error&) {
-    // Then the first split makes them.
-  }
-}
 
 bool element_spans(std::string_view text, std::vector<std::pair<std::size_t, std::size_t>>& spans) {
   spans.clear();

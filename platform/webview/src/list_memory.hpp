@@ -59,11 +59,6 @@ class TextIndex {
 // exactly its element's when the array is well formed. Any thread.
 bool element_spans(std::string_view text, std::vector<std::pair<std::size_t, std::size_t>>& spans);
 
-// Makes the split's own memory ready for texts of up to `bytes`, on a thread
-// of its own, so that the first list's parts do not wait for the system to
-// hand it over.
-void prepare_element_spans(std::size_t bytes);
-
 // The last list read in full: its parts' arrays in the order they came and,
 // for each element's text, its place among the parts' elements joined.
 class PreviousList {

@@ -31,21 +31,18 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "answer_messages.hpp"
 #include "list_memory.hpp"
 #include "parse_in_parts.hpp"
 #include "webview/array_parts.hpp"
 
 namespace {
 
-constexpr char kReply[] = "chiplore.reply";
-constexpr char kReplyDeferred[] = "chiplore.reply-deferred";
-constexpr char kLoaded[] = "chiplore.extension-loaded";
-constexpr char kReplyPart[] = "chiplore.reply-part";
-constexpr char kReplyAhead[] = "chiplore.reply-ahead";
-constexpr char kPartsDropped[] = "chiplore.reply-parts-dropped";
+namespace msg = chiplore::webview::answer_messages;
 
 // The main frame is where the bridge lives; its getter is marked deprecated
 // in newer WebKitGTK but stays the 4.1 way to reach the frame.
@@ -113,20 +110,6 @@ void free_deferred(gpointer p) {
   delete d;
 }
 
-// Maps the pages of [at, at + size) in one go rather than one fault at a time
-// while the parser reads them (where the kernel can).
-void populate(const void* at, std::size_t size) {
-#ifdef MADV_POPULATE_READ
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(at) + size;
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
-#else
-  (void)at;
-  (void)size;
-#endif
-}
-
 // Called by the property's getter, once: the value, its mapping let go.
 JSCValue* parse_deferred(gpointer p) {
   auto* d = static_cast<DeferredText*>(p);
@@ -135,7 +118,6 @@ JSCValue* parse_deferred(gpointer p) {
     jsc_context_throw(context, "unreadable answer: the deferred part was already read");
     return nullptr;
   }
-  populate(d->text, static_cast<std::size_t>(static_cast<const char*>(d->address) + d->length - d->text));
   JSCValue* value = parse_value(context, d->value());
   if (value == nullptr) {
     JSCException* exception = jsc_context_get_exception(context);
@@ -227,7 +209,6 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
         deferred = nullptr;  // the property's parse function has it now
       } else {
         // No place for it deferred: parsed now and set as a plain member.
-        populate(deferred->text, deferred->value().size() + 1);
         JSCValue* member = parse_value(context, deferred->value());
         if (member != nullptr) {
           jsc_value_object_set_property(value, deferred_name, member);
@@ -256,11 +237,9 @@ void* map_reply(int fd, gsize length, int extra_flags) {
   return address;
 }
 
-// "(dt)": id and the answer's size.
-void on_reply(WebKitWebPage* page, GVariant* params, int fd) {
-  double id = 0;
-  guint64 size = 0;
-  g_variant_get(params, "(dt)", &id, &size);
+void on_reply(WebKitWebPage* page, const msg::WholeReply& reply, int fd) {
+  const double id = reply.id;
+  const guint64 size = reply.size;
   // The text and its NUL. The pages are mapped in one go rather than one
   // fault at a time while the parser reads them.
   const gsize length = static_cast<gsize>(size) + 1;
@@ -274,15 +253,11 @@ void on_reply(WebKitWebPage* page, GVariant* params, int fd) {
   munmap(address, length);
 }
 
-// "(dtstt)": id, the answer's size, the member's name, the offset and size of
-// the member's text.
-void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
-  double id = 0;
-  guint64 size = 0;
-  const gchar* name = nullptr;
-  guint64 offset = 0;
-  guint64 member_size = 0;
-  g_variant_get(params, "(dt&stt)", &id, &size, &name, &offset, &member_size);
+void on_deferred_reply(WebKitWebPage* page, const msg::DeferredReply& reply, int fd) {
+  const double id = reply.id;
+  const guint64 size = reply.size;
+  const guint64 offset = reply.offset;
+  const guint64 member_size = reply.member_size;
   const bool fits = size < offset && member_size < G_MAXUINT64 - offset;
   const gsize length = static_cast<gsize>(offset + member_size + 1);
   void* address = MAP_FAILED;
@@ -293,15 +268,13 @@ void on_deferred_reply(WebKitWebPage* page, GVariant* params, int fd) {
     return;
   }
   const char* bytes = static_cast<const char*>(address);
-  // Only the answer's own pages now, in one go; the member's when it is read.
-  populate(address, static_cast<std::size_t>(size) + 1);
   if (bytes[size] != '\0' || bytes[offset + member_size] != '\0') {
     munmap(address, length);
     deliver(page, id, nullptr, "the text is not terminated");
     return;
   }
   auto* deferred = new DeferredText{address, length, bytes + offset};
-  deliver(page, id, bytes, nullptr, name, deferred);
+  deliver(page, id, bytes, nullptr, reply.member, deferred);
 }
 
 // The parts of lists sent ahead, by the host's page epoch and request id.
@@ -342,14 +315,11 @@ void drop_parts_before(guint64 epoch) {
   if (previous_list().epoch < epoch) previous_list().list.reset();
 }
 
-// "(tdt)": the page's epoch, the id and the part's size.
-void on_part(WebKitWebPage* page, GVariant* params, int fd) {
-  guint64 epoch = 0;
-  double id = 0;
-  guint64 size = 0;
-  g_variant_get(params, "(tdt)", &epoch, &id, &size);
+void on_part(WebKitWebPage* page, const msg::ReplyPart& part, int fd) {
+  const guint64 epoch = part.epoch;
+  const guint64 size = part.size;
   drop_parts_before(epoch);
-  Parts& parts = pending_parts()[{epoch, id}];
+  Parts& parts = pending_parts()[{epoch, part.id}];
   const gsize length = static_cast<gsize>(size) + 1;
   void* address = map_reply(fd, length, MAP_POPULATE);
   if (address == MAP_FAILED || parts.broken) {
@@ -375,15 +345,11 @@ void on_part(WebKitWebPage* page, GVariant* params, int fd) {
   g_object_unref(context);
 }
 
-// "(tdstt)": the page's epoch, the id, the list's member, the answer's size
-// and the order's; the file holds the answer, a NUL, the order, a NUL.
-void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
-  guint64 epoch = 0;
-  double id = 0;
-  guint64 size = 0;
-  guint64 order_size = 0;
-  const gchar* name = nullptr;
-  g_variant_get(params, "(td&stt)", &epoch, &id, &name, &size, &order_size);
+void on_ahead_reply(WebKitWebPage* page, const msg::AheadReply& reply, int fd) {
+  const guint64 epoch = reply.epoch;
+  const double id = reply.id;
+  const guint64 size = reply.size;
+  const guint64 order_size = reply.order_size;
   drop_parts_before(epoch);
   GPtrArray* values = nullptr;
   bool broken = false;
@@ -413,7 +379,7 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
       JSCValue* head = jsc_value_new_from_json(context, bytes);
       JSCValue* order = head != nullptr ? jsc_value_new_from_json(context, bytes + size + 1) : nullptr;
       if (order != nullptr) {
-        answer = chiplore::webview::join_list_in_order(context, head, name, values, order);
+        answer = chiplore::webview::join_list_in_order(context, head, reply.member, values, order);
       }
       if (order != nullptr) g_object_unref(order);
       if (head != nullptr) g_object_unref(head);
@@ -428,51 +394,50 @@ void on_ahead_reply(WebKitWebPage* page, GVariant* params, int fd) {
   if (address != MAP_FAILED) munmap(address, length);
 }
 
+// The descriptor of a message's memory file, -1 when it came without one.
+int file_of(WebKitUserMessage* message) {
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  return fds != nullptr ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+}
+
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  const char* kind = webkit_user_message_get_name(message);
-  if (std::strcmp(kind, kPartsDropped) == 0) {
-    GVariant* params = webkit_user_message_get_parameters(message);
-    if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(td)"))) {
-      guint64 epoch = 0;
-      double id = 0;
-      g_variant_get(params, "(td)", &epoch, &id);
-      drop_parts_before(epoch);
-      if (auto at = pending_parts().find({epoch, id}); at != pending_parts().end()) drop_parts(at);
+  const std::string_view kind = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (kind == msg::PartsDropped::kName) {
+    if (const auto dropped = msg::read_params<msg::PartsDropped>(params)) {
+      drop_parts_before(dropped->epoch);
+      if (auto at = pending_parts().find({dropped->epoch, dropped->id}); at != pending_parts().end()) drop_parts(at);
     }
     return TRUE;
   }
-  const bool part = std::strcmp(kind, kReplyPart) == 0;
-  if (part || std::strcmp(kind, kReplyAhead) == 0) {
-    GVariant* params = webkit_user_message_get_parameters(message);
-    GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-    const int fd = fds != nullptr ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
-    const bool typed = params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE(part ? "(tdt)" : "(tdstt)"));
-    if (!typed) {
-      if (fd >= 0) close(fd);
+  if (kind == msg::ReplyPart::kName || kind == msg::AheadReply::kName) {
+    const int fd = file_of(message);
+    // Without a descriptor the part is lost, or the answer fails.
+    if (kind == msg::ReplyPart::kName) {
+      if (const auto part = msg::read_params<msg::ReplyPart>(params)) {
+        on_part(page, *part, fd);
+        return TRUE;
+      }
+    } else if (const auto reply = msg::read_params<msg::AheadReply>(params)) {
+      on_ahead_reply(page, *reply, fd);
       return TRUE;
     }
-    // Without a descriptor the part is lost, or the answer fails.
-    if (part) on_part(page, params, fd);
-    else on_ahead_reply(page, params, fd);
+    if (fd >= 0) close(fd);
     return TRUE;
   }
-  const bool deferred = std::strcmp(kind, kReplyDeferred) == 0;
-  if (!deferred && std::strcmp(kind, kReply) != 0) return FALSE;
-  GVariant* params = webkit_user_message_get_parameters(message);
-  if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE(deferred ? "(dtstt)" : "(dt)"))) return TRUE;
-  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  const int fd = fds != nullptr ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  std::optional<msg::WholeReply> whole;
+  std::optional<msg::DeferredReply> deferred;
+  if (kind == msg::WholeReply::kName) whole = msg::read_params<msg::WholeReply>(params);
+  else if (kind == msg::DeferredReply::kName) deferred = msg::read_params<msg::DeferredReply>(params);
+  else return FALSE;
+  if (!whole && !deferred) return TRUE;
+  const int fd = file_of(message);
   if (fd < 0) {
-    double id = 0;
-    g_variant_get_child(params, 0, "d", &id);
-    deliver(page, id, nullptr, "no memory file");
+    deliver(page, whole ? whole->id : deferred->id, nullptr, "no memory file");
     return TRUE;
   }
-  if (deferred) {
-    on_deferred_reply(page, params, fd);
-  } else {
-    on_reply(page, params, fd);
-  }
+  if (whole) on_reply(page, *whole, fd);
+  else on_deferred_reply(page, *deferred, fd);
   return TRUE;
 }
 
@@ -484,13 +449,12 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* f
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect_data(page, "user-message-received", G_CALLBACK(on_message), nullptr, nullptr, GConnectFlags(0));
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kLoaded, nullptr), nullptr, nullptr, nullptr);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(msg::kExtensionLoaded, nullptr), nullptr, nullptr, nullptr);
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
-  chiplore::webview::prepare_element_spans(chiplore::webview::kPartBytes + chiplore::webview::kPartBytes / 2);
   g_signal_connect_data(extension, "page-created", G_CALLBACK(on_page_created), nullptr, nullptr, GConnectFlags(0));
   g_signal_connect_data(webkit_script_world_get_default(), "window-object-cleared",
                         G_CALLBACK(on_window_object_cleared), nullptr, nullptr, GConnectFlags(0));

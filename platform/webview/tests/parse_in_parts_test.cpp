@@ -5,7 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer the script engine works on the tests' own thread
+// alone: its compiler threads hand memory to one another inside the library,
+// through synchronisation the sanitizer cannot see, which it would report as
+// races. The threads of the list's split are still checked beside it. Set
+// before the first context of the process reads the engine's options.
+const bool kScriptEngineOnOneThread = [] {
+  setenv("JSC_useJIT", "false", 1);
+  setenv("JSC_useConcurrentGC", "false", 1);
+  setenv("JSC_numberOfGCMarkers", "1", 1);
+  return true;
+}();
+#endif
 
 using chiplore::webview::join_list_in_order;
 using chiplore::webview::parse_json_in_parts;

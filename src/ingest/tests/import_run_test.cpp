@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -15,6 +17,26 @@
 using namespace chiplore;
 using namespace chiplore::ingest;
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's operator new ends the process where an allocation fails,
+// while its malloc gives null (allocator_may_return_null): here new throws
+// on null as the standard library's does, so the import's own handling of a
+// file too large for memory runs under the sanitizer too.
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // free is what this new pairs with
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -270,9 +292,6 @@ TEST_F(ImportRun, AFileThatDoesNotFitInMemoryFailsAloneAndTheRunGoesOn) {
   // A sparse file of 4 GiB, first in path order, under an address-space
   // limit of 512 MiB more than the process holds now: its text cannot be
   // allocated, and the files after it are imported as ever.
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "ThreadSanitizer's allocator ends the process where an allocation would fail";
-#endif
   const fs::path big = hh / "HH20240101 big.txt";
   {
     std::ofstream(big, std::ios::binary) << "PokerStars Hand #1: ";

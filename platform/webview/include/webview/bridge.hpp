@@ -1,8 +1,10 @@
 // The native side of the page's bridge, free of any toolkit: it reads the
-// page's messages, checks them, routes host commands through the ACL, keeps
-// the event listener registry, and sends answers and events back in one
-// ordered queue. A backend (GTK today) gives it a way to wake the main loop,
-// run script in the page and show dialogs.
+// page's messages (page_message.cpp), routes them and checks host commands
+// against the ACL (command_routes.cpp), keeps the event listeners
+// (listeners.cpp), and sends answers and events back in one ordered queue
+// (reply_order.cpp); member_scan.cpp reads large answers for the backend. A
+// backend (GTK today) gives it a way to wake the main loop, run script in
+// the page and show dialogs.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +59,8 @@ enum class HostCommand {
   dialog_message,
   dialog_open,
   dialog_save,
+  window_prevent_close,
+  window_destroy,
   refused,
 };
 
@@ -79,6 +83,12 @@ struct DialogOptions {
 
 // Reads {options: {...}} of "plugin:dialog|open" / "plugin:dialog|save".
 std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view args_json, std::string_view command);
+
+// The event a close of the window sends the page first (see Bridge::ask_close),
+// and how long the window waits for the page's answer: a page that neither
+// holds nor closes by then (a stalled script) does not keep it open.
+inline constexpr std::string_view kCloseRequestedEvent = "close-requested";
+inline constexpr int kCloseAnswerWaitMs = 2000;
 
 // ---- Scripts run in the page -------------------------------------------------
 
@@ -152,10 +162,9 @@ class BridgeBackend {
   // Main thread: hand a command's answer to the page; the default runs
   // reply_script. A backend may carry large answers its own way, and hand
   // the value of the top-level member `deferred_member` (empty for none)
-  // over to be parsed when first read; it finds that member in the body
-  // itself (find_top_level_member), so that scanning a multi-megabyte
-  // answer can happen off the main loop.
-  // With `ahead_order` the answer's list went ahead in parts (send_ahead).
+  // over to be parsed when first read (it finds the member with
+  // find_top_level_member). With `ahead_order` the answer's list went ahead
+  // in parts (send_ahead).
   virtual void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
                              const std::optional<std::string>& ahead_order) {
     (void)deferred_member;
@@ -178,9 +187,34 @@ class BridgeBackend {
   virtual void file_dialog(bool save, DialogOptions options,
                            std::function<void(std::vector<std::string>)> done) = 0;
   virtual void message_dialog(std::string text, std::function<void()> done) = 0;
-  // Main thread: the page that earlier sends were for is gone. A backend
-  // that has not sent all of them yet drops the rest.
+  // Main thread: the page's answers to a close request (Bridge::ask_close):
+  // it asks the user first and the window waits for it, or the window
+  // closes now (soon after this returns, not inside the page's message).
+  virtual void hold_close() = 0;
+  virtual void close_window() = 0;
+  // Main thread: the page that earlier sends were for is gone.
   virtual void page_reset() {}
+};
+
+// The page's event listeners, each by the id the page was given for it.
+class Listeners {
+ public:
+  // The new listener's id.
+  std::uint64_t add(std::string event, std::uint64_t handler);
+  // Unknown ids, and ids of another event, are left alone.
+  void remove(std::string_view event, std::uint64_t event_id);
+  // The ids of the listeners of `event`, in the order they were added.
+  std::vector<std::uint64_t> of(std::string_view event) const;
+  // A new page listens to nothing yet; ids are never given twice.
+  void clear() { by_id_.clear(); }
+
+ private:
+  struct Listener {
+    std::string event;
+    std::uint64_t handler = 0;
+  };
+  std::map<std::uint64_t, Listener> by_id_;
+  std::uint64_t next_id_ = 1;
 };
 
 class Bridge {
@@ -203,6 +237,13 @@ class Bridge {
 
   // Any thread.
   void emit(std::string_view event, std::string_view payload_json);
+
+  // Main thread: the user asked to close the window. When the page listens
+  // for kCloseRequestedEvent it is sent the event and true is returned: the
+  // page then holds the close ("plugin:window|prevent_close") while it asks
+  // the user, or closes the window ("plugin:window|destroy"). False when no
+  // page listens: nothing keeps the window open.
+  bool ask_close();
 
   // Main thread: sends what is queued, in order, once the page is ready.
   void drain();
@@ -237,12 +278,7 @@ class Bridge {
   bool commands_open_ = false;
   std::uint64_t generation_ = 1;
   std::vector<PageMessage> held_;
-  struct Listener {
-    std::string event;
-    std::uint64_t handler = 0;
-  };
-  std::map<std::uint64_t, Listener> listeners_;  // by event id
-  std::uint64_t next_event_id_ = 1;
+  Listeners listeners_;
   std::size_t ignored_ = 0;
 
   // Any thread.
