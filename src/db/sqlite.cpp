@@ -333,27 +333,4 @@ Result<void> Transaction::commit() {
   return {};
 }
 
-// ---- Backup --------------------------------------------------------------------
-
-Result<Backup> Backup::start(Connection& destination, Connection& source, const char* destination_name,
-                             const char* source_name) {
-  sqlite3_backup* backup =
-      sqlite3_backup_init(destination.handle(), destination_name, source.handle(), source_name);
-  if (backup == nullptr) return fail(connection_error(destination.handle()));
-  return Backup(backup, destination.handle());
-}
-
-Backup::~Backup() {
-  if (backup_ != nullptr) sqlite3_backup_finish(backup_);
-}
-
-Result<bool> Backup::step(int pages) {
-  if (backup_ == nullptr) return fail("backup is already finished");
-  const int rc = sqlite3_backup_step(backup_, pages);
-  if (rc == SQLITE_DONE) return true;
-  if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return false;
-  return fail(code_error(destination_, rc));
-}
-
-
 }  // namespace chiplore::db

@@ -37,7 +37,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-struct sqlite3_backup;
 
 namespace chiplore::db {
 
@@ -279,28 +278,5 @@ class Transaction {
 // True when the error, or one of its causes, is SQLite's report of a full
 // database or disk or of an I/O error: storing anything more is futile.
 bool is_storage_failure(const Error& error);
-
-// An online backup from one connection's database into another's.
-class Backup {
- public:
-  static Result<Backup> start(Connection& destination, Connection& source, const char* destination_name = "main",
-                              const char* source_name = "main");
-
-  Backup(Backup&& other) noexcept
-      : backup_(std::exchange(other.backup_, nullptr)), destination_(std::exchange(other.destination_, nullptr)) {}
-  Backup& operator=(Backup&&) = delete;
-  Backup(const Backup&) = delete;
-  Backup& operator=(const Backup&) = delete;
-  ~Backup();
-
-  // Copies up to `pages` pages (-1: all); true when the copy is complete.
-  // A busy or locked source is not an error: it gives false, try again later.
-  Result<bool> step(int pages);
-
- private:
-  Backup(sqlite3_backup* backup, sqlite3* destination) : backup_(backup), destination_(destination) {}
-  sqlite3_backup* backup_ = nullptr;
-  sqlite3* destination_ = nullptr;
-};
 
 }  // namespace chiplore::db
