@@ -14,7 +14,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { launchChiplore } from "../webdriver/chiplore.mjs";
-import { sleep, waitFor } from "../webdriver/webdriver.mjs";
+import { ELEMENT, sleep, waitFor } from "../webdriver/webdriver.mjs";
 import { configure, generateHistory, pageOf, processAll, slow } from "./steps.mjs";
 
 const scratch = mkdtempSync(join(tmpdir(), "chiplore-adjust-keys-"));
@@ -264,5 +264,24 @@ describe("Adjust with the keyboard at 1320 x 860", () => {
     }, { ...slow, what: "Discard & switch" });
     assert.equal(switched.selected, b);
     assert.deepEqual(await stored([a]), [storedA]);
+  });
+  it("goes on from the selected row with ArrowDown after the wheel scrolled the list away from it", async () => {
+    await page.session.execute("document.querySelector('.adjustment-table-scroll').scrollTop = 0;");
+    await clickRow(keys[0]);
+    const box = await page.find(".adjustment-table-scroll");
+    await page.session.request("POST", "/actions", {
+      actions: [{ type: "wheel", id: "wheel", actions: [{ type: "scroll", x: 0, y: 0, deltaX: 0, deltaY: 2500, origin: { [ELEMENT]: box } }] }],
+    });
+    await page.session.request("DELETE", "/actions");
+    await waitFor(async () => !(await state()).whole, { ...slow, what: "the selected row scrolled out of view" });
+    for (const [step, key] of [keys[1], keys[2], keys[3]].entries()) {
+      await press(Key.ArrowDown);
+      const now = await waitFor(async () => {
+        const s = await state();
+        return s.selected === key ? s : null;
+      }, { ...slow, what: `ArrowDown ${step + 1} after the wheel to select ${key}` });
+      assert.equal(now.focus, "selected row", `after ArrowDown ${step + 1} the focus is on ${now.focus}`);
+      assert.ok(now.whole, `after ArrowDown ${step + 1} the selected row is at ${now.where} of its box`);
+    }
   });
 });

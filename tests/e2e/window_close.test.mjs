@@ -163,6 +163,41 @@ describe("closing the window with an unsaved edit in Adjust", () => {
     await stop(again.app);
   });
 
+  it("asks above the Remove dialog when that is open, and the keyboard answers the question first", async () => {
+    const { app, page } = await start();
+    await typeUnsavedPrize(page, "55");
+    await page.click(".adjustment-editor-card .retro-card-header button", "Remove");
+    await page.waitFind('[role="dialog"] input');
+    pressClose(app);
+    // The question drawn on top (where the player looks and clicks) and holding the focus.
+    const top = () =>
+      page.session.execute(`
+        const cards = [...document.querySelectorAll('[role="dialog"]')];
+        const card = cards.at(-1)?.getBoundingClientRect();
+        const hit = card && document.elementFromPoint(card.left + card.width / 2, card.top + 8)?.closest('[role="dialog"]');
+        const title = (el) => el?.querySelector('.retro-card-header span')?.textContent ?? null;
+        return { drawn: title(hit), focus: title(document.activeElement?.closest('[role="dialog"]')), count: cards.length };`);
+    const asked = await waitFor(async () => {
+      const s = await top();
+      return s.count === 2 ? s : null;
+    }, { ...slow, what: "the Unsaved changes dialog over Remove" });
+    await app.screenshot("window-close-over-remove");
+    assert.deepEqual(asked, { drawn: "Unsaved changes", focus: "Unsaved changes", count: 2 });
+    // Tab stays in the question; Escape cancels it alone and gives the keyboard back to Remove.
+    for (let i = 0; i < 4; i += 1) {
+      await page.session.request("POST", "/actions", { actions: [{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE004" }, { type: "keyUp", value: "\uE004" }] }] });
+      assert.equal((await top()).focus, "Unsaved changes", `Tab ${i + 1} stays in the question`);
+    }
+    await page.session.request("POST", "/actions", { actions: [{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }] });
+    const back = await waitFor(async () => {
+      const s = await top();
+      return s.count === 1 ? s : null;
+    }, { ...slow, what: "Escape to cancel the question alone" });
+    assert.deepEqual(back, { drawn: "Remove Tournament?", focus: "Remove Tournament?", count: 1 });
+    await page.session.request("DELETE", "/actions");
+    await stop(app);
+  });
+
   it("closes within about 2 s when the page does not answer", async () => {
     const { app, page } = await start();
     await typeUnsavedPrize(page, "777");

@@ -24,6 +24,11 @@ interface Props {
 
 const focusable = 'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
 
+// The open dialogs' cards, the last on top: a dialog can open over another
+// (the window's close asks while Remove is open), and only the top one holds
+// the keyboard.
+const openCards: HTMLElement[] = [];
+
 function controlsOf(card: HTMLElement): HTMLElement[] {
   return [...card.querySelectorAll<HTMLElement>(focusable)];
 }
@@ -52,8 +57,10 @@ export function ModalFrame({ titleId, title, role = "dialog", tone, onBackdrop, 
     // Keys aimed at anything outside the card (the focus can land on the
     // page when a click on the card's text or the backdrop drops it) are
     // stopped before any handler of the page sees them.
+    if (card != null) openCards.push(card);
     const onKey = (event: KeyboardEvent) => {
-      if (card == null || (event.target instanceof Node && card.contains(event.target))) return;
+      if (card == null || openCards.at(-1) !== card) return;
+      if (event.target instanceof Node && card.contains(event.target)) return;
       event.preventDefault();
       event.stopPropagation();
       if (event.key === "Escape") escape.current?.();
@@ -62,6 +69,7 @@ export function ModalFrame({ titleId, title, role = "dialog", tone, onBackdrop, 
     window.addEventListener("keydown", onKey, true);
     return () => {
       window.removeEventListener("keydown", onKey, true);
+      if (card != null) openCards.splice(openCards.indexOf(card), 1);
       if (opener != null && opener.isConnected) opener.focus({ preventScroll: true });
     };
     // Once per opening: a later render keeps the focus where the user moved it.

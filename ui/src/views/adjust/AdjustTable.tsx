@@ -83,13 +83,17 @@ export function AdjustTable(props: Props) {
   // so it is checked again after each render its own scroll brings.
   const follow = useRef<{ key: string; focus: boolean; checks: number } | null>(null);
   const followedKey = useRef<string | null>(null);
+  // The row that last took the focus: when the new selection's render takes
+  // it out of the table (it scrolled away), the focus was on the list all the same.
+  const focusedRow = useRef<HTMLTableRowElement | null>(null);
   useLayoutEffect(() => {
     const box = scrollBox.current;
     if (box == null) return;
     if (selectedKey !== followedKey.current) {
       followedKey.current = selectedKey;
       const active = document.activeElement;
-      const onRow = active instanceof HTMLTableRowElement && active.dataset.key != null && box.contains(active);
+      const removed = (active == null || active === document.body) && focusedRow.current != null && !focusedRow.current.isConnected;
+      const onRow = removed || (active instanceof HTMLTableRowElement && active.dataset.key != null && box.contains(active));
       follow.current = selectedKey == null ? null : { key: selectedKey, focus: onRow, checks: 4 };
     }
     const pending = follow.current;
@@ -109,7 +113,14 @@ export function AdjustTable(props: Props) {
   };
 
   return (
-    <div className="table-scroll adjustment-table-scroll" ref={scrollBox} onScroll={onScroll}>
+    <div
+      className="table-scroll adjustment-table-scroll"
+      ref={scrollBox}
+      onScroll={onScroll}
+      onFocus={(event) => {
+        focusedRow.current = event.target instanceof HTMLTableRowElement && event.target.dataset.key != null ? event.target : null;
+      }}
+    >
       <table className="adjustment-table">
         <colgroup>
           {columnClasses.map((name) => (

@@ -402,15 +402,6 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
         />
       </section>
 
-      {pendingSwitch != null ? (
-        <UnsavedChangesDialog
-          busy={busy}
-          wording={unsavedWording(pendingSwitch)}
-          onSave={save.saveSwitch}
-          onDiscard={save.discardSwitch}
-          onCancel={save.cancelSwitch}
-        />
-      ) : null}
       {removing != null ? (
         <RemoveTournamentDialog
           busy={busy}
@@ -419,6 +410,16 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
             if (!busy) setRemoving(null);
           }}
           onConfirm={() => void actions.confirmRemove()}
+        />
+      ) : null}
+      {/* Above Remove: the window's close can ask while Remove is open. */}
+      {pendingSwitch != null ? (
+        <UnsavedChangesDialog
+          busy={busy}
+          wording={unsavedWording(pendingSwitch)}
+          onSave={save.saveSwitch}
+          onDiscard={save.discardSwitch}
+          onCancel={save.cancelSwitch}
         />
       ) : null}
       {undo != null ? (
