@@ -5,7 +5,8 @@
 // numbers) and entries of each kind of issue. Each check measures what the
 // window draws: the rows in sight, each field's value against its box, the
 // editor's footer against its fields, the pills and cells of the table
-// against their columns, and the toolbar against the filters.
+// against their columns, the toolbar against the filters, and with the bulk
+// bar shown the list's and the editor's bottoms against the window's.
 // Screenshots go to CHIPLORE_ARTIFACTS.
 import assert from "node:assert/strict";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -14,8 +15,9 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { launchChiplore } from "../webdriver/chiplore.mjs";
-import { sleep, waitFor } from "../webdriver/webdriver.mjs";
+import { waitFor } from "../webdriver/webdriver.mjs";
 import { measureEditor, measureList } from "../../ui/tests/browser/adjustLayout.mjs";
+import { measureAdjustBottom } from "../../ui/tests/browser/viewsLayout.mjs";
 import { configure, generateHistory, pageOf, processAll, slow } from "./steps.mjs";
 
 const scratch = mkdtempSync(join(tmpdir(), "chiplore-adjust-layout-"));
@@ -39,17 +41,6 @@ function addUnpricedSummary(history) {
     text.replaceAll(id, "3999999001").replace(/^Buy-In: .*$/m, "Buy-In: $0.00/$0.00 USD"),
   );
 }
-
-async function layOut(width, height) {
-  await app.session.setWindowRect({ width, height });
-  await waitFor(() => page.session.execute("return innerWidth === arguments[0] && innerHeight === arguments[1];", [width, height]), {
-    ...slow,
-    what: `the window at ${width} x ${height}`,
-  });
-  await sleep(300);
-}
-
-const scrollTo = (css, block = "start") => page.session.execute(`document.querySelector(arguments[0]).scrollIntoView({ block: arguments[1] });`, [css, block]);
 
 before(async () => {
   const history = generateHistory(join(scratch, "history"), { tournaments: 10_000, hands: 1 });
@@ -78,11 +69,11 @@ after(async () => {
 
 for (const [width, height] of sizes) {
   describe(`Adjust at ${width} x ${height}`, () => {
-    before(() => layOut(width, height));
+    before(() => page.layOut(width, height));
 
     it("shows at least five rows of the list, with nothing of the table or toolbar cut or overlapping", async () => {
       await app.screenshot(`adjust-layout-${width}x${height}-top`);
-      await scrollTo(".adjustment-list-card");
+      await page.scrollTo(".adjustment-list-card");
       const list = await page.session.execute(measureList);
       await app.screenshot(`adjust-layout-${width}x${height}-list`);
       assert.ok(list.rows >= 5, `${list.rows} rows on the page`);
@@ -94,6 +85,21 @@ for (const [width, height] of sizes) {
       if (height >= 860) assert.equal(list.pageScrolls, false);
     });
 
+    // The bulk bar takes the height of about one row: four rows stay in sight.
+    it("keeps at least four rows in sight with two rows ticked, and at 1320 x 860 the list and the editor in the window", async () => {
+      await page.scrollTo(".adjustment-list-card");
+      const boxes = await page.findAll(".adjustment-table tr[data-key] .adjustment-check-cell input");
+      for (const box of boxes.slice(0, 2)) await page.session.click(box);
+      await page.waitText(".adjustment-bulk-count", (t) => t === "2 selected", "the bulk bar");
+      const list = await page.session.execute(measureList);
+      const bottom = await page.session.execute(measureAdjustBottom);
+      await app.screenshot(`adjust-layout-${width}x${height}-bulk`);
+      await page.click(".adjustment-bulk-bar button", "Clear");
+      assert.ok(list.inSight >= 4, `${list.inSight} rows in sight`);
+      assert.deepEqual(list.problems, []);
+      if (height >= 860) assert.deepEqual(bottom.problems, []);
+    });
+
     // In this order the long name's row is chosen anew at each size, so its issue takes the focus.
     for (const [which, rowKey] of [
       [
@@ -103,7 +109,7 @@ for (const [width, height] of sizes) {
       ["the entry with the long name", () => longNameKey],
     ]) {
       it(`shows every field of ${which} whole and clear of the footer, which takes at most about a fifth of the editor`, async () => {
-        await scrollTo(".adjustment-list-card");
+        await page.scrollTo(".adjustment-list-card");
         const key = await rowKey();
         assert.ok(key, "a row to open");
         const scrolled = () => page.session.execute("return document.querySelector('.layout-main').scrollTop;");
@@ -118,7 +124,7 @@ for (const [width, height] of sizes) {
           });
           assert.equal(await scrolled(), before);
         }
-        await scrollTo(".adjustment-editor-card", "end");
+        await page.scrollTo(".adjustment-editor-card", "end");
         const editor = await page.session.execute(measureEditor);
         await app.screenshot(`adjust-layout-${width}x${height}-editor-${which.includes("long") ? "long-name" : "complete"}`);
         assert.equal(editor.fields, 15);

@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { ELEMENT, waitFor } from "../webdriver/webdriver.mjs";
+import { ELEMENT, sleep, waitFor } from "../webdriver/webdriver.mjs";
 
 export const hero = "Kestrel Quill";
 
@@ -78,6 +78,16 @@ export function pageOf(app) {
       await page.click(".nav-tab", label);
       await page.waitFind(rootCss);
     },
+    // Resizes the window and waits until the page has the new size.
+    async layOut(width, height) {
+      await session.setWindowRect({ width, height });
+      await waitFor(() => session.execute("return innerWidth === arguments[0] && innerHeight === arguments[1];", [width, height]), {
+        ...slow,
+        what: `the window at ${width} x ${height}`,
+      });
+      await sleep(300);
+    },
+    scrollTo: (css, block = "start") => session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: arguments[1] });", [css, block]),
     dashboard: () => app.invoke("get_dashboard"),
     config: () => app.invoke("get_config"),
   };

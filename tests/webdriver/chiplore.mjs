@@ -7,6 +7,7 @@
 //
 // The program comes from CHIPLORE_BIN (CTest sets it), screenshots go to
 // CHIPLORE_ARTIFACTS. A display must be there (xvfb-run in CTest).
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -44,6 +45,10 @@ export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHo
     }
   });
   const artifacts = process.env.CHIPLORE_ARTIFACTS ?? join(tmpdir(), "chiplore-webdriver-artifacts");
+  // WebDriver's screenshot can stop answering after the window was resized
+  // (WebKitGTK 2.50 without accelerated compositing) while the window still
+  // paints: after one such request the X screen is captured instead.
+  let screenFallback = false;
   return {
     driver,
     session,
@@ -57,7 +62,16 @@ export async function launchChiplore({ binary = process.env.CHIPLORE_BIN, dataHo
       const file = join(artifacts, `${name}.png`);
       // Let what the page just rendered reach the screen first.
       await session.evaluate("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))").catch(() => {});
-      writeFileSync(file, await session.screenshot());
+      if (!screenFallback) {
+        try {
+          writeFileSync(file, await session.screenshot(10000));
+          return file;
+        } catch (e) {
+          if (e.name !== "TimeoutError") throw e;
+          screenFallback = true;
+        }
+      }
+      execFileSync("import", ["-window", "root", file], { timeout: 30000 });
       return file;
     },
     async stop() {

@@ -233,9 +233,10 @@ export class Session {
   url() {
     return this.request("GET", "/url");
   }
-  // A PNG of the window, as bytes.
-  async screenshot() {
-    return Buffer.from(await this.request("GET", "/screenshot"), "base64");
+  // A PNG of the window, as bytes; a request that takes longer than
+  // timeoutMs is given up.
+  async screenshot(timeoutMs = 120000) {
+    return Buffer.from(await this.driver.request("GET", `/session/${this.id}/screenshot`, undefined, timeoutMs), "base64");
   }
   async close() {
     await this.driver.request("DELETE", `/session/${this.id}`);

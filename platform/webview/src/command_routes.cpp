@@ -1,4 +1,4 @@
-// The commands of the host itself (events, dialogs), the list the page may
+// The commands of the host itself (events, dialogs, the window's close), the list the page may
 // call, and where each of the page's requests goes.
 #include <string>
 #include <utility>
@@ -34,6 +34,9 @@ HostCommand route_command(std::string_view command) {
       {"plugin:dialog|message", HostCommand::dialog_message},
       {"plugin:dialog|open", HostCommand::dialog_open},
       {"plugin:dialog|save", HostCommand::dialog_save},
+      // The page's answers to a close of the window (Bridge::ask_close).
+      {"plugin:window|prevent_close", HostCommand::window_prevent_close},
+      {"plugin:window|destroy", HostCommand::window_destroy},
   };
   for (const Entry& e : kAllowed) {
     if (e.key == command) return e.which;
@@ -215,6 +218,14 @@ void Bridge::host_command(HostCommand which, const PageMessage& msg) {
       });
       return;
     }
+    case HostCommand::window_prevent_close:
+      backend_.hold_close();
+      answer(true, "null");
+      return;
+    case HostCommand::window_destroy:
+      answer(true, "null");
+      backend_.close_window();
+      return;
     case HostCommand::app:
       return;
   }

@@ -64,6 +64,8 @@ class GtkHost final : public Host, public BridgeBackend {
   bool send_ahead(std::uint64_t id, std::string& part) override;
   void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
   void message_dialog(std::string text, std::function<void()> done) override;
+  void hold_close() override;
+  void close_window() override;
   void page_reset() override;
 
  private:
@@ -81,6 +83,8 @@ class GtkHost final : public Host, public BridgeBackend {
   static gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer self);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  void stop_close_clock();
   // False when the file cannot be written: the answer then goes as script.
   bool send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member);
   void send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order);
@@ -98,6 +102,7 @@ class GtkHost final : public Host, public BridgeBackend {
   GtkWidget* window_ = nullptr;
   std::FILE* trace_ = nullptr;
   bool extension_loaded_ = false;  // the web process announced the extension
+  guint close_clock_ = 0;          // while the page is asked about a close: its answer's deadline
 
   // A page reset bumps the epoch: the web process drops the parts it holds
   // for an earlier page.

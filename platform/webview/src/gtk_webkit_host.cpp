@@ -137,6 +137,7 @@ GtkHost::GtkHost(HostOptions options)
     g_object_unref(in);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  connect(window_, "delete-event", &GtkHost::on_delete, this);
   connect(window_, "destroy", +[](GtkWidget*, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
     host->window_ = nullptr;
@@ -148,6 +149,7 @@ GtkHost::GtkHost(HostOptions options)
 }
 
 GtkHost::~GtkHost() {
+  stop_close_clock();
   if (trace_ != nullptr) std::fclose(trace_);
   if (window_ != nullptr) gtk_widget_destroy(window_);
   if (content_ != nullptr) g_object_unref(content_);
@@ -245,6 +247,42 @@ void GtkHost::wake() {
     auto* host = static_cast<GtkHost*>(p);
     host->wake_pending_.store(false);
     host->bridge_.drain();
+    return G_SOURCE_REMOVE;
+  }, this, nullptr);
+}
+
+// ---- closing the window --------------------------------------------------
+
+// The title bar's close (WM_DELETE_WINDOW) asks the page first, so that it
+// can ask the user about work not yet saved; SIGTERM and SIGINT do not ask.
+gboolean GtkHost::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  if (host->close_clock_ != 0) return TRUE;  // asked already: its deadline stands
+  if (!host->bridge_.ask_close()) return FALSE;
+  host->close_clock_ = g_timeout_add(kCloseAnswerWaitMs, +[](gpointer p) -> gboolean {
+    auto* h = static_cast<GtkHost*>(p);
+    h->close_clock_ = 0;
+    std::fprintf(stderr, "chiplore: the page did not answer the close in time; closing\n");
+    if (h->window_ != nullptr) gtk_widget_destroy(h->window_);
+    return G_SOURCE_REMOVE;
+  }, host);
+  return TRUE;
+}
+
+void GtkHost::stop_close_clock() {
+  if (close_clock_ == 0) return;
+  g_source_remove(close_clock_);
+  close_clock_ = 0;
+}
+
+void GtkHost::hold_close() { stop_close_clock(); }
+
+void GtkHost::close_window() {
+  stop_close_clock();
+  // Not inside the page's message: the window takes its web view with it.
+  g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer p) -> gboolean {
+    auto* h = static_cast<GtkHost*>(p);
+    if (h->window_ != nullptr) gtk_widget_destroy(h->window_);
     return G_SOURCE_REMOVE;
   }, this, nullptr);
 }

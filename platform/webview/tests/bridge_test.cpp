@@ -54,6 +54,9 @@ struct FakeBackend : BridgeBackend {
     messages.push_back(std::move(text));
     done();
   }
+  std::vector<std::string> window;  // "hold" and "close", as the page answered a close
+  void hold_close() override { window.push_back("hold"); }
+  void close_window() override { window.push_back("close"); }
 };
 
 struct BridgeFixture : ::testing::Test {
@@ -194,7 +197,9 @@ TEST(Acl, AllowsTheEventAndDialogCommandsAndRefusesOtherHostCommands) {
   EXPECT_EQ(route_command("plugin:dialog|message"), HostCommand::dialog_message);
   EXPECT_EQ(route_command("plugin:dialog|open"), HostCommand::dialog_open);
   EXPECT_EQ(route_command("plugin:dialog|save"), HostCommand::dialog_save);
-  for (const char* refused : {"plugin:window|set_size", "plugin:dialog|ask", "plugin:dialog|confirm",
+  EXPECT_EQ(route_command("plugin:window|prevent_close"), HostCommand::window_prevent_close);
+  EXPECT_EQ(route_command("plugin:window|destroy"), HostCommand::window_destroy);
+  for (const char* refused : {"plugin:window|set_size", "plugin:window|close", "plugin:dialog|ask", "plugin:dialog|confirm",
                               "plugin:event|LISTEN", "plugin:shell|open", "plugin:"}) {
     EXPECT_EQ(route_command(refused), HostCommand::refused) << refused;
   }
@@ -214,6 +219,31 @@ TEST_F(BridgeFixture, CommandsWaitForSetupThenAnswerInOrder) {
   EXPECT_EQ(flush(), (std::vector<std::string>{
                          "window.__CHIPLORE_BRIDGE__._r(1,true,{\"echo\":{}});",
                          "window.__CHIPLORE_BRIDGE__._r(2,false,\"Command plugin:window|close not allowed by ACL\");"}));
+}
+
+// A close of the window is put to the page only when the page of now listens
+// for it; otherwise nothing would answer and the window closes at once.
+TEST_F(BridgeFixture, ACloseAsksOnlyAListeningPageWhichHoldsOrClosesTheWindow) {
+  EXPECT_FALSE(bridge.ask_close());  // no page yet
+  start();
+  EXPECT_FALSE(bridge.ask_close());
+  send(invoke_text(1, "plugin:event|listen", R"({"event":"data-updated","target":{"kind":"Any"},"handler":4})"));
+  EXPECT_FALSE(bridge.ask_close());
+  send(invoke_text(2, "plugin:event|listen", R"({"event":"close-requested","target":{"kind":"Any"},"handler":5})"));
+  flush();
+  EXPECT_TRUE(bridge.ask_close());
+  send(invoke_text(3, "plugin:window|prevent_close"));
+  send(invoke_text(4, "plugin:window|destroy"));
+  EXPECT_EQ(flush(), (std::vector<std::string>{R"(window.__CHIPLORE_BRIDGE__._e("close-requested",[2],null);)",
+                                               "window.__CHIPLORE_BRIDGE__._r(3,true,null);",
+                                               "window.__CHIPLORE_BRIDGE__._r(4,true,null);"}));
+  EXPECT_EQ(backend.window, (std::vector<std::string>{"hold", "close"}));
+
+  bridge.on_page_message(ready_text(), kPage);  // a reload: its page listens for nothing yet
+  EXPECT_FALSE(bridge.ask_close());
+  send(invoke_text(5, "plugin:event|listen", R"({"event":"close-requested","target":{"kind":"Any"},"handler":6})"));
+  send(invoke_text(6, "plugin:event|unlisten", R"({"event":"close-requested","eventId":3})"));
+  EXPECT_FALSE(bridge.ask_close());
 }
 
 TEST_F(BridgeFixture, NothingIsSentBeforeThePageIsReady) {

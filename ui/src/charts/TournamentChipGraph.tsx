@@ -73,11 +73,17 @@ export function buildChipOption(theme: Readonly<ChartTheme>, rows: readonly Chip
     dataset: { dimensions: ["time", "chips", "bb", "handId"], source: rows },
     grid: chartGrid(theme, many ? 64 : 34),
     legend: { show: false },
-    toolbox: chartToolbox(theme, {
-      filename: "chip-stack-history-chart.csv",
-      headers: ["Time", "Chips", "BB", "Hand ID"],
-      rows: rows.map((row) => [...row]),
-    }),
+    // Top left, over the value labels: the marker of a peak at the right
+    // end of the plot would cover it in the top right corner.
+    toolbox: chartToolbox(
+      theme,
+      {
+        filename: "chip-stack-history-chart.csv",
+        headers: ["Time", "Chips", "BB", "Hand ID"],
+        rows: rows.map((row) => [...row]),
+      },
+      { left: 4 },
+    ),
     tooltip: axisTooltip(theme, (params) => {
       const row = rows[asParamList(params)[0]?.dataIndex ?? -1];
       if (!row) return "";

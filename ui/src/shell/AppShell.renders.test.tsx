@@ -23,7 +23,7 @@ describe("AppShell content", () => {
     const bridge = installFakeBridge({ get_dashboard: () => sampleSnapshot(), get_import_progress: progress(false) });
     render(<AppShell />);
     await waitFor(() => expect(document.querySelector(".live-view")).not.toBeNull());
-    await waitFor(() => expect(bridge.listenerCount()).toBe(2));
+    await waitFor(() => expect(bridge.listenerCount()).toBe(3));
     const settled = liveRenders.count;
 
     fireEvent.click(screen.getByTitle("Toggle Theme"));

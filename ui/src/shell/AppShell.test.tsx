@@ -125,7 +125,7 @@ describe("AppShell", () => {
   it("follows import progress and reloads when an import stops or data changes", async () => {
     const bridge = installFakeBridge({ get_dashboard: () => sampleSnapshot(), get_import_progress: progress(false) });
     await renderShell();
-    await waitFor(() => expect(bridge.listenerCount()).toBe(2));
+    await waitFor(() => expect(bridge.listenerCount()).toBe(3));
     expect(dashboardCalls(bridge)).toBe(1);
 
     act(() => bridge.emit("import-progress", progress(true, 4)));
@@ -230,9 +230,9 @@ describe("AppShell", () => {
     const { unmount } = await renderShell();
     await waitFor(() => expect(bridge.listenerCount("data-updated")).toBe(1));
     unmount();
-    expect(bridge.removed.map((r) => r.event)).toEqual(["data-updated"]);
+    expect(bridge.removed.map((r) => r.event)).toEqual(["data-updated", "close-requested"]);
     releaseLate();
     await waitFor(() => expect(bridge.listenerCount()).toBe(0));
-    expect(bridge.removed.map((r) => r.event)).toEqual(["data-updated", "import-progress"]);
+    expect(bridge.removed.map((r) => r.event)).toEqual(["data-updated", "close-requested", "import-progress"]);
   });
 });

@@ -4,6 +4,7 @@ import { isDesktopShell } from "../backend/bridge";
 import { backendClient } from "../backend/client";
 import { arrivedFirstDashboard, takeFirstDashboard } from "../backend/firstDashboard";
 import { subscribe, type Unsubscribe } from "../backend/invoke";
+import { closeWindow, onCloseRequested } from "../backend/windowClose";
 import type { DashboardSnapshot, ImportProgress } from "../backend/types";
 import { EmptyState } from "../components/EmptyState";
 import type { ViewId } from "../format/defaults";
@@ -14,7 +15,7 @@ import { ImportStrip } from "../views/import/ImportStrip";
 import { ImportView } from "../views/import/ImportView";
 import { LiveView } from "../views/live/LiveView";
 import { StatsView } from "../views/stats/StatsView";
-import type { LeaveGuard } from "../views/types";
+import type { LeaveGuard, LeaveTarget } from "../views/types";
 import { errorText } from "./errorText";
 import { initialView } from "./query";
 import { setupState } from "./setup";
@@ -65,6 +66,14 @@ export function AppShell() {
       .finally(() => setLoading(false));
   }, [setError]);
 
+  // The view on screen may hold a switch back, or the window's close: the
+  // Adjust view first asks what to do with unsaved edits, then opens the
+  // other view or closes the window itself.
+  const leaveGuard = useRef<LeaveGuard | null>(null);
+  const guardLeave = useCallback((guard: LeaveGuard | null) => {
+    leaveGuard.current = guard;
+  }, []);
+
   useEffect(() => {
     let mounted = true;
     const unsubscribes: Unsubscribe[] = [];
@@ -89,6 +98,7 @@ export function AppShell() {
         setProgress(event.payload);
         if (!event.payload.running) void reloadDashboard();
       }).then(keep);
+      void onCloseRequested(() => leaveGuard.current?.("close") === true).then(keep);
     }
     return () => {
       mounted = false;
@@ -105,12 +115,9 @@ export function AppShell() {
     setView("import");
   }
 
-  const openView = useCallback((next: ViewId) => startTransition(() => setView(next)), []);
-  // The view on screen may hold a switch back: the Adjust view first asks
-  // what to do with unsaved edits, then opens the other view itself.
-  const leaveGuard = useRef<LeaveGuard | null>(null);
-  const guardLeave = useCallback((guard: LeaveGuard | null) => {
-    leaveGuard.current = guard;
+  const openView = useCallback((next: LeaveTarget) => {
+    if (next === "close") void closeWindow();
+    else startTransition(() => setView(next));
   }, []);
   const selectView = useCallback(
     (next: ViewId) => {

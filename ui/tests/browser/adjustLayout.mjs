@@ -7,8 +7,8 @@ export const widestCount = "59,751-60,000 shown // 60,000 matching // 60,000 rec
 // Every issue an entry can have, as its pill reads.
 export const issueTexts = ["Missing name", "Missing currency", "Missing buy-in", "Missing end", "Missing place", "Missing field", "Place > field"];
 
-// Page-side helpers shared by the measuring scripts below.
-const helpers = `
+// Page-side helpers shared by the measuring scripts below and those of viewsLayout.mjs.
+export const helpers = `
   const rect = (e) => e.getBoundingClientRect();
   const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
   const pen = document.createElement("canvas").getContext("2d");

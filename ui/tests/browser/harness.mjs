@@ -4,7 +4,7 @@ import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync 
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
-import { after, before } from "node:test";
+import { after, afterEach, before, beforeEach } from "node:test";
 import { chromium } from "playwright-core";
 
 const contentTypes = {
@@ -114,4 +114,19 @@ export function useServedPage() {
     await served.server?.close();
   });
   return served;
+}
+
+// A new page of the served browser for each test, closed after it, with the
+// page's uncaught errors in `errors`.
+export function useFreshPage(served) {
+  const fresh = { page: undefined, errors: [] };
+  beforeEach(async () => {
+    fresh.errors = [];
+    fresh.page = await served.browser.context.newPage();
+    fresh.page.on("pageerror", (error) => fresh.errors.push(error.message));
+  });
+  afterEach(async () => {
+    await fresh.page?.close();
+  });
+  return fresh;
 }

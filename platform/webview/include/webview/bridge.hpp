@@ -59,6 +59,8 @@ enum class HostCommand {
   dialog_message,
   dialog_open,
   dialog_save,
+  window_prevent_close,
+  window_destroy,
   refused,
 };
 
@@ -81,6 +83,12 @@ struct DialogOptions {
 
 // Reads {options: {...}} of "plugin:dialog|open" / "plugin:dialog|save".
 std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view args_json, std::string_view command);
+
+// The event a close of the window sends the page first (see Bridge::ask_close),
+// and how long the window waits for the page's answer: a page that neither
+// holds nor closes by then (a stalled script) does not keep it open.
+inline constexpr std::string_view kCloseRequestedEvent = "close-requested";
+inline constexpr int kCloseAnswerWaitMs = 2000;
 
 // ---- Scripts run in the page -------------------------------------------------
 
@@ -179,6 +187,11 @@ class BridgeBackend {
   virtual void file_dialog(bool save, DialogOptions options,
                            std::function<void(std::vector<std::string>)> done) = 0;
   virtual void message_dialog(std::string text, std::function<void()> done) = 0;
+  // Main thread: the page's answers to a close request (Bridge::ask_close):
+  // it asks the user first and the window waits for it, or the window
+  // closes now (soon after this returns, not inside the page's message).
+  virtual void hold_close() = 0;
+  virtual void close_window() = 0;
   // Main thread: the page that earlier sends were for is gone.
   virtual void page_reset() {}
 };
@@ -224,6 +237,13 @@ class Bridge {
 
   // Any thread.
   void emit(std::string_view event, std::string_view payload_json);
+
+  // Main thread: the user asked to close the window. When the page listens
+  // for kCloseRequestedEvent it is sent the event and true is returned: the
+  // page then holds the close ("plugin:window|prevent_close") while it asks
+  // the user, or closes the window ("plugin:window|destroy"). False when no
+  // page listens: nothing keeps the window open.
+  bool ask_close();
 
   // Main thread: sends what is queued, in order, once the page is ready.
   void drain();

@@ -85,7 +85,8 @@ class Host {
   // reports the text where it belongs.
   virtual void show_error(std::string_view title, std::string_view text) = 0;
 
-  // Runs the main loop until the window is closed.
+  // Runs the main loop until the window is closed. A close from the
+  // window's own button asks the page first (Bridge::ask_close).
   virtual int run() = 0;
 };
 

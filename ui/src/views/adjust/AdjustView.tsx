@@ -16,9 +16,9 @@ import { BulkBar } from "./BulkBar";
 import { allChecked } from "./bulkSelection";
 import { RemoveTournamentDialog } from "./RemoveTournamentDialog";
 import { UndoToast } from "./UndoToast";
-import { bulkWording, switchWording, UnsavedChangesDialog } from "./UnsavedChangesDialog";
+import { bulkWording, closeWording, switchWording, UnsavedChangesDialog, type UnsavedChangesWording } from "./UnsavedChangesDialog";
 import { useAdjustActions } from "./useAdjustActions";
-import { useAdjustSave } from "./useAdjustSave";
+import { useAdjustSave, type PendingSwitch } from "./useAdjustSave";
 import { useAdjustSelection } from "./useAdjustSelection";
 
 const pageSizes: PageSize[] = [50, 100, 250];
@@ -32,6 +32,12 @@ function isField(target: EventTarget | null): boolean {
 // shown and renders again on every edit, while its counters change only with
 // the entries.
 const countsOf = perList(adjustCounts);
+
+// The Unsaved changes dialog's words for what waits behind it.
+function unsavedWording(pending: PendingSwitch): UnsavedChangesWording {
+  if ("bulk" in pending) return bulkWording;
+  return "view" in pending && pending.view === "close" ? closeWording : switchWording;
+}
 
 export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave }: AdjustViewProps) {
   const [state, setState] = useState<AdjustState>(readAdjustState);
@@ -399,7 +405,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
       {pendingSwitch != null ? (
         <UnsavedChangesDialog
           busy={busy}
-          wording={"bulk" in pendingSwitch ? bulkWording : switchWording}
+          wording={unsavedWording(pendingSwitch)}
           onSave={save.saveSwitch}
           onDiscard={save.discardSwitch}
           onCancel={save.cancelSwitch}

@@ -10,6 +10,7 @@ export interface UnsavedChangesWording {
 
 export const switchWording: UnsavedChangesWording = { verb: "switch", before: "switching" };
 export const bulkWording: UnsavedChangesWording = { verb: "apply", before: "the bulk change" };
+export const closeWording: UnsavedChangesWording = { verb: "close", before: "closing" };
 
 interface Props {
   busy: boolean;

@@ -1,17 +1,16 @@
 import { useEffect, useRef, useState } from "react";
 import { backendClient } from "../../backend/client";
 import type { TournamentAdjustment, TournamentRow } from "../../backend/types";
-import type { ViewId } from "../../format/defaults";
-import type { LeaveGuard } from "../types";
+import type { LeaveGuard, LeaveTarget } from "../types";
 import { entryKey, nextEntryKey } from "./adjustRows";
 import { hasUnsavedChanges, toAdjustment, undoLabel } from "./adjustment";
 import { saveAdjustments, type SaveOptions, type UndoRecord } from "./saveSequence";
 import { WorkingEdits } from "./workingEdits";
 
-// What waits in the Unsaved changes dialog: another entry, another view, or
-// a bulk change that covers the selected entry (done by `bulk` once the
-// working copy is saved or dropped).
-export type PendingSwitch = { entry: string } | { view: ViewId } | { bulk: () => void };
+// What waits in the Unsaved changes dialog: another entry, another view (or
+// the window's close), or a bulk change that covers the selected entry (done
+// by `bulk` once the working copy is saved or dropped).
+export type PendingSwitch = { entry: string } | { view: LeaveTarget } | { bulk: () => void };
 
 export interface AdjustSaveInput {
   selected: TournamentRow | null;
@@ -22,7 +21,7 @@ export interface AdjustSaveInput {
   onRefresh: () => Promise<void>;
   onError: (message: string | null) => void;
   onGuardLeave?: (guard: LeaveGuard | null) => void;
-  onLeave?: (view: ViewId) => void;
+  onLeave?: (next: LeaveTarget) => void;
 }
 
 /**
@@ -58,8 +57,8 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
   const current = working != null && selected != null && entryKey(working) === entryKey(selected) ? working : null;
   const unsaved = hasUnsavedChanges(current, selected);
 
-  // Leaving the view drops the editor's state, so a tab click with unsaved
-  // edits asks first, as a row switch does.
+  // Leaving the view drops the editor's state, so a tab click or the window's
+  // close with unsaved edits asks first, as a row switch does.
   const unsavedNow = useRef(unsaved);
   unsavedNow.current = unsaved;
   useEffect(() => {
@@ -119,9 +118,9 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
     return run([adjustment], [toAdjustment(selected)], label, { advanceKey, carriesWorking: true });
   };
 
-  // Save & switch to another view (or & apply a bulk change): that goes on
-  // once the save succeeded, unless the working copy took new edits
-  // meanwhile, which are asked about again.
+  // Save & switch to another view (or & close the window, or & apply a bulk
+  // change): that goes on once the save succeeded, unless the working copy
+  // took new edits meanwhile, which are asked about again.
   const saveThen = async (pending: PendingSwitch, then: () => void) => {
     if (current == null) return;
     if (!(await saveWorking(current, "Saved"))) return;

@@ -76,7 +76,7 @@ export function StatsOverview(props: StatsOverviewProps) {
       <div className="retro-card stats-filter-panel">
         <div className="stats-filter-content">
           <div className="stats-preset-head">
-            <span className="text-muted overline">Active View</span> <strong>{preset.label}</strong>
+            <span className="text-muted overline">Active View</span>
             <span className="stats-lab-note">Historical archive only</span>
           </div>
           <div className="stats-filter-summary">
