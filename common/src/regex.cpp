@@ -196,8 +196,4 @@ std::string_view Match::group_or_empty(int index) const noexcept {
   return group(index).value_or(std::string_view{});
 }
 
-std::string_view Match::named_or_empty(std::string_view name) const noexcept {
-  return named(name).value_or(std::string_view{});
-}
-
 }  // namespace chiplore

@@ -77,9 +77,4 @@ std::string to_valid(std::string_view bytes) {
   return out;
 }
 
-std::string_view strip_bom(std::string_view text) noexcept {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  return text;
-}
-
 }  // namespace chiplore::utf8

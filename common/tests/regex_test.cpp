@@ -11,8 +11,8 @@ TEST(Regex, NamedAndNumberedGroups) {
   static const Regex re(R"(^Seat (?<seat>\d+): (?<name>.+?) \((?<stack>[\d,]+) in chips\)$)");
   const auto m = re.find("Seat 3: Mr Big (1,500 in chips)");
   ASSERT_TRUE(m);
-  EXPECT_EQ(m->named_or_empty("seat"), "3");
-  EXPECT_EQ(m->named_or_empty("name"), "Mr Big");
+  EXPECT_EQ(m->named("seat"), "3");
+  EXPECT_EQ(m->named("name"), "Mr Big");
   EXPECT_EQ(m->group_or_empty(3), "1,500");
   EXPECT_FALSE(m->named("nope"));
   EXPECT_EQ(re.group_index("stack"), 3);

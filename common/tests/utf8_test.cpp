@@ -24,7 +24,3 @@ TEST(Utf8, ValidityAndLossyRepair) {
   }
 }
 
-TEST(Utf8, StripBom) {
-  EXPECT_EQ(utf8::strip_bom("\xEF\xBB\xBFPokerStars"), "PokerStars");
-  EXPECT_EQ(utf8::strip_bom("PokerStars"), "PokerStars");
-}

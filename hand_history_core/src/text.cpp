@@ -153,14 +153,5 @@ std::string clean_player_name(std::string_view text) {
   return name;
 }
 
-bool is_status_line(std::string_view line) noexcept {
-  constexpr std::array<std::string_view, 6> kMarks{
-      "has timed out", "is disconnected", "is sitting out",
-      "has returned",  "will be allowed to play", "out of hand"};
-  for (std::string_view m : kMarks) {
-    if (line.find(m) != std::string_view::npos) return true;
-  }
-  return false;
-}
 
 }  // namespace chiplore::hh

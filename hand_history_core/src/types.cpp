@@ -26,14 +26,6 @@ constexpr std::array<ErrorText, 12> kErrorTexts{{
     {"Inconsistent data: ", true},
 }};
 
-template <class Enum, std::size_t N>
-std::optional<Enum> lookup(const std::array<std::string_view, N>& names, std::string_view text) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == text) return static_cast<Enum>(i);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string_view to_string(Street street) noexcept {
@@ -42,14 +34,6 @@ std::string_view to_string(Street street) noexcept {
 
 std::string_view to_string(ActionType type) noexcept {
   return kActionTypeNames[static_cast<std::size_t>(type)];
-}
-
-std::optional<Street> street_from_text(std::string_view text) noexcept {
-  return lookup<Street>(kStreetNames, text);
-}
-
-std::optional<ActionType> action_type_from_text(std::string_view text) noexcept {
-  return lookup<ActionType>(kActionTypeNames, text);
 }
 
 std::string ParseError::message() const {

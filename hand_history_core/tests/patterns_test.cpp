@@ -21,7 +21,7 @@ std::map<int, std::string> groups(PatternId id, const std::string& line) {
   EXPECT_TRUE(m.has_value()) << line;
   std::map<int, std::string> out;
   if (!m) return out;
-  for (int g = 1; g < m->group_count(); ++g) {
+  for (int g = 1; g < chiplore::Match::kMaxGroups; ++g) {
     if (auto v = m->group(g)) out[g] = std::string(*v);
   }
   return out;
@@ -136,7 +136,7 @@ TEST(Patterns, AsciiFormMatchesLikeTheUnicodeForm) {
       ASSERT_TRUE(full && ascii);
       ASSERT_EQ(full->has_value(), ascii->has_value()) << hh::kPatternTexts[i].name << ": " << line;
       if (!full->has_value()) continue;
-      for (int g = 0; g <= re.capture_count(); ++g) {
+      for (int g = 0; g < chiplore::Match::kMaxGroups; ++g) {
         EXPECT_EQ((*full)->group(g), (*ascii)->group(g)) << hh::kPatternTexts[i].name << ": " << line;
       }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,11 @@ TEST(Vocabulary, StreetAndActionNamesAreTheStoredTexts) {
   EXPECT_EQ(hh::to_string(hh::ActionType::CollectSidePot6), "CollectSidePot6");
   EXPECT_EQ(hh::to_string(hh::ActionType::UncalledBetReturned), "UncalledBetReturned");
   EXPECT_EQ(hh::to_string(hh::ActionType::WinsTournament), "WinsTournament");
-  // Every name reads back to its own kind.
-  for (std::size_t i = 0; i < hh::kActionTypeNames.size(); ++i) {
-    const auto t = static_cast<hh::ActionType>(i);
-    EXPECT_EQ(hh::action_type_from_text(hh::to_string(t)), t);
-  }
-  for (std::size_t i = 0; i < hh::kStreetNames.size(); ++i) {
-    const auto s = static_cast<hh::Street>(i);
-    EXPECT_EQ(hh::street_from_text(hh::to_string(s)), s);
-  }
-  EXPECT_FALSE(hh::action_type_from_text("fold"));
-  EXPECT_FALSE(hh::street_from_text(""));
+  // No two kinds share a stored text.
+  const std::set<std::string_view> actions(hh::kActionTypeNames.begin(), hh::kActionTypeNames.end());
+  const std::set<std::string_view> streets(hh::kStreetNames.begin(), hh::kStreetNames.end());
+  EXPECT_EQ(actions.size(), hh::kActionTypeNames.size());
+  EXPECT_EQ(streets.size(), hh::kStreetNames.size());
 }
 
 TEST(Vocabulary, ChipRangesAreContiguous) {
@@ -154,13 +149,3 @@ TEST(CleanPlayerName, RemovesPositionEndingsInOrder) {
   for (const auto& [in, out] : cases) EXPECT_EQ(hh::clean_player_name(in), out) << in;
 }
 
-TEST(StatusLine, PlainSubstringTests) {
-  EXPECT_TRUE(hh::is_status_line("Ann has timed out"));
-  EXPECT_TRUE(hh::is_status_line("Ann is disconnected"));
-  EXPECT_TRUE(hh::is_status_line("Ann: is sitting out"));
-  EXPECT_TRUE(hh::is_status_line("Ann has returned"));
-  EXPECT_TRUE(hh::is_status_line("Ann will be allowed to play after the button"));
-  EXPECT_TRUE(hh::is_status_line("Seat 3: Bo (3030 in chips) out of hand (moved)"));
-  EXPECT_FALSE(hh::is_status_line("Ann: folds"));
-  EXPECT_FALSE(hh::is_status_line("Ann Is Disconnected"));
-}

@@ -154,9 +154,9 @@ TEST(EquityExactTest, MatchesEveryBoardEnumeration) {
 
 TEST(AwardBoardResultTest, SoleWinnerOrSplit) {
   std::vector<EquityShare> shares(4);
-  award_board_result(shares, std::vector<Score>{5, 9, 9, 1});
-  award_board_result(shares, std::vector<Score>{5, 2, 3, 1});
-  award_board_result(shares, std::vector<Score>{7, 7, 7, 7});
+  reference::award_board_result(shares, std::vector<Score>{5, 9, 9, 1});
+  reference::award_board_result(shares, std::vector<Score>{5, 2, 3, 1});
+  reference::award_board_result(shares, std::vector<Score>{7, 7, 7, 7});
   EXPECT_EQ(shares[0], (EquityShare{1.0, 0.25}));
   EXPECT_EQ(shares[1], (EquityShare{0.0, 0.75}));
   EXPECT_EQ(shares[2], (EquityShare{0.0, 0.75}));

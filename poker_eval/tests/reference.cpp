@@ -6,6 +6,20 @@
 
 namespace chiplore::eval::reference {
 
+void award_board_result(std::span<EquityShare> shares, std::span<const Score> scores) {
+  if (scores.empty()) return;
+  const Score best = *std::max_element(scores.begin(), scores.end());
+  const auto tied = std::count(scores.begin(), scores.end(), best);
+  for (std::size_t i = 0; i < scores.size() && i < shares.size(); ++i) {
+    if (scores[i] != best) continue;
+    if (tied == 1) {
+      shares[i].win += 1.0;
+    } else {
+      shares[i].tie += 1.0 / static_cast<double>(tied);
+    }
+  }
+}
+
 Score evaluate_five(std::span<const CardIndex, 5> cards) {
   std::array<int, 5> ranks{};
   bool flush = true;

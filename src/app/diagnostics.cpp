@@ -185,15 +185,17 @@ Result<std::string> crash_log_tail(const fs::path& crash_log) {
   // Only the end is read: the log is never truncated and may have grown
   // large. A file that cannot seek from its end (shorter than the window,
   // or one whose size the system does not know) is read from its start,
-  // keeping the end of what it gives.
-  if (::lseek(fd, -static_cast<off_t>(kCrashTailBytes), SEEK_END) < 0) (void)::lseek(fd, 0, SEEK_SET);
+  // keeping the end of what it gives. One byte more than the window tells
+  // whether the window begins a line.
+  constexpr std::size_t kRead = kCrashTailBytes + 1;
+  if (::lseek(fd, -static_cast<off_t>(kRead), SEEK_END) < 0) (void)::lseek(fd, 0, SEEK_SET);
   std::string content;
-  char buffer[kCrashTailBytes];
+  char buffer[kRead];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       content.append(buffer, static_cast<std::size_t>(n));
-      if (content.size() > 4 * kCrashTailBytes) content.erase(0, content.size() - kCrashTailBytes);
+      if (content.size() > 4 * kRead) content.erase(0, content.size() - kRead);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
@@ -204,7 +206,17 @@ Result<std::string> crash_log_tail(const fs::path& crash_log) {
   }
   ::close(fd);
   std::string_view tail(content);
-  if (tail.size() > kCrashTailBytes) tail = tail.substr(tail.size() - kCrashTailBytes);
+  if (tail.size() > kCrashTailBytes) {
+    // A line cut by the window could show the end of what redaction would
+    // have hidden whole (the end of the player's name): it is left out, the
+    // line feed that ends it kept, as every report begins with one.
+    const bool begins_line = tail[tail.size() - kCrashTailBytes - 1] == '\n';
+    tail = tail.substr(tail.size() - kCrashTailBytes);
+    if (!begins_line) {
+      const std::size_t line_end = tail.find('\n');
+      tail = line_end == std::string_view::npos ? std::string_view() : tail.substr(line_end);
+    }
+  }
   return utf8::to_valid(tail);
 }
 

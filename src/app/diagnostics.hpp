@@ -63,8 +63,9 @@ class Redactor {
 // $HOME when it names a folder other than the root.
 std::optional<std::string> home_folder();
 
-// The last `kCrashTailBytes` of the file as valid UTF-8; empty when it is no
-// regular file. Fails when an existing file cannot be read.
+// The last `kCrashTailBytes` of the file as valid UTF-8, less the part of a
+// line that begins before them (from the line feed that ends it on); empty
+// when it is no regular file. Fails when an existing file cannot be read.
 Result<std::string> crash_log_tail(const std::filesystem::path& crash_log);
 
 }  // namespace chiplore::app

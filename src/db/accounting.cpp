@@ -173,7 +173,7 @@ Result<std::uint64_t> recompute_accounting_dates(Connection& conn, bool only_mis
 
   std::vector<PendingRow> rows;
   {
-    auto stmt = conn.cached(only_missing ? "SELECT rowid, end_time, start_time, last_played_at FROM tournaments "
+    auto stmt = conn.query(only_missing ? "SELECT rowid, end_time, start_time, last_played_at FROM tournaments "
                                            "WHERE accounting_date IS NULL"
                                          : "SELECT rowid, end_time, start_time, last_played_at FROM tournaments");
     if (!stmt) return fail(std::move(stmt.error()));

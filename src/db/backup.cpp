@@ -39,9 +39,11 @@ Error system_error_of(const std::error_code& ec) { return Error(ec.message()); }
 Error code_error(int rc) { return Error(fmt::format("{} (code {})", sqlite3_errstr(rc), rc)); }
 
 // An outer message that also says why, so that the one line a caller shows
-// names the cause; the cause stays attached below it.
+// names the cause; the cause stays attached below it. Callers pass the outer
+// text alone: one that read the cause's message in the same argument list
+// as std::move(cause) could find it already moved out.
 Error with_cause(std::string outer, Error cause) {
-  std::string text = fmt::format("{} ({})", outer, cause.message());
+  std::string text = cause.message().empty() ? outer : fmt::format("{} ({})", outer, cause.message());
   return Error(std::move(text), std::move(cause));
 }
 
@@ -184,13 +186,13 @@ Result<PartialFile> copy_live(const Database& db, const fs::path& final_path, co
 
 Result<std::vector<std::string>> table_names(Connection& conn) {
   std::vector<std::string> tables;
-  auto stmt = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+  auto stmt = conn.query("SELECT name FROM sqlite_master WHERE type = 'table'");
   if (!stmt) return fail(std::move(stmt.error()));
   for (;;) {
-    auto more = stmt->step();
+    auto more = (*stmt)->step();
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
-    auto name = stmt->column<std::optional<std::string>>(0);
+    auto name = (*stmt)->column<std::optional<std::string>>(0);
     if (name && *name) tables.push_back(**name);
   }
   return tables;
@@ -219,11 +221,11 @@ Result<void> check_restore_source(Connection& conn, const std::string& shown) {
   auto tables = table_names(conn);
   if (!tables) return refuse_source(conn, std::move(tables.error()), kNotADatabase, shown);
   {
-    auto stmt = conn.prepare("PRAGMA integrity_check(1)");
+    auto stmt = conn.query("PRAGMA integrity_check(1)");
     if (!stmt) return refuse_source(conn, std::move(stmt.error()), kNotIntact, shown);
-    auto more = stmt->step();
+    auto more = (*stmt)->step();
     if (!more) return refuse_source(conn, std::move(more.error()), kNotIntact, shown);
-    auto verdict = *more ? stmt->column<std::optional<std::string>>(0) : Result<std::optional<std::string>>{};
+    auto verdict = *more ? (*stmt)->column<std::optional<std::string>>(0) : Result<std::optional<std::string>>{};
     if (!verdict || !*verdict || **verdict != "ok") {
       Error cause(verdict && *verdict ? **verdict : std::string("no verdict"));
       return fail(cause.context(fmt::format("{} {}", kNotIntact, shown)));
@@ -242,26 +244,34 @@ bool could_not_open_beside(Connection& conn) {
   return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
 }
 
-// A write-ahead log or a rollback journal with content beside the source:
-// part of what it holds, which a read of the file alone would pass over.
-bool has_log_of_its_own(const fs::path& source) {
-  return std::ranges::any_of(std::array<std::string_view, 2>{"-wal", "-journal"}, [&](std::string_view suffix) {
-    std::error_code ec;
-    const auto size = fs::file_size(source.string() + std::string(suffix), ec);
-    return !ec && size > 0;
-  });
+// A file with content beside the source under SQLite's `suffix`.
+bool has_content_beside(const fs::path& source, std::string_view suffix) {
+  std::error_code ec;
+  const auto size = fs::file_size(source.string() + std::string(suffix), ec);
+  return !ec && size > 0;
 }
 
 // Opens and checks the restore source. A source that SQLite cannot read in
 // place because it cannot write beside it is read as an unchanging file,
-// unless a log of its own lies beside it that such a read would pass over;
-// so nothing is ever written near a source on read-only media.
+// unless a log of its own lies beside it (a write-ahead log or a rollback
+// journal with content), part of what it holds that such a read would pass
+// over; so nothing is ever written near a source on read-only media. A
+// write-ahead log needs its shared-memory file, which SQLite could not make
+// there: the user is told to copy both files where it can.
 Result<Connection> open_source(const fs::path& source, const std::string& shown) {
   auto input = open_other(source, false);
   if (!input) return restore_failed(shown, std::move(input.error()));
   auto checked = check_restore_source(*input, shown);
   if (checked) return input;
-  if (!could_not_open_beside(*input) || has_log_of_its_own(source)) return fail(std::move(checked.error()));
+  if (!could_not_open_beside(*input)) return fail(std::move(checked.error()));
+  if (has_content_beside(source, "-wal")) {
+    const std::string name = path_text(source.filename());
+    return restore_failed(shown, Error(fmt::format("its write-ahead log cannot be read there: copy {} and {}-wal to a "
+                                                   "folder that can be written and restore from that copy",
+                                                   name, name),
+                                       std::move(checked.error())));
+  }
+  if (has_content_beside(source, "-journal")) return fail(std::move(checked.error()));
   input->close();
   auto unchanging = open_unchanging(source);
   if (!unchanging) return restore_failed(shown, std::move(unchanging.error()));
@@ -291,9 +301,8 @@ bool lacks_pages(Connection& conn, const fs::path& source) {
 Result<PartialFile> prove_restorable(const fs::path& db_path, const fs::path& source_path, Connection& source,
                                      const std::string& shown) {
   auto refused = [&](Error cause) {
-    return fail(Error(fmt::format("restore source cannot be brought to the current schema: {} ({})", shown,
-                                  cause.message()),
-                      std::move(cause)));
+    return fail(with_cause(fmt::format("restore source cannot be brought to the current schema: {}", shown),
+                           std::move(cause)));
   };
   auto file = PartialFile::beside(db_path);
   if (!file) return restore_failed(shown, std::move(file.error()));
@@ -334,13 +343,12 @@ Error put_back(Connection& live, const fs::path& pre_restore, const std::string&
     return set;
   }();
   if (!restored) {
-    return Error(fmt::format("failed to restore database from {}; the previous data is in {} ({})", shown,
-                             path_text(pre_restore), cause.message()),
-                 std::move(cause));
+    return with_cause(
+        fmt::format("failed to restore database from {}; the previous data is in {}", shown, path_text(pre_restore)),
+        std::move(cause));
   }
-  return Error(fmt::format("failed to restore database from {}; the previous data was kept ({})", shown,
-                           cause.message()),
-               std::move(cause));
+  return with_cause(fmt::format("failed to restore database from {}; the previous data was kept", shown),
+                    std::move(cause));
 }
 
 }  // namespace

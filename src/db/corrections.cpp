@@ -187,10 +187,10 @@ Result<void> reset_tournament_row(const Database& db, std::string_view tournamen
   return correct_entry(db, *key, "reset tournament to imported summary", [&](Connection& conn) -> Result<void> {
     std::optional<std::string> summary_json, source_path;
     {
-      auto stmt = conn.cached(
-          "SELECT summary_json, source_path FROM tournaments WHERE tournament_id = ?1 AND entry_number = ?2");
+      auto stmt = conn.query(
+          "SELECT summary_json, source_path FROM tournaments WHERE tournament_id = ?1 AND entry_number = ?2", key->id,
+          key->entry);
       if (!stmt) return fail(std::move(stmt.error()));
-      if (auto bound = (*stmt)->bind_all(key->id, key->entry); !bound) return fail(std::move(bound.error()));
       auto row = (*stmt)->step();
       if (!row) return fail(std::move(row.error()));
       if (!*row) return not_found(*key);

@@ -18,27 +18,13 @@
 #include "db/recent_window.hpp"
 #include "db/row_reader.hpp"
 #include "db/tournament_row_reader.hpp"
-#include "fx/currency.hpp"
+#include "fx/base_amounts.hpp"
 
 namespace chiplore::db {
 namespace {
 
 constexpr std::size_t kRecentFinishesMax = 250;
 constexpr std::int64_t kImportEventsShown = 100;
-
-// The row's three amounts and its profit in the base currency; each amount
-// stays as it is where there is no conversion. The rates are those of the
-// accounting day, else the end time, else the start time (a present but
-// empty accounting day is used as it is).
-void convert_to_base(models::TournamentRow& t, std::string_view base) {
-  const std::optional<std::string>& day = t.accounting_date ? t.accounting_date : t.end_time ? t.end_time : t.start_time;
-  const auto date = day ? std::optional<std::string_view>(*day) : std::nullopt;
-  auto to_base = [&](double amount) { return fx::convert_currency(amount, t.currency, date, base).value_or(amount); };
-  t.base_buy_in = to_base(t.buy_in);
-  t.base_prize_amount = to_base(t.prize_amount);
-  t.base_bounties_won = to_base(t.bounties_won);
-  t.base_profit = (t.base_bounties_won + t.base_prize_amount) - t.base_buy_in;
-}
 
 // The day a row counts on, or none when no key can be formed.
 std::optional<std::string_view> day_key(const models::TournamentRow& row) noexcept {
@@ -52,7 +38,7 @@ std::optional<std::string_view> day_key(const models::TournamentRow& row) noexce
 Result<models::LifetimeStats> read_lifetime(const Database& db) {
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->cached("SELECT hands_count, all_in_count, ev_chips_sum FROM lifetime_stats WHERE id = 1");
+  auto stmt = guard->query("SELECT hands_count, all_in_count, ev_chips_sum FROM lifetime_stats WHERE id = 1");
   if (!stmt) return fail(std::move(stmt.error()));
   auto row = (*stmt)->step();
   if (!row) return fail(std::move(row.error()));
@@ -77,7 +63,7 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
 
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->cached(kTournamentListQuery);
+  auto stmt = guard->query(kTournamentListQuery);
   if (!stmt) return fail(std::move(stmt.error()));
   std::vector<models::TournamentRow> rows;
   // Sized once: growing a list of large rows step by step touches several
@@ -96,7 +82,7 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
     if (!*more) break;
     models::TournamentRow& row = rows.emplace_back();
     if (auto read = read_tournament_row(stmt->get(), row); !read) return fail(std::move(read.error()));
-    convert_to_base(row, config->base_currency);
+    fx::convert_to_base(row, config->base_currency);
     order.add(row);
     marks_read.push_back(mark_of(row));
     if (stream != nullptr) stream->seen(row);
@@ -110,11 +96,6 @@ Result<std::vector<models::TournamentRow>> read_list(const Database& db, MarkOf 
 }
 
 }  // namespace
-
-Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db) {
-  std::vector<bool> none;
-  return read_list(db, [](const models::TournamentRow&) { return false; }, none);
-}
 
 std::vector<models::SessionDay> group_sessions(const std::vector<models::TournamentRow>& rows) {
   std::map<std::string, models::SessionDay, std::less<>> days;

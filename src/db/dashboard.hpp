@@ -20,11 +20,10 @@
 
 namespace chiplore::db {
 
-// Every entry of the tournament view: live entries first, then by end time,
-// else last-hand time, else start time, newest first (compared as text).
-Result<std::vector<models::TournamentRow>> list_tournaments(const Database& db);
-
 // The snapshot as of now; the overload takes the current time for tests.
+// Its `tournaments` are every entry of the tournament view with its
+// base-currency figures: live entries first, then by end time, else
+// last-hand time, else start time, newest first (compared as text).
 Result<models::DashboardSnapshot> build_dashboard(const Database& db);
 Result<models::DashboardSnapshot> build_dashboard(const Database& db, std::chrono::system_clock::time_point now);
 

@@ -67,6 +67,10 @@ class ConnectionGuard {
   Result<Statement> prepare(std::string_view sql) { return connection().prepare(sql); }
   Result<CachedStatement> cached(std::string_view sql) { return connection().cached(sql); }
   template <class... Args>
+  Result<CachedStatement> query(std::string_view sql, const Args&... args) {
+    return connection().query(sql, args...);
+  }
+  template <class... Args>
   Result<std::int64_t> execute(std::string_view sql, const Args&... args) {
     return connection().execute(sql, args...);
   }

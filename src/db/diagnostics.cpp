@@ -18,7 +18,7 @@ Result<models::DatabaseStats> diagnostics_counts(const Database& db) {
   if (!guard) return fail(std::move(guard.error()));
   models::DatabaseStats stats;
   {
-    auto stmt = guard->cached(
+    auto stmt = guard->query(
         "SELECT (SELECT COUNT(*) FROM v_tournaments), (SELECT COUNT(*) FROM hands), "
         "(SELECT COUNT(*) FROM import_events), (SELECT COUNT(*) FROM app_logs)");
     if (!stmt) return fail(std::move(stmt.error()));

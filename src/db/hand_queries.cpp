@@ -96,10 +96,8 @@ Result<std::vector<models::HandRow>> list_hands(const Database& db, std::int64_t
   }
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->cached(pattern.empty() ? kHandsNewest : kHandsSearched);
+  auto stmt = pattern.empty() ? guard->query(kHandsNewest, limit) : guard->query(kHandsSearched, pattern, limit);
   if (!stmt) return fail(std::move(stmt.error()));
-  auto bound = pattern.empty() ? (*stmt)->bind_all(limit) : (*stmt)->bind_all(pattern, limit);
-  if (!bound) return fail(std::move(bound.error()));
   return collect<models::HandRow>(stmt->get(), hand_row_from_sql);
 }
 
@@ -107,9 +105,8 @@ Result<std::vector<models::ChipPoint>> chip_history(const Database& db, std::str
                                                     std::int64_t limit) {
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->cached(kChipHistory);
+  auto stmt = guard->query(kChipHistory, tournament_id, limit);
   if (!stmt) return fail(std::move(stmt.error()));
-  if (auto bound = (*stmt)->bind_all(tournament_id, limit); !bound) return fail(std::move(bound.error()));
   return collect<models::ChipPoint>(stmt->get(), chip_point_from_sql);
 }
 
@@ -119,9 +116,8 @@ Result<std::vector<models::EvPoint>> ev_timeline(const Database& db, std::int64_
   limit = std::clamp<std::int64_t>(limit, 1, kEvTimelineMax);
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->cached(kEvTimeline);
+  auto stmt = guard->query(kEvTimeline, start, end, limit);
   if (!stmt) return fail(std::move(stmt.error()));
-  if (auto bound = (*stmt)->bind_all(start, end, limit); !bound) return fail(std::move(bound.error()));
   return collect<models::EvPoint>(stmt->get(), ev_point_from_sql);
 }
 

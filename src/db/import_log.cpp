@@ -47,9 +47,8 @@ Result<std::vector<Row>> list(const Database& db, std::string_view sql, std::int
                               Result<Row> (*read)(const Statement&)) {
   auto guard = lock_connection(db);
   if (!guard) return fail(std::move(guard.error()));
-  auto stmt = guard->cached(sql);
+  auto stmt = guard->query(sql, limit);
   if (!stmt) return fail(std::move(stmt.error()));
-  if (auto bound = (*stmt)->bind(1, limit); !bound) return fail(std::move(bound.error()));
   std::vector<Row> rows;
   for (;;) {
     auto more = (*stmt)->step();

@@ -6,13 +6,13 @@ namespace chiplore::db {
 namespace {
 
 Result<bool> hands_has_raw_json(Connection& conn) {
-  auto stmt = conn.prepare("PRAGMA table_info(hands)");
+  auto stmt = conn.query("PRAGMA table_info(hands)");
   if (!stmt) return fail(std::move(stmt.error()));
   for (;;) {
-    auto row = stmt->step();
+    auto row = (*stmt)->step();
     if (!row) return fail(std::move(row.error()));
     if (!*row) return false;
-    auto name = stmt->column<std::string>(1);
+    auto name = (*stmt)->column<std::string>(1);
     if (!name) return fail(std::move(name.error()));
     if (*name == "raw_json") return true;
   }
@@ -28,12 +28,10 @@ constexpr std::string_view kRebuildTotals =
 }  // namespace
 
 Result<std::int64_t> read_user_version(Connection& conn) {
-  auto stmt = conn.prepare("PRAGMA user_version");
-  if (!stmt) return fail(std::move(stmt.error()));
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row.error()));
-  if (!*row) return fail("PRAGMA user_version returned no row");
-  return stmt->column<std::int64_t>(0);
+  auto version = conn.query_value<std::int64_t>("PRAGMA user_version");
+  if (!version) return fail(std::move(version.error()));
+  if (!*version) return fail("PRAGMA user_version returned no row");
+  return **version;
 }
 
 Result<bool> run_migrations(Connection& conn) {

@@ -1,10 +1,11 @@
 #include "db/partial_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 #include <random>
 #include <set>
@@ -22,16 +23,51 @@ namespace {
 
 Error errno_error(int err) { return Error(std::error_code(err, std::generic_category()).message()); }
 
-// Creates a new, empty file that did not exist. False when the name is
-// taken; any other failure is the system's error.
-Result<bool> create_exclusive(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wbx");
-  if (f == nullptr) {
-    if (errno == EEXIST) return false;
+// True when `fd` is the file the folder names `path` now.
+bool still_named(int fd, const fs::path& path) {
+  struct stat open_file {}, named {};
+  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+// Creates a new, empty file that did not exist and takes its advisory lock,
+// which tells every other process's clean-up that the file is being
+// written: the descriptor that holds it, or -1 when the name is taken (also
+// by a clean-up that held the lock for a moment and removed the file). Any
+// other failure is the system's error. A file system without these locks
+// gives a file without one, as before there were any.
+Result<int> create_locked(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return -1;
     return fail(errno_error(errno));
   }
-  std::fclose(f);
-  return true;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if ((rc != 0 && errno == EWOULDBLOCK) || (rc == 0 && !still_named(fd, path))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when another open file holds the advisory lock of the partial file
+// `path`: a copy in progress, in this process or another. Otherwise, with
+// `remove_it`, removes the file while holding that lock, so that nothing
+// takes it up meanwhile.
+bool held_or_removed(const fs::path& path, bool remove_it) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;  // gone: what was beside it is left over
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  const bool held = rc != 0 && errno == EWOULDBLOCK;
+  if (!held && remove_it && still_named(fd, path)) (void)::unlink(path.c_str());
+  ::close(fd);
+  return held;
 }
 
 void remove_with_journals(const fs::path& path) {
@@ -99,20 +135,28 @@ Result<PartialFile> PartialFile::beside(const fs::path& final_path) {
     const std::string name = fmt::format(".{}.partial-{:016x}", stem, random());
     // Noted before it exists, so that no clean-up can see it unnoted.
     PartialsInUse::instance().add(name);
-    auto created = create_exclusive(folder / name);
-    if (created && *created) return PartialFile(folder / name);
+    auto created = create_locked(folder / name);
+    if (created && *created >= 0) return PartialFile(folder / name, *created);
     PartialsInUse::instance().remove(name);
     if (!created) return fail(std::move(created.error()));
   }
   return fail("no free temporary name beside {}", excerpt(path_text(final_path)));
 }
 
-PartialFile::PartialFile(PartialFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+PartialFile::PartialFile(PartialFile&& other) noexcept
+    : path_(std::exchange(other.path_, {})), lock_fd_(std::exchange(other.lock_fd_, -1)) {}
 
 PartialFile::~PartialFile() {
   if (path_.empty()) return;
+  // Removed while still locked: no other clean-up touches it meanwhile.
   remove_with_journals(path_);
   PartialsInUse::instance().remove(path_.filename().string());
+  release_lock();
+}
+
+void PartialFile::release_lock() noexcept {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 Result<void> PartialFile::sync() const {
@@ -142,6 +186,7 @@ Result<bool> PartialFile::rename_to(const fs::path& final_path, bool replace) {
   PartialsInUse::instance().remove(path_.filename().string());
   remove_with_journals(path_);  // only journal files SQLite may have left beside it
   path_.clear();
+  release_lock();
   return true;
 }
 
@@ -153,8 +198,12 @@ void remove_leftovers_in(const fs::path& folder, const LeftoverRule& rule) {
     if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
     const std::string name = it->path().filename().string();
     if (auto match = partial_name().find(name)) {
-      if (PartialsInUse::instance().contains(std::string(match->group_or_empty(1)))) continue;
+      const std::string partial(match->group_or_empty(1));
+      if (PartialsInUse::instance().contains(partial)) continue;
       if (rule.only_final_name && match->group_or_empty(2) != *rule.only_final_name) continue;
+      // A journal file goes with its partial file, once no one holds that.
+      const bool is_partial = partial == name;
+      if (held_or_removed(folder / partial, is_partial) || is_partial) continue;
       fs::remove(it->path(), entry_ec);
     } else if (rule.empty_backups && backup_name().is_match(name) && it->file_size(entry_ec) == 0 && !entry_ec) {
       fs::remove(it->path(), entry_ec);

@@ -22,7 +22,9 @@ namespace chiplore::db {
 inline constexpr std::array<std::string_view, 3> kJournalSuffixes = {"-wal", "-shm", "-journal"};
 
 // A hidden file of a form no other file takes, noted as in use by this
-// process while it lives. Removed with its journal files unless it is
+// process while it lives and holding its advisory lock (flock) for every
+// other process, whose clean-up then leaves it alone (two data folders can
+// share one "backups" folder). Removed with its journal files unless it is
 // given the final name, which then names only a complete copy on the disk.
 class PartialFile {
  public:
@@ -45,9 +47,11 @@ class PartialFile {
   Result<bool> rename_to(const std::filesystem::path& final_path, bool replace);
 
  private:
-  explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
+  PartialFile(std::filesystem::path path, int lock_fd) : path_(std::move(path)), lock_fd_(lock_fd) {}
+  void release_lock() noexcept;
 
   std::filesystem::path path_;
+  int lock_fd_ = -1;  // holds the advisory lock while the copy is written
 };
 
 struct LeftoverRule {
@@ -58,8 +62,8 @@ struct LeftoverRule {
 // Removes from `folder` what copies that never finished left: their
 // partial files with SQLite's journal files beside them and, where the rule
 // asks, empty files under a labelled backup's name (which earlier versions
-// reserved before the copy). Links, folders and the partial files this
-// process is writing now are left alone.
+// reserved before the copy). Links, folders and the partial files that this
+// or another process is writing now (their lock is held) are left alone.
 void remove_leftovers_in(const std::filesystem::path& folder, const LeftoverRule& rule);
 
 }  // namespace chiplore::db

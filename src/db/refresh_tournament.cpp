@@ -66,9 +66,8 @@ struct HandFigures {
 Result<HandFigures> read_hand_figures(Connection& conn, std::string_view tournament_id) {
   HandFigures figures;
   {
-    auto stmt = conn.cached(kHandFigures);
+    auto stmt = conn.query(kHandFigures, tournament_id);
     if (!stmt) return fail(std::move(stmt.error()));
-    if (auto bound = (*stmt)->bind(1, tournament_id); !bound) return fail(std::move(bound.error()));
     auto row = (*stmt)->step();
     if (!row) return fail(std::move(row.error()));
     if (*row) {
@@ -77,9 +76,8 @@ Result<HandFigures> read_hand_figures(Connection& conn, std::string_view tournam
       if (!read.ok()) return fail(read.take_error());
     }
   }
-  auto stmt = conn.cached(kLastStack);
+  auto stmt = conn.query(kLastStack, tournament_id);
   if (!stmt) return fail(std::move(stmt.error()));
-  if (auto bound = (*stmt)->bind(1, tournament_id); !bound) return fail(std::move(bound.error()));
   auto row = (*stmt)->step();
   if (!row) return fail(std::move(row.error()));
   if (*row) {

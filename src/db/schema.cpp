@@ -250,13 +250,13 @@ Result<void> clear_orphaned_hand_rows(Connection& conn) {
 
 Result<void> ensure_column(Connection& conn, std::string_view table, std::string_view column,
                            std::string_view declaration) {
-  auto stmt = conn.prepare(fmt::format("PRAGMA table_info({})", table));
+  auto stmt = conn.query(fmt::format("PRAGMA table_info({})", table));
   if (!stmt) return fail(std::move(stmt.error()));
   for (;;) {
-    auto row = stmt->step();
+    auto row = (*stmt)->step();
     if (!row) return fail(std::move(row.error()));
     if (!*row) break;
-    auto name = stmt->column<std::string>(1);
+    auto name = (*stmt)->column<std::string>(1);
     if (!name) return fail(std::move(name.error()));
     if (*name == column) return {};
   }

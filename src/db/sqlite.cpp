@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <limits>
-#include <thread>
 
 #include "db/page_memory.hpp"
 
@@ -333,42 +332,5 @@ Result<void> Transaction::commit() {
   conn_ = nullptr;
   return {};
 }
-
-// ---- Backup --------------------------------------------------------------------
-
-Result<Backup> Backup::start(Connection& destination, Connection& source, const char* destination_name,
-                             const char* source_name) {
-  sqlite3_backup* backup =
-      sqlite3_backup_init(destination.handle(), destination_name, source.handle(), source_name);
-  if (backup == nullptr) return fail(connection_error(destination.handle()));
-  return Backup(backup, destination.handle());
-}
-
-Backup::~Backup() {
-  if (backup_ != nullptr) sqlite3_backup_finish(backup_);
-}
-
-Result<bool> Backup::step(int pages) {
-  if (backup_ == nullptr) return fail("backup is already finished");
-  const int rc = sqlite3_backup_step(backup_, pages);
-  if (rc == SQLITE_DONE) return true;
-  if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return false;
-  return fail(code_error(destination_, rc));
-}
-
-Result<void> Backup::run_to_completion(int pages_per_step, std::chrono::milliseconds pause) {
-  if (backup_ == nullptr) return fail("backup is already finished");
-  for (;;) {
-    // A busy or locked database fails here: waiting for it could last forever.
-    const int step_rc = sqlite3_backup_step(backup_, pages_per_step);
-    if (step_rc == SQLITE_DONE) break;
-    if (step_rc != SQLITE_OK) return fail(code_error(destination_, step_rc));
-    if (pause.count() > 0) std::this_thread::sleep_for(pause);
-  }
-  const int rc = sqlite3_backup_finish(std::exchange(backup_, nullptr));
-  if (rc != SQLITE_OK) return fail(code_error(destination_, rc));
-  return {};
-}
-
 
 }  // namespace chiplore::db

@@ -4,12 +4,11 @@
 //   if (auto made = conn->execute_batch("CREATE TABLE IF NOT EXISTS t (a INTEGER NOT NULL);"); !made) return made;
 //   auto changed = conn->execute("INSERT INTO t (a) VALUES (?1)", std::int64_t{7});
 //
-//   auto stmt = conn->cached("SELECT a, b FROM t WHERE a > ?1");   // reused on the next call
-//   stmt->bind(1, std::int64_t{0});
-//   while (auto row = stmt->step()) {                   // Result<bool>: true while a row is ready
+//   auto stmt = conn->query("SELECT a, b FROM t WHERE a > ?1", std::int64_t{0});  // cached, bound
+//   while (auto row = (*stmt)->step()) {                // Result<bool>: true while a row is ready
 //     if (!*row) break;
-//     auto a = stmt->column<std::int64_t>(0);           // Integer only
-//     auto b = stmt->column<std::optional<double>>(1);  // Real or Integer, or NULL
+//     auto a = (*stmt)->column<std::int64_t>(0);        // Integer only
+//     auto b = (*stmt)->column<std::optional<double>>(1);  // Real or Integer, or NULL
 //   }
 //
 //   auto tx = Transaction::begin(*conn);                // rolls back unless committed
@@ -38,7 +37,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-struct sqlite3_backup;
 
 namespace chiplore::db {
 
@@ -206,21 +204,28 @@ class Connection {
   // A prepared statement kept for reuse, keyed by its exact text.
   Result<CachedStatement> cached(std::string_view sql);
 
+  // Cached statement with args bound to parameters 1..N, ready to step.
+  template <class... Args>
+  Result<CachedStatement> query(std::string_view sql, const Args&... args) {
+    auto stmt = cached(sql);
+    if (!stmt) return stmt;
+    if (auto bound = (*stmt)->bind_all(args...); !bound) return fail(std::move(bound.error()));
+    return stmt;
+  }
+
   // Cached statement, bound to args, run to completion: the changed-row count.
   template <class... Args>
   Result<std::int64_t> execute(std::string_view sql, const Args&... args) {
-    auto stmt = cached(sql);
+    auto stmt = query(sql, args...);
     if (!stmt) return fail(std::move(stmt.error()));
-    if (auto bound = (*stmt)->bind_all(args...); !bound) return fail(std::move(bound.error()));
     return (*stmt)->run();
   }
 
   // The first column of the first row, or nullopt when there is no row.
   template <ColumnValue T, class... Args>
   Result<std::optional<T>> query_value(std::string_view sql, const Args&... args) {
-    auto stmt = cached(sql);
+    auto stmt = query(sql, args...);
     if (!stmt) return fail(std::move(stmt.error()));
-    if (auto bound = (*stmt)->bind_all(args...); !bound) return fail(std::move(bound.error()));
     auto row = (*stmt)->step();
     if (!row) return fail(std::move(row.error()));
     if (!*row) return std::optional<T>{};
@@ -273,32 +278,5 @@ class Transaction {
 // True when the error, or one of its causes, is SQLite's report of a full
 // database or disk or of an I/O error: storing anything more is futile.
 bool is_storage_failure(const Error& error);
-
-// An online backup from one connection's database into another's.
-class Backup {
- public:
-  static Result<Backup> start(Connection& destination, Connection& source, const char* destination_name = "main",
-                              const char* source_name = "main");
-
-  Backup(Backup&& other) noexcept
-      : backup_(std::exchange(other.backup_, nullptr)), destination_(std::exchange(other.destination_, nullptr)) {}
-  Backup& operator=(Backup&&) = delete;
-  Backup(const Backup&) = delete;
-  Backup& operator=(const Backup&) = delete;
-  ~Backup();
-
-  // Copies up to `pages` pages (-1: all); true when the copy is complete.
-  // A busy or locked source is not an error: it gives false, try again later.
-  Result<bool> step(int pages);
-  // Steps until complete, pausing between steps that are not; a busy or
-  // locked database fails at once.
-  Result<void> run_to_completion(int pages_per_step = -1,
-                                 std::chrono::milliseconds pause = std::chrono::milliseconds(0));
-
- private:
-  Backup(sqlite3_backup* backup, sqlite3* destination) : backup_(backup), destination_(destination) {}
-  sqlite3_backup* backup_ = nullptr;
-  sqlite3* destination_ = nullptr;
-};
 
 }  // namespace chiplore::db

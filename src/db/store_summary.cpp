@@ -44,9 +44,8 @@ struct StoredEntry {
 Result<std::unordered_map<std::int64_t, StoredEntry>> read_stored_entries(Connection& conn,
                                                                           std::string_view tournament_id) {
   std::unordered_map<std::int64_t, StoredEntry> entries;
-  auto stmt = conn.cached(kSelectEntries);
+  auto stmt = conn.query(kSelectEntries, tournament_id);
   if (!stmt) return fail(std::move(stmt.error()));
-  if (auto bound = (*stmt)->bind(1, tournament_id); !bound) return fail(std::move(bound.error()));
   for (;;) {
     auto row = (*stmt)->step();
     if (!row) return fail(std::move(row.error()));

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
         // on screen still leaves its report.
         setup_failure_shown = true;
         app::report_fatal(setup_failure);
+        // The main loop's handlers would only end a loop that the box's own
+        // loop runs inside: the box would stay until a second signal.
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
         host->show_error(std::string(app::kProductName), setup_failure);
         app::exit_after_fatal();
       }

@@ -11,6 +11,7 @@
 
 #include "chiplore/error.hpp"
 #include "chiplore/json.hpp"
+#include "models/tournament_entry.hpp"
 
 namespace chiplore::models {
 
@@ -73,22 +74,7 @@ struct MaintenanceResult {
 };
 
 // One tournament entry as the user corrected it.
-struct TournamentAdjustment {
-  std::string tournament_id;
-  std::int64_t entry_number = 0;
-  std::string name;
-  std::optional<std::string> game_type;
-  std::optional<std::string> tournament_type;
-  std::string status;
-  double buy_in = 0.0;
-  double fee = 0.0;
-  double bounty_buy_in = 0.0;
-  std::string currency;
-  std::optional<std::int64_t> total_players;
-  std::optional<std::int64_t> finish_position;
-  double prize_amount = 0.0;
-  double bounties_won = 0.0;
-  std::int64_t bounty_count = 0;
+struct TournamentAdjustment : TournamentEntryFields {
   std::optional<std::string> start_time;
   std::optional<std::string> end_time;
 

@@ -9,28 +9,14 @@
 
 #include "chiplore/json_writer.hpp"
 #include "models/hand_rows.hpp"
+#include "models/tournament_entry.hpp"
 
 namespace chiplore::models {
 
 inline constexpr std::string_view kStatusLive = "Live";
 inline constexpr std::string_view kStatusFinished = "Finished";
 
-struct TournamentRow {
-  std::string tournament_id;
-  std::int64_t entry_number = 1;
-  std::string name;
-  std::optional<std::string> game_type;
-  std::optional<std::string> tournament_type;
-  std::string status;
-  double buy_in = 0.0;  // total buy-in in the entry's own currency
-  double fee = 0.0;
-  double bounty_buy_in = 0.0;
-  std::string currency;
-  std::optional<std::int64_t> total_players;
-  std::optional<std::int64_t> finish_position;
-  double prize_amount = 0.0;
-  double bounties_won = 0.0;
-  std::int64_t bounty_count = 0;
+struct TournamentRow : TournamentEntryFields {
   std::int64_t re_entries = 0;
   double profit = 0.0;
   std::optional<std::string> start_time;

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "chiplore/ascii.hpp"
 #include "chiplore/utf8.hpp"
 #include "chiplore/white_space.hpp"
 #include "matching.hpp"
@@ -16,15 +17,6 @@
 
 namespace chiplore::tsum {
 namespace {
-
-bool equals_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lo = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lo(a[i]) != lo(b[i])) return false;
-  }
-  return true;
-}
 
 // The part after the first occurrence of `mark`, trimmed; empty without one.
 std::string_view after_trimmed(std::string_view s, std::string_view mark) {
@@ -216,7 +208,7 @@ std::uint32_t parse_entry_number(std::string_view text) {
 
 PrizeReading parse_prize_text(std::string_view raw) {
   const std::string_view t = unicode::trim(raw);
-  if (t.size() == 13 && equals_ascii_case(t, "still playing")) {
+  if (t.size() == 13 && ascii::iequals(t, "still playing")) {
     return PrizeReading{std::nullopt, true, false, std::nullopt};
   }
   if (t.empty()) return PrizeReading{std::nullopt, false, false, 0.0};

@@ -36,11 +36,9 @@ class Match {
   std::optional<std::string_view> named(std::string_view name) const noexcept;
   // The group as text, or empty text when it did not take part.
   std::string_view group_or_empty(int index) const noexcept;
-  std::string_view named_or_empty(std::string_view name) const noexcept;
 
   std::size_t start() const noexcept { return offsets_[0]; }
   std::size_t end() const noexcept { return offsets_[1]; }
-  int group_count() const noexcept { return pairs_; }
 
  private:
   friend class Regex;
@@ -85,7 +83,6 @@ class Regex {
 
   // Number of the named group, or -1.
   int group_index(std::string_view name) const noexcept;
-  int capture_count() const noexcept { return captures_; }
   const std::string& pattern() const noexcept { return pattern_; }
 
  private:

@@ -13,7 +13,4 @@ bool is_valid(std::string_view bytes) noexcept;
 // maximal-subpart rule as the Unicode standard recommends).
 std::string to_valid(std::string_view bytes);
 
-// Drops a leading UTF-8 byte-order mark.
-std::string_view strip_bom(std::string_view text) noexcept;
-
 }  // namespace chiplore::utf8

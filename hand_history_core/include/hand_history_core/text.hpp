@@ -23,9 +23,6 @@ std::expected<double, ParseError> parse_chips(std::string_view text);
 // " (button)", " (small blind)", " (big blind)".
 std::string clean_player_name(std::string_view text);
 
-// Lines about a player's connection or sitting state.
-bool is_status_line(std::string_view line) noexcept;
-
 // True when every byte is below 0x80.
 bool is_ascii(std::string_view text) noexcept;
 

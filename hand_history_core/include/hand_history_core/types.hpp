@@ -63,11 +63,9 @@ inline constexpr std::array<std::string_view, 28> kActionTypeNames{
     "WinsTournament",
 };
 
-// The stored texts; the inverse lookups give nothing for an unknown text.
+// The stored texts.
 std::string_view to_string(Street street) noexcept;
 std::string_view to_string(ActionType type) noexcept;
-std::optional<Street> street_from_text(std::string_view text) noexcept;
-std::optional<ActionType> action_type_from_text(std::string_view text) noexcept;
 
 // Chips put into the pot (Call .. BigBlind).
 constexpr bool puts_chips_in(ActionType t) noexcept {

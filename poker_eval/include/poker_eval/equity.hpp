@@ -30,8 +30,4 @@ inline constexpr std::size_t kMaxPlayers = 10;
 std::vector<EquityShare> equity_exact(std::shared_ptr<const EquityTables> tables,
                                       std::vector<HoleCards> players, std::vector<CardIndex> board);
 
-// Adds one board's outcome to running shares: the sole best score wins 1, k
-// equal best scores get 1/k each as tie.
-void award_board_result(std::span<EquityShare> shares, std::span<const Score> scores);
-
 }  // namespace chiplore::eval

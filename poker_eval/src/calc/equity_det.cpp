@@ -94,20 +94,6 @@ void for_each_rank_multiset(const RankCounts& avail, const std::array<std::uint3
 
 }  // namespace
 
-void award_board_result(std::span<EquityShare> shares, std::span<const Score> scores) {
-  if (scores.empty()) return;
-  const Score best = *std::max_element(scores.begin(), scores.end());
-  const auto tied = std::count(scores.begin(), scores.end(), best);
-  for (std::size_t i = 0; i < scores.size() && i < shares.size(); ++i) {
-    if (scores[i] != best) continue;
-    if (tied == 1) {
-      shares[i].win += 1.0;
-    } else {
-      shares[i].tie += 1.0 / static_cast<double>(tied);
-    }
-  }
-}
-
 std::vector<EquityShare> equity_exact(std::shared_ptr<const EquityTables> tables,
                                       std::vector<HoleCards> players, std::vector<CardIndex> board) {
   const std::size_t n = players.size();

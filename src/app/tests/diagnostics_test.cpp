@@ -152,17 +152,46 @@ TEST_F(DiagnosticsTest, EmptyListsNoContextAndTheNewestEntriesOnly) {
   EXPECT_EQ(text.find("] info s: m9\n"), std::string::npos);
 }
 
-TEST_F(DiagnosticsTest, CrashLogTailIsTheLast16KiB) {
+TEST_F(DiagnosticsTest, CrashLogTailIsTheLast16KiBFromTheFirstLineThatBeginsInThem) {
   const fs::path log = dir / "chiplore-crash.log";
-  std::string content(100'000 - 3, 'a');
-  content += "\xE2\x82\xAC";  // ends with a whole character
-  content.replace(100'000 - 16'384 - 1, 3, "\xE2\x82\xAC");  // one cut by the window
-  testkit::write_text(log, content);
-  auto tail = crash_log_tail(log);
-  ASSERT_TRUE(tail);
-  EXPECT_TRUE(tail->starts_with("\xEF\xBF\xBD\xEF\xBF\xBD" "a")) << tail->substr(0, 8);
-  EXPECT_TRUE(tail->ends_with("a\xE2\x82\xAC"));
-  EXPECT_EQ(tail->size(), 16'384u - 2 + 6);  // two continuation bytes became two replacement characters
+  const std::string report = "\n[2026-01-01T00:00:00+00:00] panic\nmessage: lost by Robert Hero \xE2\x82\xAC\n";
+  // The last 16 KiB: a first line of "b"s, whole lines of "a"s, the report.
+  std::string window;
+  const std::size_t lines = (kCrashTailBytes - report.size()) / 64 - 2;
+  window += std::string(kCrashTailBytes - report.size() - 1 - 64 * lines, 'b') + '\n';
+  for (std::size_t i = 0; i < lines; ++i) window += std::string(63, 'a') + '\n';
+  window += report;
+  ASSERT_EQ(window.size(), kCrashTailBytes);
+  struct Case {
+    std::string content;
+    std::string tail;
+  };
+  const Case cases[] = {
+      // Shorter than the window: all of it.
+      {report, report},
+      // The window begins a line: all of it.
+      {"an older line\n" + window, window},
+      // The window cuts a line: from the line feed that ends it.
+      {"an older line " + window, window.substr(window.find('\n'))},
+      // One line longer than the window: nothing of it.
+      {std::string(100'000, 'x') + "no line feed", ""},
+  };
+  for (const Case& c : cases) {
+    testkit::write_text(log, c.content);
+    auto tail = crash_log_tail(log);
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(*tail == c.tail) << c.content.size() << ": " << tail->size() << " bytes, not " << c.tail.size();
+  }
+
+  // The window begins inside the player's name: no part of it shows.
+  models::AppConfig config;
+  config.hero_name = "Robert Hero";
+  ASSERT_TRUE(db::save_config_row(db, config));
+  const std::size_t cut_at = report.find("t Hero");
+  testkit::write_text(log, report + std::string(kCrashTailBytes - (report.size() - cut_at) - 1, 'c') + '\n');
+  const std::string shown = section(bundle(std::nullopt, true), "Crash Log Tail");
+  EXPECT_EQ(shown.find("Hero"), std::string::npos) << shown.substr(0, 60);
+  EXPECT_TRUE(shown.starts_with("Crash Log Tail\n--------------\n\ncc")) << shown.substr(0, 60);
 
   testkit::write_text(log, " \n\t\n");
   EXPECT_TRUE(bundle(std::nullopt, true).ends_with("Crash Log Tail\n--------------\n<none>\n"));
@@ -197,8 +226,8 @@ TEST_F(DiagnosticsTest, AHugeCrashLogIsReadFromItsEndOnly) {
               static_cast<ssize_t>(last.size()));
     ::close(fd);
   }
-  const std::string expected = "Crash Log Tail\n--------------\n" + std::string(kCrashTailBytes - last.size(), '\0') +
-                               last + "\n";
+  // What comes before the report in the window is one cut line (of NULs).
+  const std::string expected = "Crash Log Tail\n--------------\n" + last + "\n";
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
       {

@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "db/import_log.hpp"
+#include "db/partial_file.hpp"
 #include "db/sqlite.hpp"
 #include "db/store_hands.hpp"
 #include "support/file_access.hpp"
@@ -333,15 +337,18 @@ TEST(RestoreTest, ASourceTheSchemaStepsCannotUseIsRefusedBeforeAnythingIsCopied)
   }
   const LiveState before = live_state(q);
   const StartState started = next_start(q.path());
-  for (const char* name : {"look-alike.sqlite3", "unmigratable.sqlite3"}) {
+  // Each refusal names its cause.
+  const std::pair<const char*, const char*> refused[] = {
+      {"look-alike.sqlite3", "no such table: hand_players"},
+      {"unmigratable.sqlite3", "error in index idx_raw after drop column: no such column: raw_json"},
+  };
+  for (const auto& [name, cause] : refused) {
     const fs::path source = other / name;
     const std::string source_bytes = read_file(source);
     auto done = restore_from(q.db(), source);
     ASSERT_FALSE(done) << name;
-    EXPECT_EQ(done.error().message().rfind(
-                  "restore source cannot be brought to the current schema: " + source.string() + " (", 0),
-              0u)
-        << done.error().message();
+    EXPECT_EQ(done.error().message(), "restore source cannot be brought to the current schema: " + source.string() +
+                                          " (" + cause + ")");
     EXPECT_EQ(live_state(q), before) << name;  // no pre-restore backup, no copy left beside
     EXPECT_EQ(next_start(q.path()), started) << name;
     EXPECT_EQ(read_file(source), source_bytes) << name;
@@ -390,11 +397,8 @@ TEST(RestoreTest, AStepThatFailsAfterTheCopyPutsThePreviousDataBack) {
     sqlite3_set_authorizer(guard->connection().handle(), nullptr, nullptr);
   }
   ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().message().rfind("failed to restore database from " + (other / "source.sqlite3").string() +
-                                             "; the previous data was kept (",
-                                         0),
-            0u)
-      << done.error().message();
+  EXPECT_EQ(done.error().message(), "failed to restore database from " + (other / "source.sqlite3").string() +
+                                        "; the previous data was kept (not authorized)");
   EXPECT_EQ(q.count("tournaments"), 3);
   EXPECT_EQ(q.count("hands"), 1);
   EXPECT_EQ(q.value<std::string>("PRAGMA journal_mode"), "wal");
@@ -608,6 +612,53 @@ TEST(BackupFilesTest, WhatInterruptedCopiesLeftIsRemovedBeforeEachCopyAndNothing
   }
 }
 
+// Two data folders can share one "backups" folder (a link, a synced
+// folder): the clean-up of one program's copy must leave alone the copy
+// another program is writing there, and only that.
+TEST(BackupFilesTest, TheCleanUpLeavesAloneACopyThatAnotherProcessIsWriting) {
+  QueryDb q;
+  fill(q);
+  const fs::path backups = q.dir() / "backups";
+  fs::create_directories(backups);
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    auto partial = PartialFile::beside(backups / "chiplore-manual-20250101-000000.sqlite3");
+    if (!partial) ::_exit(1);
+    write_file(partial->path(), "half a backup");
+    write_file(partial->path().string() + "-journal", "its journal");
+    const std::string name = partial->path().filename().string();
+    (void)!::write(ready[1], name.data(), name.size());
+    ::close(ready[1]);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char buffer[256];
+  const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+  ::close(ready[0]);
+  ASSERT_GT(n, 0);
+  const fs::path held = backups / std::string(buffer, static_cast<std::size_t>(n));
+  const fs::path journal = held.string() + "-journal";
+  // What a copy that died left: no one holds it.
+  const fs::path dead = backups / ".chiplore-manual-20250101-000000.sqlite3.partial-00000000000000ff";
+  write_file(dead, "half a dead backup");
+
+  auto backup = create_backup(q.db(), "manual");
+  ASSERT_TRUE(backup) << backup.error().chain();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_EQ(read_file(held), "half a backup");
+  EXPECT_EQ(read_file(journal), "its journal");
+
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  remove_partial_files(q.path());
+  EXPECT_FALSE(fs::exists(held));
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(fs::exists(*backup));
+}
+
 TEST(ExportTest, ARelativeTargetIsWrittenAndAnsweredWithItsAbsolutePath) {
   QueryDb q;
   fill(q);
@@ -735,6 +786,67 @@ TEST(RestoreTest, AValidBackupOnReadOnlyMediaOrInAFolderThatCannotBeWrittenResto
   EXPECT_EQ(q.count("hands"), 1);
 }
 
+// A database whose newest rows are only in its write-ahead log, with the
+// log beside it and no shared-memory file: what a copy taken while the
+// program ran brings onto a stick.
+TEST(RestoreTest, ASourceWhoseLogCannotBeReadWhereItLiesSaysToCopyBothFiles) {
+  QueryDb q;
+  fill(q);
+  testing::TempDir other;
+  const fs::path made = other / "made";
+  ASSERT_TRUE(backup_to(q.db(), made / "backup.sqlite3"));
+  const fs::path locked = other / "locked";
+  fs::create_directories(locked);
+  {
+    auto writer = Connection::open((made / "backup.sqlite3").string());
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->execute_batch("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                      "DELETE FROM hands;"));
+    fs::copy_file(made / "backup.sqlite3", locked / "backup.sqlite3");
+    fs::copy_file(made / "backup.sqlite3-wal", locked / "backup.sqlite3-wal");
+  }
+  ASSERT_GT(fs::file_size(locked / "backup.sqlite3-wal"), 0u);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const LiveState before = live_state(q);
+  {
+    PermissionBitsApply obeyed;
+    auto done = restore_from(q.db(), locked / "backup.sqlite3");
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message(),
+              "failed to restore database from " + (locked / "backup.sqlite3").string() +
+                  " (its write-ahead log cannot be read there: copy backup.sqlite3 and backup.sqlite3-wal to a "
+                  "folder that can be written and restore from that copy)");
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(live_state(q), before);
+  EXPECT_EQ(names_in(locked), (std::vector<std::string>{"backup.sqlite3", "backup.sqlite3-wal"}));
+
+  // The same two files on read-only media.
+  {
+    TmpfsMount disc(other / "disc", "size=1m");
+    if (disc.mounted()) {
+      fs::copy_file(locked / "backup.sqlite3", disc / "backup.sqlite3");
+      fs::copy_file(locked / "backup.sqlite3-wal", disc / "backup.sqlite3-wal");
+      ASSERT_TRUE(disc.make_read_only());
+      auto done = restore_from(q.db(), disc / "backup.sqlite3");
+      ASSERT_FALSE(done);
+      EXPECT_TRUE(done.error().message().ends_with(" (its write-ahead log cannot be read there: copy backup.sqlite3 "
+                                                   "and backup.sqlite3-wal to a folder that can be written and "
+                                                   "restore from that copy)"))
+          << done.error().message();
+      EXPECT_EQ(live_state(q), before);
+    }
+  }
+
+  // Copied as the message says, it restores, its log's change included.
+  fs::copy_file(locked / "backup.sqlite3", made / "copy.sqlite3");
+  fs::copy_file(locked / "backup.sqlite3-wal", made / "copy.sqlite3-wal");
+  auto restored = restore_from(q.db(), made / "copy.sqlite3");
+  ASSERT_TRUE(restored) << restored.error().chain();
+  EXPECT_EQ(q.count("hands"), 0);
+  EXPECT_EQ(q.count("tournaments"), 2);
+}
+
 void put_be32(std::string& bytes, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
 }
@@ -794,22 +906,6 @@ TEST(RestoreTest, ASourceWhosePagesAreNotInItsFileGivesACopyOfOnlyItsRealPages) 
   auto next = create_backup(q.db(), "manual");
   ASSERT_TRUE(next);
   EXPECT_LT(fs::file_size(*next), 4 * real_size);
-}
-
-TEST(OnlineBackupTest, RunToCompletionFailsOnABusyDestinationInsteadOfWaitingForever) {
-  testing::TempDir dir;
-  const std::string file = (dir / "held.sqlite3").string();
-  auto holder = Connection::open(file);
-  ASSERT_TRUE(holder);
-  ASSERT_TRUE(holder->execute_batch("CREATE TABLE t (a); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);"));
-  auto source = Connection::open(":memory:");
-  ASSERT_TRUE(source);
-  ASSERT_TRUE(source->execute_batch("CREATE TABLE u (b); INSERT INTO u VALUES (2);"));
-  auto destination = Connection::open(file);
-  ASSERT_TRUE(destination);
-  auto backup = Backup::start(*destination, *source);
-  ASSERT_TRUE(backup);
-  EXPECT_FALSE(backup->run_to_completion(1));
 }
 
 }  // namespace

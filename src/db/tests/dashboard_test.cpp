@@ -30,6 +30,13 @@ const models::TournamentRow& find(const std::vector<models::TournamentRow>& rows
   throw std::runtime_error("no row " + id);
 }
 
+// Every entry, as the snapshot lists them.
+Result<std::vector<models::TournamentRow>> list_of(QueryDb& q) {
+  auto snapshot = build_dashboard(q.db());
+  if (!snapshot) return fail(std::move(snapshot.error()));
+  return std::move(snapshot->tournaments);
+}
+
 std::vector<std::string> ids_of(const std::vector<models::TournamentRow>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) out.push_back(r.tournament_id);
@@ -57,7 +64,7 @@ TEST(ListTournamentsTest, TotalsProfitOrderAndTypes) {
   q.entry({.tournament_id = "live-new", .status = "Live", .start_time = "2025-06-01T00:00:00Z"});
   q.entry({.tournament_id = "timeless"});
 
-  auto rows = list_tournaments(q.db());
+  auto rows = list_of(q);
   ASSERT_TRUE(rows) << rows.error().message();
   EXPECT_EQ(ids_of(*rows), (std::vector<std::string>{"live-new", "live-old", "total", "negative", "parts", "timeless"}));
   EXPECT_EQ(find(*rows, "parts").buy_in, 16.0);
@@ -72,11 +79,11 @@ TEST(ListTournamentsTest, TotalsProfitOrderAndTypes) {
 
   // A value of the wrong storage class fails the whole list, naming the column.
   q.exec("UPDATE tournaments SET hands_count = 'twelve' WHERE tournament_id = 'parts'");
-  auto broken = list_tournaments(q.db());
+  auto broken = list_of(q);
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().message(), "invalid column type Text at index: 21, name: hands_count (expected Integer)");
   q.exec("UPDATE tournaments SET hands_count = 3, name = X'41' WHERE tournament_id = 'parts'");
-  broken = list_tournaments(q.db());
+  broken = list_of(q);
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().message(), "invalid column type Blob at index: 2, name: name (expected Text)");
 }
@@ -118,7 +125,7 @@ TEST(ListTournamentsTest, OrderIsThatOfTheQuery) {
       expected.push_back(*stmt->column<std::string>(0));
     }
   }
-  auto rows = list_tournaments(q.db());
+  auto rows = list_of(q);
   ASSERT_TRUE(rows);
   EXPECT_EQ(ids_of(*rows), expected);
   EXPECT_EQ(expected.size(), entries.size());
@@ -146,7 +153,7 @@ TEST(ListTournamentsTest, BaseAmountsInTwoBaseCurrencies) {
     models::AppConfig config;
     config.base_currency = c.base;
     ASSERT_TRUE(save_config_row(q.db(), config));
-    auto rows = list_tournaments(q.db());
+    auto rows = list_of(q);
     ASSERT_TRUE(rows);
     const auto& eur = find(*rows, "eur");
     EXPECT_DOUBLE_EQ(eur.base_buy_in, c.eur_buy_in);

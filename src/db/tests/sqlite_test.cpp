@@ -140,21 +140,5 @@ TEST(Sqlite, TransactionRollsBackUnlessCommitted) {
   EXPECT_EQ(conn.query_value<std::int64_t>("SELECT COUNT(*) FROM t").value(), 1);
 }
 
-TEST(Sqlite, BackupCopiesIntoAnotherFile) {
-  testing::TempDir dir;
-  Connection source = memory();
-  ASSERT_TRUE(source.execute_batch("CREATE TABLE t (a); INSERT INTO t VALUES ('kept');"));
-  {
-    auto target = Connection::open((dir / "copy.sqlite3").string());
-    ASSERT_TRUE(target);
-    auto backup = Backup::start(*target, source);
-    ASSERT_TRUE(backup);
-    ASSERT_TRUE(backup->run_to_completion(1));
-  }
-  auto reopened = Connection::open((dir / "copy.sqlite3").string());
-  ASSERT_TRUE(reopened);
-  EXPECT_EQ(reopened->query_value<std::string>("SELECT a FROM t").value(), "kept");
-}
-
 }  // namespace
 }  // namespace chiplore::db

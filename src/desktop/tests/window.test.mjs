@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -371,6 +371,26 @@ describe("a second start on the same data folder", () => {
   });
 });
 
+describe("a lock file that cannot be opened", () => {
+  it("stops the start with the file and the system's reason, before the database is touched", async () => {
+    const cases = [
+      ["a folder", (lock) => mkdirSync(lock), "Is a directory"],
+      ["a dangling link", (lock) => symlinkSync(join(scratch, "nowhere", "chiplore.lock"), lock), "Too many levels of symbolic links"],
+    ];
+    for (const [what, plant, reason] of cases) {
+      const home = mkdtempSync(join(scratch, "lock-"));
+      const data = join(home, "com.chiplore.app");
+      mkdirSync(data);
+      plant(join(data, "chiplore.lock"));
+      const { code, stderr } = await runToEnd(home, 30000);
+      assert.equal(code, 1, `${what}: ${stderr}`);
+      assert.equal(stderr, `chiplore: Chiplore cannot start: cannot open ${join(data, "chiplore.lock")}: ${reason}\n`, what);
+      assert.deepEqual(readdirSync(data), ["chiplore.lock"], what);
+    }
+    assert.equal(existsSync(join(scratch, "nowhere")), false);
+  });
+});
+
 describe("a failed setup", () => {
   it("reports the step's text and ends the program with an error", async () => {
     // A data home that is a file: the data folder cannot be created.
@@ -381,7 +401,7 @@ describe("a failed setup", () => {
     assert.match(stderr, /Failed to setup app: error encountered during setup hook: /);
   });
 
-  it("writes the crash report before the message box is shown, and nothing to standard error", async () => {
+  it("writes the crash report before the message box is shown, nothing to standard error, and ends at the first SIGTERM", async () => {
     // A folder where the database file should be: the crash log is in place by then.
     const home = join(scratch, "unopenable");
     const data = join(home, "com.chiplore.app");
@@ -405,6 +425,11 @@ describe("a failed setup", () => {
       });
       assert.equal(child.exitCode, null, "the program ended before its box could be killed");
       assert.match(report, /message: Failed to setup app: error encountered during setup hook: .*\(database file: .*chiplore\.sqlite3; newest backup: .*chiplore-manual-20260101-000000\.sqlite3\)/);
+      // The box is on screen; one SIGTERM ends the program.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      child.kill("SIGTERM");
+      const ended = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve(null), 5000))]);
+      assert.deepEqual(ended, [null, "SIGTERM"], "the box stayed after one SIGTERM");
     } finally {
       child.kill("SIGKILL");
       await exited;

@@ -81,7 +81,9 @@ export interface EvPoint {
 
 export type TournamentStatus = "Live" | "Finished";
 
-export interface TournamentRow {
+// What an entry as the page receives it and the correction the page sends
+// of it share: its key, its name and kinds, its money and its result.
+export interface TournamentEntryFields {
   readonly tournamentId: string;
   readonly entryNumber: number;
   readonly name: string;
@@ -97,6 +99,9 @@ export interface TournamentRow {
   readonly prizeAmount: number;
   readonly bountiesWon: number;
   readonly bountyCount: number;
+}
+
+export interface TournamentRow extends TournamentEntryFields {
   readonly reEntries: number;
   readonly profit: number;
   readonly startTime: string | null;
@@ -142,22 +147,7 @@ export interface DashboardSnapshot {
   readonly importEvents: readonly ImportEvent[];
 }
 
-export interface TournamentAdjustment {
-  readonly tournamentId: string;
-  readonly entryNumber: number;
-  readonly name: string;
-  readonly gameType: string | null;
-  readonly tournamentType: string | null;
-  readonly status: string;
-  readonly buyIn: number;
-  readonly fee: number;
-  readonly bountyBuyIn: number;
-  readonly currency: string;
-  readonly totalPlayers: number | null;
-  readonly finishPosition: number | null;
-  readonly prizeAmount: number;
-  readonly bountiesWon: number;
-  readonly bountyCount: number;
+export interface TournamentAdjustment extends TournamentEntryFields {
   readonly startTime: string | null;
   readonly endTime: string | null;
 }
