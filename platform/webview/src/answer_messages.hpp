@@ -3,18 +3,35 @@
 // extension (page_extension.cpp). Both sides read the names and layouts
 // here. The routes, in the order the host tries them:
 //
-// | Route | Taken when | What travels | Parsed by |
-// | --- | --- | --- | --- |
-// | script call | a failure; an answer of up to 64 KiB; one that is not well-formed UTF-8 free of NUL | `reply_script`: the answer as script source | the page's script engine, as source |
-// | list sent ahead (`ReplyPart`, then `AheadReply`; `PartsDropped`) | the page's own get_dashboard, once the extension is loaded | while the list is read, each part of about a megabyte (a JSON array of whole entries) in a memory file of its own; then one file with the answer, null in the list's place, and the list's order | the extension: each part as it comes (list_memory.cpp), then the answer, joined in order (parse_in_parts.cpp) |
-// | memory file with a deferred member (`DeferredReply`) | a larger answer whose request defers a top-level member (the bridge's prefetched dashboard, its list) | one file: the answer with null in the member's place, then the member's value | the extension: the answer at once, the member when the page first reads it |
-// | whole memory file (`WholeReply`) | any other larger answer | one file: the answer | the extension, in place from the mapping |
+// Route            | Taken when           | What travels          | Parsed by
+// -----------------+----------------------+-----------------------+-------------------------
+// list sent ahead  | the page's own       | each part of the list | the extension: each part
+// (ReplyPart, then | get_dashboard, once  | (a JSON array of whole| as it comes (list_memory
+// AheadReply;      | the extension is     | entries, about a MB)  | .cpp), then the answer,
+// PartsDropped     | loaded               | in a file of its own  | the list joined in order
+// when not wanted) |                      | while it is read; then| (parse_in_parts.cpp)
+//                  |                      | one file: the answer, |
+//                  |                      | null in the list's    |
+//                  |                      | place, and the order  |
+// memory file with | a larger answer whose| one file: the answer, | the extension: the answer
+// a deferred member| request defers a     | null in the member's  | at once, the member when
+// (DeferredReply)  | top-level member (the| place, then the       | the page first reads it
+//                  | bridge's prefetched  | member's value        |
+//                  | dashboard, its list) |                       |
+// whole memory file| any other answer over| one file: the answer  | the extension, in place
+// (WholeReply)     | 64 KiB               |                       | from the mapping
+// script call      | a failure; an answer | reply_script: the     | the page's script engine,
+//                  | up to 64 KiB; one not| answer as script      | as source
+//                  | well-formed UTF-8    | source                |
+//                  | free of NUL; before  |                       |
+//                  | the extension is     |                       |
+//                  | loaded; a file that  |                       |
+//                  | cannot be written    |                       |
 //
 // Every memory file is a sealed memfd whose descriptor travels with the
 // message; each text in it is followed by a NUL byte, so the web process
 // parses the mapping in place. The extension announces itself with
-// `kExtensionLoaded`; until then (and when a file cannot be written) a large
-// answer goes as script source like a small one.
+// kExtensionLoaded when the page is created.
 #pragma once
 
 #include <glib.h>

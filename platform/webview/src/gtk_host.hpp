@@ -89,7 +89,6 @@ class GtkHost final : public Host, public BridgeBackend {
   bool send_in_memory_file(std::uint64_t id, const std::string& body, std::string_view deferred_member);
   void send_ahead_reply(std::uint64_t id, const std::string& head, const std::string& order);
   void send_parts_dropped(std::uint64_t id);
-  void send_with_file(const char* name, GVariant* params, int fd);
 
   bool from_app_page() const;
   void trace(std::string_view label);

@@ -67,6 +67,17 @@ std::optional<ReplyFile> write_reply_file(std::string_view text, const std::opti
   return file;
 }
 
+// Sends `message` to the page's web process; with a descriptor (taken: it
+// goes with the message) its memory file.
+template <class Message>
+void send_to_page(WebKitWebView* view, Message message, int fd = -1) {
+  GUnixFDList* fds = fd >= 0 ? g_unix_fd_list_new_from_array(&fd, 1) : nullptr;
+  WebKitUserMessage* sent = fds != nullptr ? webkit_user_message_new_with_fd_list(Message::kName, msg::pack(message), fds)
+                                           : webkit_user_message_new(Message::kName, msg::pack(message));
+  if (fds != nullptr) g_object_unref(fds);
+  webkit_web_view_send_message_to_page(view, sent, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 void GtkHost::page_reset() {
@@ -114,8 +125,7 @@ bool GtkHost::send_ahead(std::uint64_t id, std::string& part) {
   if (ahead_member().empty() || !is_nul_free_utf8(part)) return false;
   std::optional<ReplyFile> file = write_reply_file(part, std::nullopt);
   if (!file) return false;
-  send_with_file(msg::ReplyPart::kName, msg::pack(msg::ReplyPart{page_epoch_, static_cast<double>(id), file->body_size}),
-                 file->fd);
+  send_to_page(view_, msg::ReplyPart{page_epoch_, static_cast<double>(id), file->body_size}, file->fd);
   ahead_sent_.insert(id);
   return true;
 }
@@ -135,13 +145,11 @@ void GtkHost::send_ahead_reply(std::uint64_t id, const std::string& head, const 
   }
   const msg::AheadReply reply{page_epoch_, static_cast<double>(id), options_.ahead_member.c_str(), head.size(),
                               order.size()};
-  send_with_file(msg::AheadReply::kName, msg::pack(reply), file->fd);
+  send_to_page(view_, reply, file->fd);
 }
 
 void GtkHost::send_parts_dropped(std::uint64_t id) {
-  GVariant* params = msg::pack(msg::PartsDropped{page_epoch_, static_cast<double>(id)});
-  webkit_web_view_send_message_to_page(view_, webkit_user_message_new(msg::PartsDropped::kName, params), nullptr,
-                                       nullptr, nullptr);
+  send_to_page(view_, msg::PartsDropped{page_epoch_, static_cast<double>(id)});
 }
 
 // A multi-megabyte answer is copied into its file on the main loop: at
@@ -155,20 +163,11 @@ bool GtkHost::send_in_memory_file(std::uint64_t id, const std::string& body, std
   if (file->deferred) {
     const msg::DeferredReply reply{static_cast<double>(id), file->answer_size, file->deferred->name.c_str(),
                                    file->answer_size + 1, file->value_size};
-    send_with_file(msg::DeferredReply::kName, msg::pack(reply), file->fd);
+    send_to_page(view_, reply, file->fd);
   } else {
-    send_with_file(msg::WholeReply::kName, msg::pack(msg::WholeReply{static_cast<double>(id), file->body_size}),
-                   file->fd);
+    send_to_page(view_, msg::WholeReply{static_cast<double>(id), file->body_size}, file->fd);
   }
   return true;
-}
-
-// The descriptor goes with the message and is closed here.
-void GtkHost::send_with_file(const char* name, GVariant* params, int fd) {
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(name, params, fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
 }
 
 }  // namespace chiplore::webview
