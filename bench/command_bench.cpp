@@ -2,11 +2,16 @@
 // dispatcher (arguments read, body run, JSON text out) against building and
 // serialising it directly, and the round trip of a small command.
 //
-//   command_bench [--entries N] [--hands-per-entry N] [--runs N]
+//   command_bench [--entries N] [--hands-per-entry N] [--runs N] [--gap-ms N]
 //
 // --entries: tournament entries in the database (default 10,000), filled as
 // dashboard_bench fills its database. --runs: timed repetitions of each
-// dashboard measure, interleaved (default 21).
+// dashboard measure, interleaved (default 21). --gap-ms: a pause before each
+// timed measure (default 0, back to back); the page asks for the dashboard
+// at most every few hundred milliseconds, and work a call leaves behind
+// (freeing its snapshot) is done in such a pause. --db PATH: measure that
+// database (one dashboard_bench --dir made) instead of filling a new one;
+// only its configuration is written.
 //
 // Prints name=value lines: dispatch_get_dashboard_ms and direct_dashboard_ms
 // (medians: the call through the dispatcher, and build plus serialise
@@ -22,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -81,20 +87,38 @@ double elapsed_ms(F&& body) {
 int main(int argc, char** argv) {
   chiplore::keep_large_buffers_for_reuse();  // as the program does at start
   namespace app = chiplore::app;
-  const chiplore::bench::FillOptions o = chiplore::bench::parse_fill_options(argc, argv, "command_bench", 21, false);
+  // --gap-ms is this program's own; the rest are the fill options.
+  std::chrono::milliseconds gap{0};
+  fs::path existing;
+  std::vector<char*> fill_args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "--gap-ms" || arg == "--db") && i + 1 >= argc) die(std::string(arg) + " needs a value");
+    if (arg == "--gap-ms") {
+      gap = std::chrono::milliseconds(std::max(0, std::atoi(argv[++i])));
+    } else if (arg == "--db") {
+      existing = argv[++i];
+    } else {
+      fill_args.push_back(argv[i]);
+    }
+  }
+  const chiplore::bench::FillOptions o = chiplore::bench::parse_fill_options(
+      static_cast<int>(fill_args.size()), fill_args.data(), "command_bench", 21, false);
   const fs::path dir = fs::temp_directory_path() / fmt::format("command-bench-{}", ::getpid());
   fs::create_directories(dir);
   {
-    auto db = must(chiplore::db::open_database(dir / "chiplore.sqlite3"), "open");
+    auto db = must(chiplore::db::open_database(existing.empty() ? dir / "chiplore.sqlite3" : existing), "open");
     chiplore::models::AppConfig config;
     config.hero_name = "Hero";
     config.base_currency = "EUR";
     config.watcher_enabled = false;
     must(chiplore::db::save_config_row(db, config), "save config");
-    chiplore::bench::fill_dashboard_database(db, o.entries, o.hands_per_entry);
-    must(chiplore::db::recompute_all_accounting_dates(db), "accounting days");
-    for (int i = 0; i < 100; ++i) {
-      must(chiplore::db::add_import_event(db, "hand_history", "/hh/file.txt", "ok", "imported 20 hands"), "event");
+    if (existing.empty()) {
+      chiplore::bench::fill_dashboard_database(db, o.entries, o.hands_per_entry);
+      must(chiplore::db::recompute_all_accounting_dates(db), "accounting days");
+      for (int i = 0; i < 100; ++i) {
+        must(chiplore::db::add_import_event(db, "hand_history", "/hh/file.txt", "ok", "imported 20 hands"), "event");
+      }
     }
 
     app::AppState state = app::make_app_state(db);
@@ -113,7 +137,9 @@ int main(int argc, char** argv) {
     std::size_t bytes = 0;
     call("get_dashboard");  // warm the page cache and the statements
     for (int i = 0; i < o.runs; ++i) {
+      std::this_thread::sleep_for(gap);
       through.push_back(elapsed_ms([&] { bytes = call("get_dashboard").size(); }));
+      std::this_thread::sleep_for(gap);
       direct.push_back(elapsed_ms([&] {
         auto snapshot = must(chiplore::db::build_dashboard(state.db), "build_dashboard");
         bytes = std::max(bytes, chiplore::models::serialize_dashboard(snapshot).size());
