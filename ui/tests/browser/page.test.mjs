@@ -208,8 +208,12 @@ describe("the page in the desktop window", () => {
   it("follows the host's events", async () => {
     await page.addInitScript(fakeBridge(generateSnapshot({ entries: 40 })));
     await openPage();
-    await page.waitForFunction(() => window.__listeners().length === 2, null, wait);
-    assert.deepEqual(await page.evaluate(() => window.__listeners()), ["data-updated", "import-progress"]);
+    await page.waitForFunction(() => window.__listeners().length === 3, null, wait);
+    assert.deepEqual(await page.evaluate(() => window.__listeners()), [
+      "close-requested",
+      "data-updated",
+      "import-progress",
+    ]);
     const dashboards = () => page.evaluate(() => window.__calls.filter((c) => c.command === "get_dashboard").length);
     assert.equal(await dashboards(), 1);
 
