@@ -97,8 +97,8 @@ webview::HostOptions build_context(const Options& options) {
   // scripts load rather than once they have run.
   h.prefetch_commands = {std::string(app::kFirstCommand)};
   // Nearly all of a dashboard's text is its list of every entry, which the
-  // Live view does not read: the web process parses that list after the
-  // first frames are drawn, or when a view first reads it.
+  // Live view does not read: the web process parses that list when the page
+  // first reads it, which the page does once its first view is drawn.
   h.prefetch_deferred_member = app::kEntryListMember;
   // The page's own get_dashboard sends that list ahead of the answer, in
   // parts, as the entries are read.

@@ -97,29 +97,11 @@ constexpr std::string_view kScript = R"JS((() => {
     }
   }
 
-  // Reads the deferred member of an early answer once the page has drawn
-  // with it, so the page's first frames do not wait for that parse and a
-  // later view finds it ready: after the load event, two frames on.
-  function readDeferredSoon(value) {
-    if (!DEFERRED || value === null || typeof value !== "object") return;
-    const read = () => {
-      try {
-        void value[DEFERRED];
-      } catch (e) {
-        later(e);
-      }
-    };
-    const afterFrames = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(read, 0)));
-    if (document.readyState === "complete") afterFrames();
-    else window.addEventListener("load", afterFrames, { once: true });
-  }
-
   // The answer to a command asked for as the page began to load, once; the
   // page asks for it itself when there is none.
   function takePrefetched(command) {
     const answer = prefetched.get(command);
     prefetched.delete(command);
-    if (answer) answer.then(readDeferredSoon, () => {});
     return answer;
   }
 

@@ -209,6 +209,30 @@ describe("AppShell", () => {
     expect(dashboardCalls(bridge)).toBe(2);
   });
 
+  it("reads the first dashboard's entry list only once the Live view has been drawn", async () => {
+    // The host's window parses that list when it is first read: a getter here.
+    const snapshot = sampleSnapshot();
+    const list = snapshot.tournaments;
+    let reads = 0;
+    const early = Object.freeze(
+      Object.defineProperty({ ...snapshot }, "tournaments", {
+        enumerable: true,
+        get: () => {
+          reads += 1;
+          return list;
+        },
+      }),
+    );
+    installFakeBridge({ get_dashboard: () => early });
+    const { requestFirstDashboard } = await import("../backend/firstDashboard");
+    requestFirstDashboard();
+    await act(async () => undefined);
+    render(<AppShell />);
+    expect(document.querySelector(".page-live")).not.toBeNull();
+    expect(reads).toBe(0);
+    await waitFor(() => expect(reads).toBe(1));
+  });
+
   it("applies the snapshot's zone before the views format with it", async () => {
     const { getDisplayZone, getBaseCurrency } = await import("../format/settings");
     installFakeBridge({ get_dashboard: () => sampleSnapshot({ timezone: "Asia/Tokyo", baseCurrency: "EUR" }) });

@@ -129,6 +129,24 @@ export function AppShell() {
 
   const displayKey = applyDisplaySettings(snapshot);
 
+  // The first dashboard's entry list may come unparsed: the host's window
+  // parses it when it is first read. It is read here once the view showing
+  // that dashboard has been drawn (two frames on), so the first frames do not
+  // wait for it and the first view that lists the entries finds it ready.
+  useEffect(() => {
+    if (!snapshot) return undefined;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        timer = setTimeout(() => snapshot.tournaments.length, 0);
+      });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [snapshot]);
+
   const content = useMemo(() => {
     if (loading || !snapshot) return <EmptyState>Loading local database...</EmptyState>;
     switch (view) {

@@ -96,8 +96,7 @@ inline constexpr int kCloseAnswerWaitMs = 2000;
 // must carry. Each command in `prefetch` is invoked with no arguments as the
 // page starts, its answer kept for the page's takePrefetched(command); when
 // `deferred_member` names one of those answers' top-level members, the page's
-// process parses that member's value when the page first reads it, and the
-// bridge reads it once the page has drawn its first frames with the answer.
+// process parses that member's value when the page first reads it.
 std::string bridge_script(std::string_view token, std::span<const std::string> prefetch = {},
                           std::string_view deferred_member = {});
 // The start-up probe of bench/startup_bench: marks the first drawn page, then
