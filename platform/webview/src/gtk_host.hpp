@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "webview/array_parts.hpp"
 #include "webview/host.hpp"
 
 namespace chiplore::webview {
@@ -60,7 +59,9 @@ class GtkHost final : public Host, public BridgeBackend {
   void deliver_reply(std::uint64_t id, bool ok, std::string body, std::string_view deferred_member,
                      const std::optional<std::string>& ahead_order) override;
   std::string_view ahead_member() const override;
-  std::size_t ahead_part_bytes() const override { return kPartBytes; }
+  // About a megabyte: the web process parses each part as it comes, while
+  // the host reads on.
+  std::size_t ahead_part_bytes() const override { return 1024 * 1024; }
   bool send_ahead(std::uint64_t id, std::string& part) override;
   void file_dialog(bool save, DialogOptions options, std::function<void(std::vector<std::string>)> done) override;
   void message_dialog(std::string text, std::function<void()> done) override;

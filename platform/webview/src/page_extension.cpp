@@ -10,9 +10,7 @@
 // An answer may come with one deferred member: the file then holds the
 // answer with null in that member's place, and the member's value as a
 // second text. The answer is parsed at once; the member becomes a property
-// that parses its text on first read and then stands as a plain value. A
-// member that is a long array of objects (tens of megabytes) is parsed in parts of about a
-// megabyte, joined into one array (see array_parts.hpp).
+// that parses its text on first read and then stands as a plain value.
 //
 // A long list can also come ahead of its answer, in parts, while the host
 // is still reading it: each part (a JSON array of whole elements, in the
@@ -38,7 +36,6 @@
 #include "answer_messages.hpp"
 #include "list_memory.hpp"
 #include "parse_in_parts.hpp"
-#include "webview/array_parts.hpp"
 
 namespace {
 
@@ -80,23 +77,8 @@ void complete_with_answer(JSCContext* context, JSCValue* bridge, double id, JSCV
 struct DeferredText {
   void* address = nullptr;
   gsize length = 0;
-  const char* text = nullptr;  // the member's value, NUL-terminated, inside the mapping
-
-  // The value's bytes without the NUL, the last byte of the mapping.
-  std::string_view value() const {
-    return {text, static_cast<std::size_t>(static_cast<const char*>(address) + length - 1 - text)};
-  }
+  const char* text = nullptr;  // the member's value, NUL-terminated (the mapping's last byte), inside the mapping
 };
-
-// The script engine copies a text into a string of its own before parsing
-// it. Below kPartsFrom the web process keeps the memory of that string
-// for the next one; above it the memory is fresh every time, and making its
-// pages present costs as much as the parse: such a text is parsed in parts
-// of about a megabyte, each reusing the memory of the part before.
-JSCValue* parse_value(JSCContext* context, std::string_view text) {
-  return chiplore::webview::parse_json_in_parts(context, text, chiplore::webview::kPartsFrom,
-                                                chiplore::webview::kPartBytes);
-}
 
 void release(DeferredText* d) {
   if (d->address != nullptr) munmap(d->address, d->length);
@@ -118,7 +100,7 @@ JSCValue* parse_deferred(gpointer p) {
     jsc_context_throw(context, "unreadable answer: the deferred part was already read");
     return nullptr;
   }
-  JSCValue* value = parse_value(context, d->value());
+  JSCValue* value = jsc_value_new_from_json(context, d->text);
   if (value == nullptr) {
     JSCException* exception = jsc_context_get_exception(context);
     gchar* text = g_strdup_printf("unreadable answer: %s",
@@ -209,7 +191,7 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
         deferred = nullptr;  // the property's parse function has it now
       } else {
         // No place for it deferred: parsed now and set as a plain member.
-        JSCValue* member = parse_value(context, deferred->value());
+        JSCValue* member = jsc_value_new_from_json(context, deferred->text);
         if (member != nullptr) {
           jsc_value_object_set_property(value, deferred_name, member);
           g_object_unref(member);

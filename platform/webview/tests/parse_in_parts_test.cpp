@@ -24,7 +24,6 @@ const bool kScriptEngineOnOneThread = [] {
 #endif
 
 using chiplore::webview::join_list_in_order;
-using chiplore::webview::parse_json_in_parts;
 
 // The compact text the script engine gives of a value, or of the exception
 // when there is none.
@@ -41,39 +40,6 @@ std::string text_of(JSCContext* context, JSCValue* value) {
   g_free(json);
   g_object_unref(value);
   return text;
-}
-
-// A text parsed in parts of a few bytes is the value the whole text is:
-// the cuts fall only between elements, or, where one falls inside an
-// element, the whole text is parsed instead; what cannot be read is refused
-// as the whole text would be.
-TEST(ParseInParts, GivesTheValueOfTheWholeText) {
-  const std::vector<std::string> texts = {
-      R"([{"a":1},{"a":2},{"a":3},{"a":4},{"a":5}])",
-      R"([{"a":"},{\"b","c":[1,2]},{"a":"x\\"},{"a":"\u00e9t\u00e9 caf\u00c3\u00a9"},{"a":null}])",
-      R"([{"h":[{"t":1},{"t":2},{"t":3}]},{"h":[]},{"h":[{"t":4},{"t":5}]}])",  // cut inside a nested list
-      R"([{"n":"Sunday },{"},{"n":"x"},{"n":"},{"},{"n":"y"}])",  // names ending in the cut's bytes
-      R"([1,2,3,4,5,6,7,8,9,10])",
-      R"({"a":[{"b":1},{"b":2}]})",
-      R"([])",
-  };
-  JSCContext* context = jsc_context_new();
-  for (const std::string& text : texts) {
-    for (const std::size_t part_bytes : {std::size_t{1}, std::size_t{9}, std::size_t{30}}) {
-      SCOPED_TRACE(text + " in parts of " + std::to_string(part_bytes));
-      const std::string whole = text_of(context, jsc_value_new_from_json(context, text.c_str()));
-      EXPECT_EQ(text_of(context, parse_json_in_parts(context, text, 0, part_bytes)), whole);
-    }
-  }
-  for (const std::string text : {R"([{"a":1},{"a":2},{"a":)", R"([{"a":1},{"a":2},{"a":3}]})"}) {
-    SCOPED_TRACE(text);
-    JSCValue* value = parse_json_in_parts(context, text, 0, 1);
-    EXPECT_EQ(value, nullptr);
-    EXPECT_NE(jsc_context_get_exception(context), nullptr);
-    jsc_context_clear_exception(context);
-    if (value != nullptr) g_object_unref(value);
-  }
-  g_object_unref(context);
 }
 
 // The parts of a list sent ahead, put in the order that came with its
