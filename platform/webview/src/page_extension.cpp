@@ -20,7 +20,6 @@
 // whose text is byte for byte that of an element of the last list that came
 // whole is given as that element's value (see list_memory.hpp): from one
 // reload to the next, only the entries that changed are parsed.
-#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <optional>
