@@ -304,11 +304,11 @@ Result<bool> run_return(const fs::path& dir, const std::vector<SourceFile>& file
   fs::create_directories(hh);
   const std::size_t half = files.size() / 2;
   // Half the files are there before, never imported (as if left out of a
-  // date-range import), well before the folder goes.
+  // date-range import).
   for (std::size_t i = 0; i < half; ++i) write_file(hh / files[i].name, files[i].text, false);
-  std::this_thread::sleep_for(watcher::kReturnSlack + 500ms);
   auto watching = start_watching(dir, hh, std::nullopt);
   if (!watching) return std::unexpected(std::move(watching.error()));
+  std::this_thread::sleep_for(300ms);  // the watcher reads what the folder holds
   fs::rename(hh, aside);
   if (!wait_until([&] { return folder_events(watching->db, hh, "error") >= 1; })) {
     return fail("the folder moved away was never noticed");
@@ -376,7 +376,6 @@ Result<bool> run_slow_rescan(const fs::path& dir, const std::vector<SourceFile>&
     const SourceFile& f = files[i % files.size()];
     write_file(backing / fmt::format("day{:02}", i % 30) / fmt::format("{:05}-{}", i, f.name), f.text, false);
   }
-  std::this_thread::sleep_for(watcher::kReturnSlack + 500ms);
   auto watching = start_watching(dir, hh, std::nullopt);
   if (!watching) return std::unexpected(std::move(watching.error()));
   auto mounted = platform::testing::TestShare::mount(backing, hh);
