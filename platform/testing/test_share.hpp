@@ -34,7 +34,12 @@ class TestShare {
   // Requests wait unanswered from now on; one the caller gives up on (an
   // interrupt, as when its process ends) ends with EINTR.
   void hang();
-  // Answers the waiting requests and every later one.
+  // Requests about the entries below the root (a name looked up, a file's
+  // attributes, opening or reading it) wait unanswered from now on, while
+  // the root folder itself still answers for its attributes and listing.
+  void hang_files();
+  // Answers the waiting requests and every later one (ends hang() and
+  // hang_files()).
   void answer();
   // Every request waits this long before it is answered.
   void set_delay(std::chrono::microseconds per_request);
