@@ -1,6 +1,7 @@
 #include "app/end_after_signal.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -54,7 +55,15 @@ void install(std::chrono::milliseconds grace) {
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
   (void)::fcntl(fds[1], F_SETFL, O_NONBLOCK);
   g_notify_fd = fds[1];
+  // The signals go to the other threads: this one only waits for the note
+  // (it inherits the mask it is started with).
+  sigset_t end_signals;
+  sigset_t before;
+  sigemptyset(&end_signals);
+  for (int sig : kEndSignals) sigaddset(&end_signals, sig);
+  (void)::pthread_sigmask(SIG_BLOCK, &end_signals, &before);
   std::thread(end_after_note, fds[0], grace).detach();
+  (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
     struct sigaction current {};
     if (::sigaction(kEndSignals[i], nullptr, &current) != 0) continue;

@@ -53,11 +53,8 @@ void loop_handler(int) { (void)!::write(g_loop_fd, "q", 1); }
   for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &loop, nullptr);
   end_after_signal(kGrace);
 
-  int never[2];
-  if (::pipe(never) != 0) ::_exit(5);
   (void)!::write(ready_fd, "r", 1);
-  char c;
-  for (;;) (void)!::read(never[0], &c, 1);
+  for (;;) ::sleep(60);
 }
 
 TEST(EndAfterSignalTest, AProgramWhoseMainThreadIsHeldUpEndsAfterTheGraceWithWhatItCommitted) {
