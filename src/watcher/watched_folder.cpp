@@ -106,7 +106,12 @@ WatchedFolder::Place WatchedFolder::place_of(const std::string& dir) {
   return other_device ? kMountRoot : kInParent;
 }
 
-void WatchedFolder::mark_watched() {
+void WatchedFolder::take_up(WatchedFolder earlier) {
+  held_ = std::move(earlier.held_);
+  place_ = earlier.place_;
+}
+
+void WatchedFolder::mark_watched(std::vector<fs::path>& files) {
   watched_ = true;
   place_ = place_of(dir_);
   const auto before = identity(dir_);
@@ -114,14 +119,18 @@ void WatchedFolder::mark_watched() {
   // Gone or replaced meanwhile: what was read may be another folder's, so
   // whatever it holds once it is back counts as new.
   if (!before || identity(dir_) != before) now = FolderList();
+  if (held_[place_]) {
+    for (fs::path& file : held_[place_]->not_held(now, dir_)) files.push_back(std::move(file));
+  }
   held_[place_] = std::move(now);
 }
 
 void WatchedFolder::mark_missing() {
   watched_ = false;
-  // The path named nothing that was seen: all it shows later is new.
-  held_[kMountRoot] = FolderList();
-  held_[kInParent] = FolderList();
+  // Where the path named nothing that was seen, all it shows later is new.
+  for (auto& list : held_) {
+    if (!list) list = FolderList();
+  }
   next_look_ = {};
 }
 
@@ -178,10 +187,23 @@ void WatchedFolder::forget(const fs::path& path) {
   if (watched_ && held_[place_]) held_[place_]->forget(dir_, path);
 }
 
-std::size_t WatchedFolder::list_bytes() const {
-  std::size_t n = 0;
-  for (const auto& list : held_) n += list ? list->bytes() : 0;
-  return n;
+void FolderMemory::keep(WatchedFolder folder, ingest::ImportFileKind kind) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(kept_, [&](const auto& k) { return k.first == kind && k.second.dir() == folder.dir(); });
+  kept_.emplace_back(kind, std::move(folder));
 }
+
+std::optional<WatchedFolder> FolderMemory::take(const std::string& dir, ingest::ImportFileKind kind) {
+  std::lock_guard lock(mutex_);
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->first == kind && it->second.dir() == dir) {
+      std::optional<WatchedFolder> out(std::move(it->second));
+      kept_.erase(it);
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
 
 }  // namespace chiplore::watcher

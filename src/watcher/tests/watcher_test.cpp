@@ -234,7 +234,7 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
 
 TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   auto inbox = std::make_shared<WatchInbox>();
-  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr});
+  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, nullptr});
   inbox->begin({});
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.
@@ -572,31 +572,44 @@ TEST_F(Watcher, WhatChangedWhileTheFolderWasAwayIsImportedWhateverItsTimesSay) {
 
 TEST_F(Watcher, ADriveMountedOnTheFolderIsComparedWithWhatItHeldNotWithTheEmptyMountPoint) {
   // The drive: a folder bind-mounted over the hand-history folder, with a
-  // file on it never imported.
-  const fs::path drive = dir / "drive";
-  testkit::write_text(drive / "left-out.txt", testkit::hand_text(1, 1));
-  std::optional<testkit::Mount> mount;
-  mount.emplace(testkit::Mount::bind(drive, hh));
-  if (!mount->mounted()) GTEST_SKIP() << "no bind mount here (" << mount->why_not() << ")";
-  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
-  testkit::write_text(hh / "t1.txt", testkit::hand_text(2, 2));
-  ASSERT_TRUE(eventually([&] { return hands() == 1; }));
+  // file on it never imported. Taken out and put back, with the watcher
+  // restarted (a saved configuration) while it is out, or not.
+  for (const bool restart_while_away : {false, true}) {
+    SCOPED_TRACE(restart_while_away ? "restarted while away" : "running throughout");
+    const fs::path folder = dir / (restart_while_away ? "restarted" : "running");
+    const fs::path drive = folder.string() + "-drive";
+    fs::create_directories(folder);
+    testkit::write_text(drive / "left-out.txt", testkit::hand_text(1, 1));
+    std::optional<testkit::Mount> mount;
+    mount.emplace(testkit::Mount::bind(drive, folder));
+    if (!mount->mounted()) GTEST_SKIP() << "no bind mount here (" << mount->why_not() << ")";
+    config.hand_history_dir = folder.string();
+    ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    const auto before = hands();
+    testkit::write_text(folder / "t1.txt", testkit::hand_text(before + 2, 2));
+    ASSERT_TRUE(eventually([&] { return hands() == before + 1; }));
 
-  // The drive goes: the empty mount point is watched in its place.
-  mount.reset();
-  ASSERT_TRUE(eventually([&] { return folder_events(hh, "error") == 1 && folder_events(hh, "ok") == 2; }));
-  // Written on the drive while it was away, well before it comes back.
-  testkit::write_text(drive / "away.txt", testkit::hand_text(3, 3));
-  std::this_thread::sleep_for(1500ms);
-  mount.emplace(testkit::Mount::bind(drive, hh));
-  ASSERT_TRUE(mount->mounted()) << mount->why_not();
-  ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 3; }));
+    // The drive goes: the empty mount point is watched in its place.
+    mount.reset();
+    ASSERT_TRUE(eventually([&] { return folder_events(folder, "error") == 1 && folder_events(folder, "ok") == 2; }));
+    if (restart_while_away) {
+      ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    }
+    const std::size_t watching = folder_events(folder, "ok");
+    // Written on the drive while it was away, well before it comes back.
+    testkit::write_text(drive / "away.txt", testkit::hand_text(before + 3, 3));
+    std::this_thread::sleep_for(1500ms);
+    mount.emplace(testkit::Mount::bind(drive, folder));
+    ASSERT_TRUE(mount->mounted()) << mount->why_not();
+    ASSERT_TRUE(eventually([&] { return folder_events(folder, "ok") == watching + 1; }));
 
-  EXPECT_TRUE(eventually([&] { return hands() == 2; })) << hands();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(hands(), 2);
-  EXPECT_EQ(testkit::ledger_status(db, hh / "away.txt"), "ok");
-  EXPECT_FALSE(testkit::ledger_status(db, hh / "left-out.txt"));
+    EXPECT_TRUE(eventually([&] { return hands() == before + 2; })) << hands();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(hands(), before + 2);
+    EXPECT_EQ(testkit::ledger_status(db, folder / "away.txt"), "ok");
+    EXPECT_FALSE(testkit::ledger_status(db, folder / "left-out.txt"));
+    stop_watcher(manager);
+  }
 }
 
 TEST(WatcherFolderList, TellsWhatIsNotAsTheFolderHeldIt) {
