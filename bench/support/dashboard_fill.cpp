@@ -11,22 +11,11 @@
 #include "db/config_store.hpp"
 #include "support/die.hpp"
 #include "support/rng.hpp"
+#include "support/utc_time.hpp"
 
 namespace chiplore::bench {
-namespace {
 
 using chiplore::db::Connection;
-
-std::string utc_time(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
-  return buf;
-}
-
-}  // namespace
 
 // Entries spread over two years up to now, a few live, some in euros and
 // pounds, most with a summary text; each with its hands and their seats.
