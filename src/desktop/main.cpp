@@ -13,6 +13,7 @@
 
 #include "app/application.hpp"
 #include "app/crash_log.hpp"
+#include "app/end_after_signal.hpp"
 #include "app/identity.hpp"
 #include "chiplore/large_buffers.hpp"
 #include "context.hpp"
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
     app::load_backtrace_symbols();
   });
 
+  // Posted, so it runs from the main loop, in front of the handlers run()
+  // puts in place: a command held up by a share that stopped answering
+  // cannot keep the program from ending on SIGTERM or SIGINT.
+  host->post([] { app::end_after_signal(std::chrono::milliseconds(4500)); });
   const int code = host->run();
   end_within(std::chrono::seconds(4), code);
   setup_thread.join();

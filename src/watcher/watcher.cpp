@@ -65,6 +65,12 @@ void take_change(const db::Database& db, Result<platform::FsEvent> item, std::ve
     }
     return;
   }
+  if (item->kind == platform::FsEventKind::Remove) {
+    if (folder) {
+      for (const fs::path& p : item->paths) folder->forget(p);
+    }
+    return;
+  }
   if (item->kind != platform::FsEventKind::Create && item->kind != platform::FsEventKind::Modify) return;
   for (fs::path& p : item->paths) paths.push_back(std::move(p));
 }
@@ -198,6 +204,14 @@ FolderSetUp set_up(const WatchContext& c) {
   return {};
 }
 
+// The folder holds these files as they are now: a return compares with that.
+void note_held(WatchedFolder& folder, const std::vector<ChangedFile>& files) {
+  std::vector<fs::path> paths;
+  paths.reserve(files.size());
+  for (const ChangedFile& f : files) paths.push_back(f.path);
+  folder.note(paths);
+}
+
 // The outcome of a set-up the start did not wait for: recorded here.
 void record_late_set_up(const WatchContext& c, const FolderSetUp& result, WatchedFolder& folder) {
   switch (result.state) {
@@ -206,11 +220,11 @@ void record_late_set_up(const WatchContext& c, const FolderSetUp& result, Watche
       folder.mark_watched();
       return;
     case FolderSetUp::State::Missing:
-      folder.mark_missing(c.started);
+      folder.mark_missing();
       folder.record_missing(c.db);
       return;
     case FolderSetUp::State::Failed:
-      folder.mark_missing(c.started);
+      folder.mark_missing();
       (void)db::add_import_event(c.db, "watcher", c.folder, "error", result.failure.message());
       return;
   }
@@ -235,6 +249,7 @@ void run_cycles(WatchContext& c, WatchedFolder& folder, std::vector<ChangedFile>
     std::this_thread::sleep_for(c.timing.settle);
     for (auto& item : inbox.drain()) take_change(c.db, std::move(item), paths, &folder);
     merge_files(pending, classify_files(c.config, paths, c.kind));
+    note_held(folder, pending);
 
     models::ImportSummary batch;
     std::size_t done = 0;
@@ -338,7 +353,7 @@ void watch_loop(WatchContext context) noexcept {
     } else if (result.state == FolderSetUp::State::Watched) {
       folder.mark_watched();
     } else {
-      folder.mark_missing(context.started);
+      folder.mark_missing();
     }
     if (inbox.wait_begin(pending)) {
       // What a crash, a kill or a power cut cut short is whole again first.
@@ -389,7 +404,6 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   // Each folder's thread sets up its watch: a folder on a share that does
   // not answer holds up its own thread, not this call.
   WatchWorker worker{{}, config};
-  const auto started = std::chrono::system_clock::now();
   for (const ConfiguredFolder& folder : folders) {
     auto inbox = std::make_shared<WatchInbox>();
     // The handler closes the inbox's events when the notifier drops it.
@@ -402,7 +416,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
       return std::unexpected(std::move(notifier.error()));
     }
     std::shared_ptr<platform::FsWatcher> shared = std::move(*notifier);
-    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared, started};
+    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared};
     FolderWorker part{shared, inbox, std::nullopt, false, {}};
     part.thread.emplace(watch_loop, std::move(context));
     worker.folders.push_back(std::move(part));

@@ -98,7 +98,6 @@ struct WatchContext {
   // The folder's notifier, to watch it (and again once lost). None: the
   // folder counts as watched, and lost folders stay lost.
   std::shared_ptr<platform::FsWatcher> notifier;
-  std::chrono::system_clock::time_point started{};  // of the start that made the thread
 };
 
 // Stops the running worker, then starts a new one when the configuration
