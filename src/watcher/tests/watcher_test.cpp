@@ -436,16 +436,19 @@ TEST_F(Watcher, AFileSystemMountedOverTheFolderIsWatchedInItsPlace) {
     // Nothing happens to the folder itself: only a look at what its path names finds it.
     const auto mount = testkit::Mount::small_file_system(hh, 1 << 20);
     if (!mount.mounted()) GTEST_SKIP() << "cannot mount a file system here (" << mount.why_not() << ")";
+    // Written onto it a second after the mount, the watcher told of it or not.
+    std::this_thread::sleep_for(1s);
+    testkit::write_text(hh / "soon.txt", testkit::hand_text(4, 4));
     ASSERT_TRUE(eventually([&] { return folder_events(hh, "error") == 1; }));
     ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 2; }));
     testkit::write_text(hh / "t2.txt", testkit::hand_text(2, 2));
-    EXPECT_TRUE(eventually([&] { return hands() == 2; })) << hands();
+    EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
   }
   // Unmounted: the folder below is back, and watched again.
   ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 3; }));
   EXPECT_EQ(folder_events(hh, "error"), 2u);
   testkit::write_text(hh / "t3.txt", testkit::hand_text(3, 3));
-  EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
+  EXPECT_TRUE(eventually([&] { return hands() == 4; })) << hands();
 }
 
 namespace {
