@@ -65,7 +65,8 @@ class ErrorCapture {
  public:
   ErrorCapture() {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);  // the end read once the mount is over
     std::fflush(stderr);
     saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
     if (saved_ >= 0) ::dup2(ends[1], 2);  // without O_CLOEXEC: fusermount3 inherits it
@@ -99,16 +100,10 @@ class ErrorCapture {
 };
 
 // The lines of `text` joined by "; ".
-std::string one_line(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) out += (out.empty() ? "" : "; ") + text.substr(start, end - start);
-    start = end + 1;
-  }
-  return out;
+std::string one_line(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) text.replace(at, 1, "; ");
+  return text;
 }
 
 }  // namespace
@@ -120,7 +115,7 @@ struct TestShare::Server {
   struct Held {
     fuse_req_t req;
     bool about_root;
-    std::function<void()> work;
+    std::function<void(Server&)> work;
     bool interrupted = false;
   };
 
@@ -161,8 +156,6 @@ struct TestShare::Server {
     if (wake_fd >= 0) ::close(wake_fd);
   }
 
-  static Server& of(fuse_req_t req) { return *static_cast<Server*>(fuse_req_userdata(req)); }
-
   void wake() const {
     const std::uint64_t one = 1;
     (void)!::write(wake_fd, &one, sizeof one);
@@ -171,27 +164,28 @@ struct TestShare::Server {
   bool holds(bool about_root) const { return hold == Hold::all || (hold == Hold::files && !about_root); }
 
   // Answers the request now (after the delay), or holds it while the share
-  // hangs. `work` replies to it exactly once.
-  void take(fuse_req_t req, bool about_root, std::function<void()> work) {
+  // hangs. `work` replies to it exactly once, on the serving thread.
+  static void take(fuse_req_t req, bool about_root, std::function<void(Server&)> work) {
+    Server& s = *static_cast<Server*>(fuse_req_userdata(req));
     std::chrono::microseconds wait{};
     bool kept = false;
     {
-      std::lock_guard lock(mutex);
-      kept = holds(about_root);
+      std::lock_guard lock(s.mutex);
+      kept = s.holds(about_root);
       if (kept) {
-        held.push_back({req, about_root, std::move(work)});
+        s.held.push_back({req, about_root, std::move(work)});
       } else {
-        wait = delay;
+        wait = s.delay;
       }
     }
     // Outside the lock: libfuse calls on_interrupt at once if the caller gave up already.
-    if (kept) return fuse_req_interrupt_func(req, on_interrupt, this);
-    run(wait, work);
+    if (kept) return fuse_req_interrupt_func(req, on_interrupt, &s);
+    s.run(wait, work);
   }
 
-  void run(std::chrono::microseconds wait, const std::function<void()>& work) {
+  void run(std::chrono::microseconds wait, const std::function<void(Server&)>& work) {
     if (wait.count() > 0) std::this_thread::sleep_for(wait);
-    work();
+    work(*this);
     std::lock_guard lock(mutex);
     ++answered;
   }
@@ -224,7 +218,7 @@ struct TestShare::Server {
       }
       wait = delay;
     }
-    for (const auto& h : given_up) run({}, [&] { fuse_reply_err(h.req, EINTR); });
+    for (const auto& h : given_up) run({}, [&](Server&) { fuse_reply_err(h.req, EINTR); });
     for (const auto& h : ready) run(wait, h.work);
     return !given_up.empty() || !ready.empty();
   }
@@ -281,14 +275,10 @@ struct TestShare::Server {
   // The requests a read-only tree needs; libfuse answers the others with ENOSYS.
 
   static void lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
-    Server& s = of(req);
-    s.take(req, false, [&s, req, parent, name = std::string(name)] {
+    take(req, false, [req, parent, name = std::string(name)](Server& s) {
       const fs::path relative = s.relative_of(parent) / name;
       struct stat st {};
-      if (::lstat((s.backing / relative).c_str(), &st) != 0) {
-        fuse_reply_err(req, errno);
-        return;
-      }
+      if (::lstat((s.backing / relative).c_str(), &st) != 0) return (void)fuse_reply_err(req, errno);
       fuse_entry_param e{};
       e.ino = s.node_for(relative);
       e.attr = st;
@@ -300,25 +290,17 @@ struct TestShare::Server {
   static void forget_multi(fuse_req_t req, std::size_t, fuse_forget_data*) { fuse_reply_none(req); }
 
   static void getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
-    Server& s = of(req);
-    s.take(req, ino == FUSE_ROOT_ID, [&s, req, ino] {
+    take(req, ino == FUSE_ROOT_ID, [req, ino](Server& s) {
       struct stat st {};
-      if (::lstat(s.backing_of(ino).c_str(), &st) != 0) {
-        fuse_reply_err(req, errno);
-        return;
-      }
+      if (::lstat(s.backing_of(ino).c_str(), &st) != 0) return (void)fuse_reply_err(req, errno);
       fuse_reply_attr(req, &st, 0.0);
     });
   }
 
   static void opendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* info) {
-    Server& s = of(req);
-    s.take(req, ino == FUSE_ROOT_ID, [&s, req, ino, fi = *info]() mutable {
+    take(req, ino == FUSE_ROOT_ID, [req, ino, fi = *info](Server& s) mutable {
       DIR* d = ::opendir(s.backing_of(ino).c_str());
-      if (d == nullptr) {
-        fuse_reply_err(req, errno);
-        return;
-      }
+      if (d == nullptr) return (void)fuse_reply_err(req, errno);
       std::vector<DirEntry> entries;
       while (const dirent* e = ::readdir(d)) entries.push_back({e->d_name, e->d_ino, e->d_type});
       ::closedir(d);
@@ -329,8 +311,7 @@ struct TestShare::Server {
   }
 
   static void readdir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info* info) {
-    Server& s = of(req);
-    s.take(req, ino == FUSE_ROOT_ID, [&s, req, size, offset, fh = info->fh] {
+    take(req, ino == FUSE_ROOT_ID, [req, size, offset, fh = info->fh](Server& s) {
       const auto& entries = s.listings[fh];
       std::vector<char> out(size);
       std::size_t used = 0;
@@ -348,49 +329,39 @@ struct TestShare::Server {
   }
 
   static void releasedir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* info) {
-    Server& s = of(req);
-    s.take(req, ino == FUSE_ROOT_ID, [&s, req, fh = info->fh] {
+    take(req, ino == FUSE_ROOT_ID, [req, fh = info->fh](Server& s) {
       s.listings.erase(fh);
       fuse_reply_err(req, 0);
     });
   }
 
   static void open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* info) {
-    Server& s = of(req);
-    s.take(req, ino == FUSE_ROOT_ID, [&s, req, ino, fi = *info]() mutable {
+    take(req, ino == FUSE_ROOT_ID, [req, ino, fi = *info](Server& s) mutable {
       const int fd = ::open(s.backing_of(ino).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        fuse_reply_err(req, errno);
-        return;
-      }
+      if (fd < 0) return (void)fuse_reply_err(req, errno);
       fi.fh = static_cast<std::uint64_t>(fd);
       fuse_reply_open(req, &fi);
     });
   }
 
   static void read(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info* info) {
-    Server& s = of(req);
-    s.take(req, ino == FUSE_ROOT_ID, [req, size, offset, fd = static_cast<int>(info->fh)] {
+    take(req, ino == FUSE_ROOT_ID, [req, size, offset, fd = static_cast<int>(info->fh)](Server&) {
       std::vector<char> out(size);
       const ssize_t n = ::pread(fd, out.data(), out.size(), offset);
-      if (n < 0) {
-        fuse_reply_err(req, errno);
-        return;
-      }
+      if (n < 0) return (void)fuse_reply_err(req, errno);
       fuse_reply_buf(req, out.data(), static_cast<std::size_t>(n));
     });
   }
 
   static void release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* info) {
-    Server& s = of(req);
-    s.take(req, ino == FUSE_ROOT_ID, [req, fd = static_cast<int>(info->fh)] {
+    take(req, ino == FUSE_ROOT_ID, [req, fd = static_cast<int>(info->fh)](Server&) {
       ::close(fd);
       fuse_reply_err(req, 0);
     });
   }
 
   static void statfs(fuse_req_t req, fuse_ino_t ino) {
-    of(req).take(req, ino == FUSE_ROOT_ID, [req] {
+    take(req, ino == FUSE_ROOT_ID, [req](Server&) {
       struct statvfs st {};
       st.f_bsize = 4096;
       st.f_frsize = 4096;
@@ -400,7 +371,7 @@ struct TestShare::Server {
   }
 
   static void succeed(fuse_req_t req, fuse_ino_t ino) {
-    of(req).take(req, ino == FUSE_ROOT_ID, [req] { fuse_reply_err(req, 0); });
+    take(req, ino == FUSE_ROOT_ID, [req](Server&) { fuse_reply_err(req, 0); });
   }
   static void access(fuse_req_t req, fuse_ino_t ino, int) { succeed(req, ino); }
   static void flush(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) { succeed(req, ino); }

@@ -93,12 +93,7 @@ int main(int argc, char** argv) {
   app::Application backend(events);
   host->set_command_handler([&backend](std::string_view command, std::string_view args, webview::ReplyFn reply,
                                        webview::ListPartSink* ahead) {
-    auto answer = [reply = std::move(reply)](app::CommandReply r) {
-      reply(webview::CommandReply{r.ok, std::move(r.body), std::move(r.ahead_order)});
-    };
-    if (ahead == nullptr) return backend.invoke(command, args, std::move(answer));
-    app::ListPartSink list{ahead->member, ahead->part_bytes, ahead->send, std::nullopt};
-    backend.invoke(command, args, std::move(answer), &list);
+    backend.invoke(command, args, std::move(reply), ahead);
   });
 
   // The window exists and its page is loading. Setup (the data folder, the
