@@ -47,6 +47,12 @@ async function summaryStored(path) {
   return importEvents.some((e) => e.kind === "tournament_summary" && e.path === path && e.status === "ok");
 }
 
+// The program's configuration with its hand-history folder on the share.
+async function shareConfig(program, { watcherEnabled }) {
+  const stored = await program.invoke("get_config");
+  return { ...stored, heroName: "Hero", handHistoryDir: share, tournamentSummaryDir: summaries, watcherEnabled };
+}
+
 before(async () => {
   for (const dir of [backing, share, summaries]) mkdirSync(dir, { recursive: true });
   const binary = process.env.CHIPLORE_TEST_SHARE;
@@ -69,13 +75,7 @@ after(async () => {
 it("a share that stops answering holds up neither the other folder, nor a command, nor the end", async (t) => {
   if (notMounted) return t.skip(`cannot mount a share here (${notMounted})`);
   app = await launchChiplore({ dataHome: join(scratch, "data") });
-  const config = {
-    ...(await app.invoke("get_config")),
-    heroName: "Hero",
-    handHistoryDir: share,
-    tournamentSummaryDir: summaries,
-    watcherEnabled: true,
-  };
+  const config = await shareConfig(app, { watcherEnabled: true });
   await app.invoke("save_config", { config });
 
   server.kill("SIGUSR1"); // the share stops answering
@@ -123,13 +123,7 @@ it("SIGTERM ends the program within 5 s while a command waits on the share's fil
   const dataHome = join(scratch, "data-term");
   let held = await launchChiplore({ dataHome });
   try {
-    const config = {
-      ...(await held.invoke("get_config")),
-      heroName: "Hero",
-      handHistoryDir: share,
-      tournamentSummaryDir: summaries,
-      watcherEnabled: false,
-    };
+    const config = await shareConfig(held, { watcherEnabled: false });
     await held.invoke("save_config", { config });
     const options = { range: "all", days: null, startDate: null, endDate: null };
     await held.invoke("start_import", { options });
