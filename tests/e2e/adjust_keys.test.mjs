@@ -4,7 +4,10 @@
 // what the database holds. The arrow keys move the selection along the
 // list and never into a field (the field to fix is only marked), the list
 // keeps the selected row whole in its box, and the Unsaved changes dialog
-// holds the keyboard until it is answered.
+// holds the keyboard until it is answered. In the number and date fields and
+// the selects the arrows move along the list too and step no value; the keys
+// act at once after a save by a click or by Enter; and the Undo notice lies
+// over no control at the window's smallest, first and a full-HD size.
 // Screenshots of the X screen go to CHIPLORE_ARTIFACTS.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -383,22 +386,26 @@ describe("Arrow keys in the number fields and selects at 1320 x 860", () => {
     });
   }
 
-  for (const [label, row] of [
-    ["Status", 10],
-    ["Rows", 2],
+  for (const [label, row, what] of [
+    ["Status", 10, "the Status select"],
+    ["Rows", 2, "the Rows select"],
+    ["End Time", 13, "the End Time field"],
   ]) {
-    it(`move the selection from the ${label} select and leave its choice`, async () => {
+    it(`move the selection from ${what} and leave its value`, async () => {
       const before = await stored([keys[row], keys[row + 1]]);
       await openRow(keys[row]);
       await page.session.execute("arguments[0].focus();", [{ [ELEMENT]: await control(label) }]);
-      const choice = await valueOf(label);
+      const value = await valueOf(label);
       await pressTo(Key.ArrowDown, keys[row + 1], `ArrowDown in ${label}`);
+      const moved = await valueOf(label);
+      if (label === "Status") assert.equal(moved, before[1].status);
+      if (label === "Rows") assert.equal(moved, value);
+      // Sideways the arrows change no choice (a date field's go from part to part).
       await press(Key.ArrowRight, Key.ArrowLeft, Key.ArrowRight);
       await sleep(300);
-      const next = label === "Status" ? before[1].status : choice;
-      assert.equal(await valueOf(label), next);
+      assert.equal(await valueOf(label), moved);
       await pressTo(Key.ArrowUp, keys[row], `ArrowUp in ${label}`);
-      assert.equal(await valueOf(label), choice);
+      assert.equal(await valueOf(label), value);
       assert.equal(await focusedCaption(), label);
       assert.equal(await page.find(".dirty-dot"), null);
       assert.match((await state()).count, /^1-100 shown/);
