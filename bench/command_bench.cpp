@@ -43,26 +43,15 @@
 #include "db/import_log.hpp"
 #include "models/dashboard.hpp"
 #include "support/dashboard_fill.hpp"
+#include "support/die.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void die(const std::string& message) {
-  std::fprintf(stderr, "command_bench: %s\n", message.c_str());
-  std::exit(2);
-}
-
-template <class T>
-T must(chiplore::Result<T> r, const char* what) {
-  if (!r) die(fmt::format("{}: {}", what, r.error().chain()));
-  return std::move(*r);
-}
-
-void must(const chiplore::Result<void>& r, const char* what) {
-  if (!r) die(fmt::format("{}: {}", what, r.error().chain()));
-}
+using chiplore::bench::die;
+using chiplore::bench::must;
 
 // Events go nowhere: no command measured here sends one.
 class NullSink : public chiplore::ingest::EventSink {
@@ -103,7 +92,7 @@ int main(int argc, char** argv) {
     }
   }
   const chiplore::bench::FillOptions o = chiplore::bench::parse_fill_options(
-      static_cast<int>(fill_args.size()), fill_args.data(), "command_bench", 21, false);
+      static_cast<int>(fill_args.size()), fill_args.data(), 21, false);
   const fs::path dir = fs::temp_directory_path() / fmt::format("command-bench-{}", ::getpid());
   fs::create_directories(dir);
   {

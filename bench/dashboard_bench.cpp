@@ -58,6 +58,7 @@
 #include "db/import_log.hpp"
 #include "models/dashboard.hpp"
 #include "support/dashboard_fill.hpp"
+#include "support/die.hpp"
 
 extern char** environ;
 
@@ -68,20 +69,8 @@ using Clock = std::chrono::steady_clock;
 
 using chiplore::bench::kLongTournament;
 
-[[noreturn]] void die(const std::string& why) {
-  std::fprintf(stderr, "dashboard_bench: %s\n", why.c_str());
-  std::exit(1);
-}
-
-template <class T>
-T must(chiplore::Result<T> r, const char* what) {
-  if (!r) die(fmt::format("{}: {}", what, r.error().chain()));
-  return std::move(*r);
-}
-
-void must(const chiplore::Result<void>& r, const char* what) {
-  if (!r) die(fmt::format("{}: {}", what, r.error().chain()));
-}
+using chiplore::bench::die;
+using chiplore::bench::must;
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
@@ -223,7 +212,7 @@ int main(int argc, char** argv) {
     }
   }
   const chiplore::bench::FillOptions o =
-      chiplore::bench::parse_fill_options(static_cast<int>(shared.size()), shared.data(), "dashboard_bench", 7, true);
+      chiplore::bench::parse_fill_options(static_cast<int>(shared.size()), shared.data(), 7, true);
   if (!measure_db.empty()) return measure(measure_db, o.runs);
 
   const bool own_dir = o.dir.empty();

@@ -31,6 +31,7 @@
 #include "models/stored_hand.hpp"
 
 #include "support/rng.hpp"
+#include "support/utc_time.hpp"
 
 namespace {
 
@@ -40,19 +41,11 @@ using chiplore::models::StoredHand;
 constexpr std::int64_t kMeasured = 10'000;
 
 using chiplore::bench::Rng;
+using chiplore::bench::utc_time;
 
 std::string hex16(std::uint64_t v) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
-std::string utc_time(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
   return buf;
 }
 

@@ -106,7 +106,6 @@ int main(int argc, char** argv) {
   std::printf("four_way_preflop_ms=%.4f\n", time_equity(tables, four, {}, eq_rounds) * 1e3);
   std::printf("ten_way_preflop_ms=%.4f\n", time_equity(tables, ten, {}, eq_rounds) * 1e3);
   std::printf("hu_flop_us=%.3f\n", time_equity(tables, hu, flop, eq_rounds * 10) * 1e6);
-  std::printf("table_bytes=%zu\n", tables->table_bytes());
   std::printf("table_build_ms=%.3f\n", build_ms);
   return 0;
 }

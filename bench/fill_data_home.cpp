@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto o =
-      chiplore::bench::parse_fill_options(static_cast<int>(rest.size()), rest.data(), "fill_data_home", 1, true);
+      chiplore::bench::parse_fill_options(static_cast<int>(rest.size()), rest.data(), 1, true);
   if (o.dir.empty() || recent < 0) {
     std::fprintf(stderr, "fill_data_home: --dir names the data folder to write; --recent is a count\n");
     return 2;

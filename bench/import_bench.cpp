@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto printer = std::make_shared<ProgressPrinter>();
-  const auto run = bench::run_manual_import(*db, hero, hh, ts, range, printer, "import_bench");
+  const auto run = bench::run_manual_import(*db, hero, hh, ts, range, printer);
   const double seconds = run.seconds;
   const models::ImportProgress& done = run.done;
   rusage usage_now{};

@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
   const double before_mib = status_mib("VmRSS");
   reset_peak();
   const auto run = bench::run_manual_import(*db, history.hero, (history.out / "hand-histories").string(),
-                                            summaries.string(), "all", std::make_shared<NoEvents>(),
-                                            "import_memory_bench");
+                                            summaries.string(), "all", std::make_shared<NoEvents>());
   const models::ImportProgress& done = run.done;
 
   std::printf("rss_before_mb=%.1f\n", before_mib);

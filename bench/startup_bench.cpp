@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "support/dashboard_fill.hpp"
+#include "support/die.hpp"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -47,10 +48,7 @@ using namespace chiplore;
 
 namespace {
 
-[[noreturn]] void die(const std::string& why) {
-  std::fprintf(stderr, "startup_bench: %s\n", why.c_str());
-  std::exit(1);
-}
+using bench::die;
 
 long long monotonic_us() {
   timespec now{};

@@ -32,11 +32,6 @@ bool read_bytes(const std::filesystem::path& path, std::string& out) {
   return !in.bad();
 }
 
-std::string_view strip_boms(std::string_view text) {
-  while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  return text;
-}
-
 int stress(std::size_t bytes) {
   std::string text = "PokerStars Tournament #, No Limit Hold'em\nBuy-In: free\n";
   const std::string_view filler =
@@ -78,9 +73,10 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    // cp1252 files are not UTF-8: their odd bytes become U+FFFD.
+    // cp1252 files are not UTF-8: their odd bytes become U+FFFD. The parser
+    // skips leading byte-order marks itself.
     const std::string text = chiplore::utf8::to_valid(bytes);
-    const std::string json = chiplore::tsum::parse_summary_json(strip_boms(text), hero);
+    const std::string json = chiplore::tsum::parse_summary_json(text, hero);
     std::cout << path.filename().string() << '\t' << json << '\n';
     ++files;
   }

@@ -15,9 +15,11 @@
 // mounted over the watched folder (how long it takes, and the worst wait
 // for the configuration meanwhile: what get_config waits).
 //
-// watch_bench --files N [--chunked] [--hands-per-file M] [--seed S]
+// watch_bench --files N [--chunked] [--hands-per-file M] [--seed S] [--return-files K]
 //
-// --chunked writes each file in 4 KiB appends, as the poker client does.
+// --chunked writes each file in 4 KiB appends, as the poker client does;
+// --return-files sets the size of the large folder that returns (50,000).
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 
@@ -43,6 +45,7 @@
 #include "ingest/import_run.hpp"
 #include "support/history_generator.hpp"
 #include "test_share.hpp"
+#include "watcher/folder_list.hpp"
 #include "watcher/watcher.hpp"
 
 using namespace chiplore;
@@ -62,6 +65,7 @@ struct Options {
   long hands_per_file = 20;
   bool chunked = false;
   long seed = 1;
+  long return_files = 50000;
 };
 
 struct SourceFile {
@@ -80,7 +84,7 @@ bool parse_long(std::string_view text, long& out) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: watch_bench --files N [--chunked] [--hands-per-file M] [--seed S]\n");
+  std::fprintf(stderr, "usage: watch_bench --files N [--chunked] [--hands-per-file M] [--seed S] [--return-files K]\n");
   return 2;
 }
 
@@ -304,11 +308,11 @@ Result<bool> run_return(const fs::path& dir, const std::vector<SourceFile>& file
   fs::create_directories(hh);
   const std::size_t half = files.size() / 2;
   // Half the files are there before, never imported (as if left out of a
-  // date-range import), well before the folder goes.
+  // date-range import).
   for (std::size_t i = 0; i < half; ++i) write_file(hh / files[i].name, files[i].text, false);
-  std::this_thread::sleep_for(watcher::kReturnSlack + 500ms);
   auto watching = start_watching(dir, hh, std::nullopt);
   if (!watching) return std::unexpected(std::move(watching.error()));
+  std::this_thread::sleep_for(300ms);  // the watcher reads what the folder holds
   fs::rename(hh, aside);
   if (!wait_until([&] { return folder_events(watching->db, hh, "error") >= 1; })) {
     return fail("the folder moved away was never noticed");
@@ -326,6 +330,57 @@ Result<bool> run_return(const fs::path& dir, const std::vector<SourceFile>& file
   std::printf("return_new_files=%lld return_store_ms=%.0f return_old_files_back=%lld\n",
               static_cast<long long>(expected), ms, static_cast<long long>(old_back));
   return old_back == 0;
+}
+
+// A folder of `count` files, held by the watcher, moved away and back with
+// one new file: the memory of the list of what it holds, how long until the
+// new file is stored, and the worst wait for the configuration meanwhile.
+Result<bool> run_large_return(const fs::path& dir, const SourceFile& file, long count) {
+  const fs::path hh = dir / "hand-histories", aside = dir / "aside";
+  for (long i = 0; i < count; ++i) {
+    const fs::path day = hh / fmt::format("day{:03}", i % 200);
+    if (i < 200) fs::create_directories(day);
+    write_file(day / fmt::format("HH{:06} {}", i, file.name), "x", false);
+  }
+  const std::size_t heap_before = ::mallinfo2().uordblks;
+  const auto read_start = Clock::now();
+  const watcher::FolderList list = watcher::FolderList::read(hh);
+  const double read_ms = ms_since(read_start);
+  const double list_mb = static_cast<double>(::mallinfo2().uordblks - heap_before) / (1 << 20);
+
+  auto watching = start_watching(dir, hh, std::nullopt);
+  if (!watching) return std::unexpected(std::move(watching.error()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(read_ms * 3) + 300));  // it reads them too
+  fs::rename(hh, aside);
+  if (!wait_until([&] { return folder_events(watching->db, hh, "error") >= 1; })) {
+    return fail("the large folder moved away was never noticed");
+  }
+  write_file(aside / file.name, file.text, false);
+  std::atomic<bool> sampling{true};
+  std::atomic<double> worst{0};
+  std::thread sampler([&] {
+    while (sampling) {
+      const auto t = Clock::now();
+      (void)db::load_config(watching->db);
+      worst = std::max(worst.load(), ms_since(t));
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  const auto back = Clock::now();
+  fs::rename(aside, hh);
+  const bool stored = wait_until([&] { return files_stored_whole(watching->db) >= 1; });
+  const double store_ms = ms_since(back);
+  std::this_thread::sleep_for(500ms);
+  sampling = false;
+  sampler.join();
+  const std::int64_t old_back = files_stored_whole(watching->db) - 1;
+  watcher::stop_watcher(*watching->manager);
+  if (!stored) return fail("the new file of the large folder that returned was never stored");
+  std::printf(
+      "large_return_files=%zu large_list_mb=%.1f large_list_read_ms=%.0f large_return_store_ms=%.0f "
+      "large_return_get_config_worst_ms=%.0f large_return_old_files_back=%lld\n",
+      list.size(), list_mb, read_ms, store_ms, worst.load(), static_cast<long long>(old_back));
+  return old_back == 0 && worst.load() < 1000;
 }
 
 // The hand-history folder on a share that stops answering. False when no
@@ -376,7 +431,6 @@ Result<bool> run_slow_rescan(const fs::path& dir, const std::vector<SourceFile>&
     const SourceFile& f = files[i % files.size()];
     write_file(backing / fmt::format("day{:02}", i % 30) / fmt::format("{:05}-{}", i, f.name), f.text, false);
   }
-  std::this_thread::sleep_for(watcher::kReturnSlack + 500ms);
   auto watching = start_watching(dir, hh, std::nullopt);
   if (!watching) return std::unexpected(std::move(watching.error()));
   auto mounted = platform::testing::TestShare::mount(backing, hh);
@@ -444,6 +498,7 @@ int main(int argc, char** argv) {
     if (key == "--files") ok = parse_long(value, o.files);
     else if (key == "--hands-per-file") ok = parse_long(value, o.hands_per_file);
     else if (key == "--seed") ok = parse_long(value, o.seed);
+    else if (key == "--return-files") ok = parse_long(value, o.return_files);
     if (!ok) return usage();
   }
   // More than 20 hands a tournament are spread over two files.
@@ -520,6 +575,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "watch_bench: %s\n", returned.error().chain().c_str());
     return 1;
   }
+  auto large = run_large_return(tmp / "large", files.front(), o.return_files);
+  if (!large) {
+    std::fprintf(stderr, "watch_bench: %s\n", large.error().chain().c_str());
+    return 1;
+  }
   auto hung = run_hung_share(tmp / "hung");
   if (!hung) {
     std::fprintf(stderr, "watch_bench: %s\n", hung.error().chain().c_str());
@@ -531,7 +591,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   return burst->complete && restarted->files_ok == static_cast<std::int64_t>(files.size()) && folder_back_ok &&
-                 *returned
+                 *returned && *large
              ? 0
              : 1;
 }

@@ -10,6 +10,7 @@ packages=(
   libpcre2-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata
   libicu-dev libsqlite3-dev libbrotli-dev libfmt-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libfontconfig-dev libxxhash-dev libsimdjson-dev
+  libfuse3-dev fuse3
   xvfb xauth webkit2gtk-driver imagemagick libx11-dev
 )
 # The page (ui/) builds with Node.js and npm and is tested in headless

@@ -1,8 +1,6 @@
 #include "support/dashboard_fill.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -11,42 +9,20 @@
 #include <fmt/format.h>
 
 #include "db/config_store.hpp"
+#include "support/die.hpp"
 #include "support/rng.hpp"
+#include "support/utc_time.hpp"
 
 namespace chiplore::bench {
-namespace {
 
 using chiplore::db::Connection;
-
-std::string utc_time(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
-  return buf;
-}
-
-void check(const chiplore::Result<std::int64_t>& r, const char* what) {
-  if (!r) {
-    std::fprintf(stderr, "fill: %s: %s\n", what, r.error().message().c_str());
-    std::exit(1);
-  }
-}
-
-}  // namespace
 
 // Entries spread over two years up to now, a few live, some in euros and
 // pounds, most with a summary text; each with its hands and their seats.
 void fill_dashboard_database(const db::Database& db, std::int64_t entries, int hands_per_entry, std::int64_t recent) {
-  auto locked = chiplore::db::lock_connection(db);
-  if (!locked) {
-    std::fprintf(stderr, "fill: lock: %s\n", locked.error().message().c_str());
-    std::exit(1);
-  }
-  auto& guard = *locked;
+  auto guard = must(chiplore::db::lock_connection(db), "lock");
   Connection& conn = guard.connection();
-  if (!conn.execute_batch("BEGIN")) std::exit(1);
+  must(conn.execute_batch("BEGIN"), "begin");
   Rng rng(42);
   const std::int64_t now = std::time(nullptr);
   const std::string summary(600, 's');
@@ -54,7 +30,7 @@ void fill_dashboard_database(const db::Database& db, std::int64_t entries, int h
   auto add_hands = [&](const std::string& tid, std::int64_t start, int count) {
     for (int h = 0; h < count; ++h) {
       const std::string hand_id = std::to_string(hand_no++);
-      check(conn.execute("INSERT INTO hands (hand_id, tournament_id, table_id, played_at, hero_name, initial_stack, "
+      must(conn.execute("INSERT INTO hands (hand_id, tournament_id, table_id, played_at, hero_name, initial_stack, "
                          "ending_stack, net_chips, big_blind, net_bb, stack_bb, was_all_in, winners, source_path, "
                          "source_hash, imported_at) VALUES (?1, ?2, ?3, ?4, 'Hero', ?5, ?6, ?7, 100, ?8, ?9, ?10, "
                          "'Villain', '/hh/file.txt', ?11, ?12)",
@@ -63,7 +39,7 @@ void fill_dashboard_database(const db::Database& db, std::int64_t entries, int h
                          fmt::format("{:016x}", rng.next()), utc_time(now)),
             "insert hand");
       for (int seat = 1; seat <= 6; ++seat) {
-        check(conn.execute("INSERT INTO hand_players (hand_id, seat_number, screen_name, initial_stack, is_hero) "
+        must(conn.execute("INSERT INTO hand_players (hand_id, seat_number, screen_name, initial_stack, is_hero) "
                            "VALUES (?1, ?2, ?3, 5000, ?4)",
                            hand_id, seat, seat == 1 ? std::string("Hero") : fmt::format("Player{}", rng.below(5000)),
                            seat == 1 ? 1 : 0),
@@ -82,7 +58,7 @@ void fill_dashboard_database(const db::Database& db, std::int64_t entries, int h
     const char* currency = pick == 0 ? "EUR" : pick == 1 ? "GBP" : "USD";
     const double buy_in = std::vector<double>{1.1, 3.3, 5.5, 11, 22, 55, 109, 215}[static_cast<std::size_t>(rng.below(8))];
     const bool cashed = rng.below(6) == 0;
-    check(conn.execute("INSERT INTO tournaments (tournament_id, entry_number, name, game_type, tournament_type, "
+    must(conn.execute("INSERT INTO tournaments (tournament_id, entry_number, name, game_type, tournament_type, "
                        "buyin_prizepool, buyin_fee, buyin_total, currency, total_players, start_time, end_time, "
                        "finish_position, prize_amount, status, summary_json, source_path, updated_at, "
                        "last_played_at, hands_count, stack_chips, stack_bb, bounties_won, bounty_count) "
@@ -99,15 +75,15 @@ void fill_dashboard_database(const db::Database& db, std::int64_t entries, int h
           "insert entry");
     add_hands(tid, start, hands_per_entry);
   }
-  check(conn.execute("INSERT INTO tournaments (tournament_id, entry_number, name, status, updated_at) "
+  must(conn.execute("INSERT INTO tournaments (tournament_id, entry_number, name, status, updated_at) "
                      "VALUES (?1, 1, 'Long one', 'Live', ?2)",
                      kLongTournament, utc_time(now)),
         "insert long entry");
   add_hands(std::string(kLongTournament), now - 86400, kLongTournamentHands);
-  if (!conn.execute_batch("COMMIT")) std::exit(1);
+  must(conn.execute_batch("COMMIT"), "commit");
   // One huge transaction leaves the whole file in the write-ahead log; a
   // file in use is checkpointed every thousand pages, so fold it in.
-  if (!conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);")) std::exit(1);
+  must(conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);"), "checkpoint");
 }
 
 void fill_data_home(const std::filesystem::path& data_home, std::int64_t entries, int hands_per_entry,
@@ -117,34 +93,24 @@ void fill_data_home(const std::filesystem::path& data_home, std::int64_t entries
   const fs::path file = folder / "chiplore.sqlite3";
   const bool filled = fs::exists(file);
   fs::create_directories(folder);
-  auto db = db::open_database(file);
-  auto fail = [](const std::string& why) {
-    std::fprintf(stderr, "fill: %s\n", why.c_str());
-    std::exit(1);
-  };
-  if (!db) fail(db.error().chain());
-  if (!filled) fill_dashboard_database(*db, entries, hands_per_entry, recent);
-  auto config = db::load_config(*db);
-  if (!config) fail(config.error().chain());
-  config->hero_name = "Hero";
-  config->hand_history_dir = (data_home / "hands").string();
-  config->tournament_summary_dir = (data_home / "summaries").string();
+  const db::Database db = must(db::open_database(file), "open");
+  if (!filled) fill_dashboard_database(db, entries, hands_per_entry, recent);
+  models::AppConfig config = must(db::load_config(db), "load config");
+  config.hero_name = "Hero";
+  config.hand_history_dir = (data_home / "hands").string();
+  config.tournament_summary_dir = (data_home / "summaries").string();
   fs::create_directories(data_home / "hands");
   fs::create_directories(data_home / "summaries");
-  if (auto saved = db::save_config_row(*db, *config); !saved) fail(saved.error().chain());
+  must(db::save_config_row(db, config), "save config");
 }
 
-FillOptions parse_fill_options(int argc, char** argv, std::string_view program, int default_runs, bool allow_dir) {
-  auto fail = [&](const std::string& why) {
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), why.c_str());
-    std::exit(2);
-  };
+FillOptions parse_fill_options(int argc, char** argv, int default_runs, bool allow_dir) {
   FillOptions o;
   o.runs = default_runs;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto next = [&]() -> std::string {
-      if (i + 1 >= argc) fail(std::string(arg) + " needs a value");
+      if (i + 1 >= argc) die(std::string(arg) + " needs a value");
       return argv[++i];
     };
     if (arg == "--entries") {
@@ -156,10 +122,10 @@ FillOptions parse_fill_options(int argc, char** argv, std::string_view program, 
     } else if (allow_dir && arg == "--dir") {
       o.dir = next();
     } else {
-      fail("unknown option " + std::string(arg));
+      die("unknown option " + std::string(arg));
     }
   }
-  if (o.entries < 1 || o.hands_per_entry < 0) fail("counts must be positive");
+  if (o.entries < 1 || o.hands_per_entry < 0) die("counts must be positive");
   return o;
 }
 

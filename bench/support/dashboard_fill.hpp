@@ -38,7 +38,7 @@ struct FillOptions {
 };
 
 // Reads --entries, --hands-per-entry, --runs and, where allow_dir is set,
-// --dir; on a bad option prints "PROGRAM: why" and exits with 2.
-FillOptions parse_fill_options(int argc, char** argv, std::string_view program, int default_runs, bool allow_dir);
+// --dir; a bad option ends the program (support/die.hpp).
+FillOptions parse_fill_options(int argc, char** argv, int default_runs, bool allow_dir);
 
 }  // namespace chiplore::bench

@@ -17,10 +17,10 @@ struct ManualImport {
   double seconds = 0;           // from the start to the worker's end
 };
 
-// Exits with 1, printing "PROGRAM: why", when the folders cannot be saved or
-// the import cannot start.
+// Ends the program (support/die.hpp) when the folders cannot be saved or the
+// import cannot start.
 ManualImport run_manual_import(const db::Database& db, const std::string& hero, const std::string& hh,
                                const std::string& ts, const std::string& range,
-                               std::shared_ptr<ingest::EventSink> sink, const char* program);
+                               std::shared_ptr<ingest::EventSink> sink);
 
 }  // namespace chiplore::bench

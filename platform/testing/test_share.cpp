@@ -1,23 +1,28 @@
-// The FUSE protocol spoken directly over /dev/fuse (no library): the few
-// requests a read-only tree needs. Attributes and names are never cached by
-// the kernel (valid for 0 s), so every stat and every path lookup reaches
-// this server, as it would reach a share's server.
+// The share on libfuse3's low-level interface, which negotiates the protocol
+// with the kernel and lets a request (fuse_req_t) be held and answered later.
+// One thread serves the session. Attributes and names are never cached by the
+// kernel (valid for 0 s) and directories are read without their attributes,
+// so every stat and every path lookup reaches this server, as it would reach
+// a share's server.
+#define FUSE_USE_VERSION 35
 #include "test_share.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fuse.h>
+#include <fuse_lowlevel.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <deque>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -32,54 +37,106 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int code) { return std::system_category().message(code); }
-
-fuse_attr attr_of(const struct stat& st) {
-  fuse_attr a{};
-  a.ino = st.st_ino;
-  a.size = static_cast<std::uint64_t>(st.st_size);
-  a.blocks = static_cast<std::uint64_t>(st.st_blocks);
-  a.atime = static_cast<std::uint64_t>(st.st_atim.tv_sec);
-  a.mtime = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
-  a.ctime = static_cast<std::uint64_t>(st.st_ctim.tv_sec);
-  a.atimensec = static_cast<std::uint32_t>(st.st_atim.tv_nsec);
-  a.mtimensec = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
-  a.ctimensec = static_cast<std::uint32_t>(st.st_ctim.tv_nsec);
-  a.mode = st.st_mode;
-  a.nlink = static_cast<std::uint32_t>(st.st_nlink);
-  a.uid = st.st_uid;
-  a.gid = st.st_gid;
-  a.blksize = 4096;
-  return a;
-}
-
 struct DirEntry {
   std::string name;
-  std::uint64_t ino;
-  std::uint32_t type;
+  ino_t ino;
+  unsigned char type;
 };
+
+// Why a mount failed: libfuse says it in its log, and fusermount3, which it
+// runs where mount(2) is refused, on standard error. While a share mounts,
+// both go to its why_not(): the log of the mounting thread, and standard
+// error, one mount at a time.
+std::mutex mount_mutex;
+thread_local std::string* log_sink = nullptr;
+std::once_flag log_installed;
+
+void log_to_sink(fuse_log_level, const char* format, va_list args) {
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, args);
+  if (log_sink == nullptr) {
+    std::fputs(line, stderr);
+    return;
+  }
+  *log_sink += line;
+}
+
+class ErrorCapture {
+ public:
+  ErrorCapture() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);  // the end read once the mount is over
+    std::fflush(stderr);
+    saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0) ::dup2(ends[1], 2);  // without O_CLOEXEC: fusermount3 inherits it
+    ::close(ends[1]);
+    read_end_ = ends[0];
+  }
+  ErrorCapture(const ErrorCapture&) = delete;
+  ErrorCapture& operator=(const ErrorCapture&) = delete;
+  ~ErrorCapture() {
+    if (read_end_ >= 0) ::close(read_end_);
+  }
+
+  // Standard error back, and what was written to it meanwhile.
+  std::string end() {
+    std::string text;
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, 2);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    char buf[512];
+    ssize_t n = 0;
+    while (read_end_ >= 0 && (n = ::read(read_end_, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    return text;
+  }
+
+ private:
+  int saved_ = -1;
+  int read_end_ = -1;
+};
+
+// The lines of `text` joined by "; ".
+std::string one_line(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) text.replace(at, 1, "; ");
+  return text;
+}
 
 }  // namespace
 
 struct TestShare::Server {
+  enum class Hold { none, all, files };
+
+  // A request kept unanswered. About the root folder itself, or below it.
+  struct Held {
+    fuse_req_t req;
+    bool about_root;
+    std::function<void(Server&)> work;
+    bool interrupted = false;
+  };
+
   fs::path backing, at;
   bool mounted = false;
   std::string why_not;
-  int fuse_fd = -1;
+  fuse_session* session = nullptr;
   int wake_fd = -1;
   std::thread thread;
 
-  mutable std::mutex mutex;  // guards the four below
-  bool hung = false;
+  mutable std::mutex mutex;  // guards the five below
+  Hold hold = Hold::none;
   bool stopping = false;
   std::chrono::microseconds delay{0};
-  std::deque<std::vector<char>> parked;
+  std::list<Held> held;
   std::size_t answered = 0;
 
   // Only on the serving thread.
-  std::unordered_map<std::uint64_t, fs::path> nodes{{FUSE_ROOT_ID, {}}};
-  std::map<fs::path, std::uint64_t> node_of;
-  std::uint64_t next_node = FUSE_ROOT_ID + 1;
+  std::unordered_map<fuse_ino_t, fs::path> nodes{{FUSE_ROOT_ID, {}}};
+  std::map<fs::path, fuse_ino_t> node_of;
+  fuse_ino_t next_node = FUSE_ROOT_ID + 1;
   std::unordered_map<std::uint64_t, std::vector<DirEntry>> listings;
   std::uint64_t next_listing = 1;
 
@@ -88,13 +145,14 @@ struct TestShare::Server {
       {
         std::lock_guard lock(mutex);
         stopping = true;
-        hung = false;
+        hold = Hold::none;
       }
       wake();
       thread.join();
     }
-    if (mounted) ::umount2(at.c_str(), MNT_DETACH);
-    if (fuse_fd >= 0) ::close(fuse_fd);  // ends whatever still asks
+    // A lazy unmount; the session's end then ends whatever still asks.
+    if (mounted) fuse_session_unmount(session);
+    if (session != nullptr) fuse_session_destroy(session);
     if (wake_fd >= 0) ::close(wake_fd);
   }
 
@@ -103,197 +161,237 @@ struct TestShare::Server {
     (void)!::write(wake_fd, &one, sizeof one);
   }
 
-  fs::path backing_of(std::uint64_t node) const {
-    const auto it = nodes.find(node);
-    if (it == nodes.end()) return {};
-    return it->second.empty() ? backing : backing / it->second;
+  bool holds(bool about_root) const { return hold == Hold::all || (hold == Hold::files && !about_root); }
+
+  // Answers the request now (after the delay), or holds it while the share
+  // hangs. `work` replies to it exactly once, on the serving thread.
+  static void take(fuse_req_t req, bool about_root, std::function<void(Server&)> work) {
+    Server& s = *static_cast<Server*>(fuse_req_userdata(req));
+    std::chrono::microseconds wait{};
+    bool kept = false;
+    {
+      std::lock_guard lock(s.mutex);
+      kept = s.holds(about_root);
+      if (kept) {
+        s.held.push_back({req, about_root, std::move(work)});
+      } else {
+        wait = s.delay;
+      }
+    }
+    // Outside the lock: libfuse calls on_interrupt at once if the caller gave up already.
+    if (kept) return fuse_req_interrupt_func(req, on_interrupt, &s);
+    s.run(wait, work);
   }
 
-  std::uint64_t node_for(const fs::path& relative) {
+  void run(std::chrono::microseconds wait, const std::function<void(Server&)>& work) {
+    if (wait.count() > 0) std::this_thread::sleep_for(wait);
+    work(*this);
+    std::lock_guard lock(mutex);
+    ++answered;
+  }
+
+  // Only marks the request: libfuse may call this from inside
+  // fuse_req_interrupt_func, where a reply would free the request under it.
+  static void on_interrupt(fuse_req_t req, void* data) {
+    auto& self = *static_cast<Server*>(data);
+    std::lock_guard lock(self.mutex);
+    for (auto& h : self.held) {
+      if (h.req == req) h.interrupted = true;
+    }
+  }
+
+  // Answers the held requests that no longer wait: EINTR for those their
+  // callers gave up on. False when there was none.
+  bool release() {
+    std::list<Held> given_up, ready;
+    std::chrono::microseconds wait{};
+    {
+      std::lock_guard lock(mutex);
+      for (auto it = held.begin(); it != held.end();) {
+        const auto next = std::next(it);
+        if (it->interrupted) {
+          given_up.splice(given_up.end(), held, it);
+        } else if (!holds(it->about_root)) {
+          ready.splice(ready.end(), held, it);
+        }
+        it = next;
+      }
+      wait = delay;
+    }
+    for (const auto& h : given_up) run({}, [&](Server&) { fuse_reply_err(h.req, EINTR); });
+    for (const auto& h : ready) run(wait, h.work);
+    return !given_up.empty() || !ready.empty();
+  }
+
+  void serve() {
+    fuse_buf buf{};
+    std::array<pollfd, 2> fds{{{fuse_session_fd(session), POLLIN, 0}, {wake_fd, POLLIN, 0}}};
+    while (true) {
+      if (release()) continue;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping && held.empty()) break;
+      }
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (fds[1].revents != 0) {
+        std::uint64_t n = 0;
+        (void)!::read(wake_fd, &n, sizeof n);
+      }
+      if (fds[0].revents == 0) continue;
+      const int got = fuse_session_receive_buf(session, &buf);
+      if (got == -EINTR || got == -EAGAIN || got == -ENOENT) continue;
+      if (got <= 0) break;  // unmounted
+      fuse_session_process_buf(session, &buf);
+    }
+    std::free(buf.mem);
+    // Unmounted under it: what is still held ends, and its memory with it.
+    std::list<Held> left;
+    {
+      std::lock_guard lock(mutex);
+      left.swap(held);
+    }
+    for (const auto& h : left) fuse_reply_err(h.req, EINTR);
+  }
+
+  fs::path relative_of(fuse_ino_t node) const {
+    const auto it = nodes.find(node);
+    return it == nodes.end() ? fs::path() : it->second;
+  }
+
+  fs::path backing_of(fuse_ino_t node) const {
+    const fs::path relative = relative_of(node);
+    return relative.empty() ? backing : backing / relative;
+  }
+
+  fuse_ino_t node_for(const fs::path& relative) {
     const auto [it, added] = node_of.try_emplace(relative, next_node);
     if (added) nodes[next_node++] = relative;
     return it->second;
   }
 
-  void reply(std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0) {
-    std::lock_guard lock(mutex);
-    reply_locked(unique, error, body, size);
-  }
+  // The requests a read-only tree needs; libfuse answers the others with ENOSYS.
 
-  // The mutex is held.
-  void reply_locked(std::uint64_t unique, int error, const void* body = nullptr, std::size_t size = 0) {
-    fuse_out_header out{};
-    out.len = static_cast<std::uint32_t>(sizeof out + (error == 0 ? size : 0));
-    out.error = -error;
-    out.unique = unique;
-    std::vector<char> buf(out.len);
-    std::memcpy(buf.data(), &out, sizeof out);
-    if (error == 0 && size > 0) std::memcpy(buf.data() + sizeof out, body, size);
-    (void)!::write(fuse_fd, buf.data(), buf.size());  // fails only for a caller that gave up
-    ++answered;
-  }
-
-  template <class T>
-  void reply_with(std::uint64_t unique, const T& body) {
-    reply(unique, 0, &body, sizeof body);
-  }
-
-  void serve() {
-    std::vector<char> buf(FUSE_MIN_READ_BUFFER + (256 << 10));
-    std::array<pollfd, 2> fds{{{fuse_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}}};
-    while (true) {
-      std::vector<std::vector<char>> ready;
-      {
-        std::lock_guard lock(mutex);
-        if (stopping && parked.empty()) return;
-        if (!hung) {
-          for (auto& r : parked) ready.push_back(std::move(r));
-          parked.clear();
-        }
-      }
-      for (auto& r : ready) handle(r);
-      if (!ready.empty()) continue;
-      if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
-      if (fds[1].revents != 0) {
-        std::uint64_t n = 0;
-        (void)!::read(wake_fd, &n, sizeof n);
-      }
-      if ((fds[0].revents & POLLIN) == 0) continue;
-      const ssize_t n = ::read(fuse_fd, buf.data(), buf.size());
-      if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == ENOENT) continue;
-        return;  // ENODEV: unmounted
-      }
-      if (static_cast<std::size_t>(n) < sizeof(fuse_in_header)) continue;
-      std::vector<char> request(buf.begin(), buf.begin() + n);
-      const auto& in = *reinterpret_cast<const fuse_in_header*>(request.data());
-      if (in.opcode == FUSE_FORGET || in.opcode == FUSE_BATCH_FORGET) continue;  // never answered
-      if (in.opcode == FUSE_INTERRUPT) {
-        interrupt(reinterpret_cast<const fuse_interrupt_in*>(request.data() + sizeof in)->unique);
-        continue;
-      }
-      {
-        std::lock_guard lock(mutex);
-        if (hung && in.opcode != FUSE_INIT) {
-          parked.push_back(std::move(request));
-          continue;
-        }
-      }
-      handle(request);
-    }
-  }
-
-  void interrupt(std::uint64_t unique) {
-    std::lock_guard lock(mutex);
-    const auto it = std::find_if(parked.begin(), parked.end(), [&](const std::vector<char>& r) {
-      return reinterpret_cast<const fuse_in_header*>(r.data())->unique == unique;
+  static void lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
+    take(req, false, [req, parent, name = std::string(name)](Server& s) {
+      const fs::path relative = s.relative_of(parent) / name;
+      struct stat st {};
+      if (::lstat((s.backing / relative).c_str(), &st) != 0) return (void)fuse_reply_err(req, errno);
+      fuse_entry_param e{};
+      e.ino = s.node_for(relative);
+      e.attr = st;
+      fuse_reply_entry(req, &e);
     });
-    if (it == parked.end()) return;
-    parked.erase(it);
-    reply_locked(unique, EINTR);
   }
 
-  void handle(const std::vector<char>& request) {
-    const auto& in = *reinterpret_cast<const fuse_in_header*>(request.data());
-    const char* body = request.data() + sizeof in;
-    std::chrono::microseconds wait{};
-    {
-      std::lock_guard lock(mutex);
-      wait = delay;
-    }
-    if (wait.count() > 0 && in.opcode != FUSE_INIT) std::this_thread::sleep_for(wait);
-    switch (in.opcode) {
-      case FUSE_INIT: {
-        const auto& init = *reinterpret_cast<const fuse_init_in*>(body);
-        fuse_init_out out{};
-        out.major = FUSE_KERNEL_VERSION;
-        out.minor = FUSE_KERNEL_MINOR_VERSION;
-        out.max_readahead = init.max_readahead;
-        out.max_write = 128 << 10;
-        out.time_gran = 1;
-        return reply_with(in.unique, out);
-      }
-      case FUSE_LOOKUP: {
-        const fs::path parent = nodes.contains(in.nodeid) ? nodes[in.nodeid] : fs::path();
-        const fs::path relative = parent / body;
+  static void forget(fuse_req_t req, fuse_ino_t, std::uint64_t) { fuse_reply_none(req); }
+  static void forget_multi(fuse_req_t req, std::size_t, fuse_forget_data*) { fuse_reply_none(req); }
+
+  static void getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
+    take(req, ino == FUSE_ROOT_ID, [req, ino](Server& s) {
+      struct stat st {};
+      if (::lstat(s.backing_of(ino).c_str(), &st) != 0) return (void)fuse_reply_err(req, errno);
+      fuse_reply_attr(req, &st, 0.0);
+    });
+  }
+
+  static void opendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* info) {
+    take(req, ino == FUSE_ROOT_ID, [req, ino, fi = *info](Server& s) mutable {
+      DIR* d = ::opendir(s.backing_of(ino).c_str());
+      if (d == nullptr) return (void)fuse_reply_err(req, errno);
+      std::vector<DirEntry> entries;
+      while (const dirent* e = ::readdir(d)) entries.push_back({e->d_name, e->d_ino, e->d_type});
+      ::closedir(d);
+      fi.fh = s.next_listing++;
+      s.listings[fi.fh] = std::move(entries);
+      fuse_reply_open(req, &fi);
+    });
+  }
+
+  static void readdir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info* info) {
+    take(req, ino == FUSE_ROOT_ID, [req, size, offset, fh = info->fh](Server& s) {
+      const auto& entries = s.listings[fh];
+      std::vector<char> out(size);
+      std::size_t used = 0;
+      for (auto i = static_cast<std::size_t>(offset); i < entries.size(); ++i) {
         struct stat st {};
-        if (::lstat((backing / relative).c_str(), &st) != 0) return reply(in.unique, errno);
-        fuse_entry_out out{};
-        out.nodeid = node_for(relative);
-        out.attr = attr_of(st);
-        return reply_with(in.unique, out);
+        st.st_ino = entries[i].ino;
+        st.st_mode = static_cast<mode_t>(entries[i].type) << 12;
+        const std::size_t need = fuse_add_direntry(req, out.data() + used, size - used, entries[i].name.c_str(), &st,
+                                                   static_cast<off_t>(i + 1));
+        if (need > size - used) break;
+        used += need;
       }
-      case FUSE_GETATTR: {
-        struct stat st {};
-        if (::lstat(backing_of(in.nodeid).c_str(), &st) != 0) return reply(in.unique, errno);
-        fuse_attr_out out{};
-        out.attr = attr_of(st);
-        return reply_with(in.unique, out);
-      }
-      case FUSE_OPENDIR: {
-        DIR* d = ::opendir(backing_of(in.nodeid).c_str());
-        if (d == nullptr) return reply(in.unique, errno);
-        std::vector<DirEntry> entries;
-        while (const dirent* e = ::readdir(d)) entries.push_back({e->d_name, e->d_ino, e->d_type});
-        ::closedir(d);
-        fuse_open_out out{};
-        out.fh = next_listing++;
-        listings[out.fh] = std::move(entries);
-        return reply_with(in.unique, out);
-      }
-      case FUSE_READDIR: {
-        const auto& rd = *reinterpret_cast<const fuse_read_in*>(body);
-        const auto& entries = listings[rd.fh];
-        std::vector<char> out;
-        for (std::size_t i = rd.offset; i < entries.size(); ++i) {
-          const std::size_t size = FUSE_DIRENT_ALIGN(FUSE_NAME_OFFSET + entries[i].name.size());
-          if (out.size() + size > rd.size) break;
-          std::vector<char> rec(size, 0);
-          auto* d = reinterpret_cast<fuse_dirent*>(rec.data());
-          d->ino = entries[i].ino;
-          d->off = i + 1;
-          d->namelen = static_cast<std::uint32_t>(entries[i].name.size());
-          d->type = entries[i].type;
-          std::memcpy(rec.data() + FUSE_NAME_OFFSET, entries[i].name.data(), entries[i].name.size());
-          out.insert(out.end(), rec.begin(), rec.end());
-        }
-        return reply(in.unique, 0, out.data(), out.size());
-      }
-      case FUSE_RELEASEDIR:
-        listings.erase(reinterpret_cast<const fuse_release_in*>(body)->fh);
-        return reply(in.unique, 0);
-      case FUSE_OPEN: {
-        const int fd = ::open(backing_of(in.nodeid).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return reply(in.unique, errno);
-        fuse_open_out out{};
-        out.fh = static_cast<std::uint64_t>(fd);
-        return reply_with(in.unique, out);
-      }
-      case FUSE_READ: {
-        const auto& rd = *reinterpret_cast<const fuse_read_in*>(body);
-        std::vector<char> out(rd.size);
-        const ssize_t n = ::pread(static_cast<int>(rd.fh), out.data(), out.size(), static_cast<off_t>(rd.offset));
-        if (n < 0) return reply(in.unique, errno);
-        return reply(in.unique, 0, out.data(), static_cast<std::size_t>(n));
-      }
-      case FUSE_RELEASE:
-        ::close(static_cast<int>(reinterpret_cast<const fuse_release_in*>(body)->fh));
-        return reply(in.unique, 0);
-      case FUSE_STATFS: {
-        fuse_statfs_out out{};
-        out.st.bsize = 4096;
-        out.st.frsize = 4096;
-        out.st.namelen = 255;
-        return reply_with(in.unique, out);
-      }
-      case FUSE_ACCESS:
-      case FUSE_FLUSH:
-        return reply(in.unique, 0);
-      case FUSE_DESTROY:
-        return;
-      default:
-        return reply(in.unique, ENOSYS);
-    }
+      fuse_reply_buf(req, out.data(), used);
+    });
+  }
+
+  static void releasedir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* info) {
+    take(req, ino == FUSE_ROOT_ID, [req, fh = info->fh](Server& s) {
+      s.listings.erase(fh);
+      fuse_reply_err(req, 0);
+    });
+  }
+
+  static void open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* info) {
+    take(req, ino == FUSE_ROOT_ID, [req, ino, fi = *info](Server& s) mutable {
+      const int fd = ::open(s.backing_of(ino).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return (void)fuse_reply_err(req, errno);
+      fi.fh = static_cast<std::uint64_t>(fd);
+      fuse_reply_open(req, &fi);
+    });
+  }
+
+  static void read(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info* info) {
+    take(req, ino == FUSE_ROOT_ID, [req, size, offset, fd = static_cast<int>(info->fh)](Server&) {
+      std::vector<char> out(size);
+      const ssize_t n = ::pread(fd, out.data(), out.size(), offset);
+      if (n < 0) return (void)fuse_reply_err(req, errno);
+      fuse_reply_buf(req, out.data(), static_cast<std::size_t>(n));
+    });
+  }
+
+  static void release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* info) {
+    take(req, ino == FUSE_ROOT_ID, [req, fd = static_cast<int>(info->fh)](Server&) {
+      ::close(fd);
+      fuse_reply_err(req, 0);
+    });
+  }
+
+  static void statfs(fuse_req_t req, fuse_ino_t ino) {
+    take(req, ino == FUSE_ROOT_ID, [req](Server&) {
+      struct statvfs st {};
+      st.f_bsize = 4096;
+      st.f_frsize = 4096;
+      st.f_namemax = 255;
+      fuse_reply_statfs(req, &st);
+    });
+  }
+
+  static void succeed(fuse_req_t req, fuse_ino_t ino) {
+    take(req, ino == FUSE_ROOT_ID, [req](Server&) { fuse_reply_err(req, 0); });
+  }
+  static void access(fuse_req_t req, fuse_ino_t ino, int) { succeed(req, ino); }
+  static void flush(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) { succeed(req, ino); }
+
+  static fuse_lowlevel_ops operations() {
+    fuse_lowlevel_ops ops{};
+    ops.lookup = lookup;
+    ops.forget = forget;
+    ops.forget_multi = forget_multi;
+    ops.getattr = getattr;
+    ops.opendir = opendir;
+    ops.readdir = readdir;
+    ops.releasedir = releasedir;
+    ops.open = open;
+    ops.read = read;
+    ops.release = release;
+    ops.statfs = statfs;
+    ops.access = access;
+    ops.flush = flush;
+    return ops;
   }
 };
 
@@ -301,19 +399,32 @@ TestShare TestShare::mount(fs::path backing, fs::path at) {
   auto s = std::make_unique<Server>();
   s->backing = std::move(backing);
   s->at = std::move(at);
-  s->fuse_fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  if (s->fuse_fd < 0) {
-    s->why_not = "/dev/fuse: " + errno_text(errno);
-    return TestShare(std::move(s));
-  }
   s->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  const std::string options = "fd=" + std::to_string(s->fuse_fd) + ",rootmode=40000,user_id=" +
-                              std::to_string(::getuid()) + ",group_id=" + std::to_string(::getgid());
-  if (::mount("chiplore-test-share", s->at.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-    s->why_not = "mount of a FUSE file system: " + errno_text(errno);
+  if (s->wake_fd < 0) {
+    s->why_not = "eventfd: " + std::system_category().message(errno);
     return TestShare(std::move(s));
   }
-  s->mounted = true;
+  std::string said;
+  {
+    std::lock_guard lock(mount_mutex);
+    std::call_once(log_installed, [] { fuse_set_log_func(log_to_sink); });
+    log_sink = &said;
+    ErrorCapture errors;
+    std::array<const char*, 3> argv{"chiplore-test-share", "-ofsname=chiplore-test-share", nullptr};
+    fuse_args args = FUSE_ARGS_INIT(2, const_cast<char**>(argv.data()));
+    const fuse_lowlevel_ops ops = Server::operations();
+    s->session = fuse_session_new(&args, &ops, sizeof ops, s.get());
+    fuse_opt_free_args(&args);
+    s->mounted = s->session != nullptr && fuse_session_mount(s->session, s->at.c_str()) == 0;
+    said += errors.end();
+    log_sink = nullptr;
+  }
+  if (!s->mounted) {
+    s->why_not = one_line(said);
+    if (s->why_not.empty()) s->why_not = "the FUSE file system at " + s->at.string() + " was not mounted";
+    return TestShare(std::move(s));
+  }
+  std::fputs(said.c_str(), stderr);  // warnings of a mount that worked
   s->thread = std::thread([server = s.get()] { server->serve(); });
   return TestShare(std::move(s));
 }
@@ -328,13 +439,18 @@ const std::string& TestShare::why_not() const { return server_->why_not; }
 
 void TestShare::hang() {
   std::lock_guard lock(server_->mutex);
-  server_->hung = true;
+  server_->hold = Server::Hold::all;
+}
+
+void TestShare::hang_files() {
+  std::lock_guard lock(server_->mutex);
+  server_->hold = Server::Hold::files;
 }
 
 void TestShare::answer() {
   {
     std::lock_guard lock(server_->mutex);
-    server_->hung = false;
+    server_->hold = Server::Hold::none;
   }
   server_->wake();
 }
@@ -351,7 +467,7 @@ std::size_t TestShare::answered() const {
 
 std::size_t TestShare::waiting() const {
   std::lock_guard lock(server_->mutex);
-  return server_->parked.size();
+  return server_->held.size();
 }
 
 }  // namespace chiplore::platform::testing

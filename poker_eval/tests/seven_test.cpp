@@ -108,7 +108,6 @@ TEST(EquityTablesTest, BuiltOnceAndSharedAcrossThreads) {
   }
   for (auto& th : threads) th.join();
   for (const auto* p : got) EXPECT_EQ(p, equity_tables().get());
-  EXPECT_GT(equity_tables()->table_bytes(), equity_tables()->rank_table.size() * sizeof(Score));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "chiplore/error.hpp"
 #include "ingest/event_sink.hpp"
 #include "watcher/watcher.hpp"
+#include "webview/command_reply.hpp"
 
 namespace chiplore::app {
 
@@ -32,20 +33,9 @@ inline constexpr std::string_view kFirstCommand = "get_dashboard";
 inline constexpr std::string_view kEntryListMember = "tournaments";
 
 // A caller that takes an answer's long list ahead of the answer, in parts,
-// while the body is still reading it: the page can start on the list's
-// first entries before the last are read. Only a body on the caller's
-// thread sends it anything.
-struct ListPartSink {
-  std::string member;          // the top-level member of the answer it takes
-  std::size_t part_bytes = 0;  // about how long each part is
-  // One part: a JSON array of whole elements, in any order; false when the
-  // caller takes no more (the body then answers with the whole text).
-  std::function<bool(std::string& part)> send;
-  // Set by a body that sent its list ahead and answers with null in the
-  // member's place: the list's order, a JSON array that gives, for each
-  // element of the list in turn, its place among the parts' elements.
-  std::optional<std::string> order_json;
-};
+// while the body is still reading it (the window's type). Only a body on
+// the caller's thread sends it anything.
+using ListPartSink = webview::ListPartSink;
 
 // What a body works with besides its arguments.
 struct CommandContext {

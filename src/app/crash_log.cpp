@@ -469,8 +469,6 @@ void load_backtrace_symbols() noexcept {
   g_symbols_loaded.store(true);
 }
 
-void remove_crash_log() noexcept { g_log_path.store(nullptr); }
-
 void report_panic(std::string_view message, std::string_view file, unsigned line) noexcept {
   try {
     char time[48];

@@ -69,8 +69,6 @@ void load_backtrace_symbols() noexcept;
 // while another one installs the hook (the event loop's, when setup runs
 // beside it) calls this itself.
 void install_signal_stack();
-// Reports go to standard error again; the handlers stay (for tests).
-void remove_crash_log() noexcept;
 
 // Reports the broken invariant and ends the work of the calling thread by
 // throwing PanicError (on the main thread that ends the program).

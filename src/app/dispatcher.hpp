@@ -13,16 +13,10 @@
 
 namespace chiplore::app {
 
-// ok: body is the answer's JSON text ("null" when there is none).
-// Not ok: body is the error text, plain (not JSON-quoted).
-struct CommandReply {
-  bool ok;
-  std::string body;
-  // ok, when the list was sent ahead (see ListPartSink): its order.
-  std::optional<std::string> ahead_order = std::nullopt;
-};
-
-using ReplyFn = std::function<void(CommandReply)>;
+// The window's types (webview/command_reply.hpp): the page's commands come
+// and go in them as they are.
+using CommandReply = webview::CommandReply;
+using ReplyFn = webview::ReplyFn;
 
 class Dispatcher {
  public:

@@ -251,21 +251,30 @@ bool has_content_beside(const fs::path& source, std::string_view suffix) {
   return !ec && size > 0;
 }
 
-// Opens and checks the restore source. A source that SQLite cannot read in
+// How the files to copy are named to the user: by their names when they lie
+// in the folder the user chose from, else (the source was a link into
+// another folder) by their whole paths.
+std::string files_to_copy(const fs::path& source, const fs::path& chosen) {
+  if (same_file(absolute_or_same(chosen).parent_path(), source.parent_path())) return path_text(source.filename());
+  return path_text(source);
+}
+
+// Opens and checks the restore source, the file itself and never a link to
+// it (`chosen` is the path the user gave). A source that SQLite cannot read in
 // place because it cannot write beside it is read as an unchanging file,
 // unless a log of its own lies beside it (a write-ahead log or a rollback
 // journal with content), part of what it holds that such a read would pass
 // over; so nothing is ever written near a source on read-only media. A
 // write-ahead log needs its shared-memory file, which SQLite could not make
 // there: the user is told to copy both files where it can.
-Result<Connection> open_source(const fs::path& source, const std::string& shown) {
+Result<Connection> open_source(const fs::path& source, const fs::path& chosen, const std::string& shown) {
   auto input = open_other(source, false);
   if (!input) return restore_failed(shown, std::move(input.error()));
   auto checked = check_restore_source(*input, shown);
   if (checked) return input;
   if (!could_not_open_beside(*input)) return fail(std::move(checked.error()));
   if (has_content_beside(source, "-wal")) {
-    const std::string name = path_text(source.filename());
+    const std::string name = files_to_copy(source, chosen);
     return restore_failed(shown, Error(fmt::format("its write-ahead log cannot be read there: copy {} and {}-wal to a "
                                                    "folder that can be written and restore from that copy",
                                                    name, name),
@@ -472,11 +481,15 @@ Result<fs::path> create_backup(const Database& db, std::string_view reason) {
   }
 }
 
-Result<fs::path> restore_from(const Database& db, const fs::path& source) {
-  if (has_nul(source)) return fail("restore source path contains a NUL character");
-  const std::string shown = excerpt(path_text(source));
+Result<fs::path> restore_from(const Database& db, const fs::path& chosen) {
+  if (has_nul(chosen)) return fail("restore source path contains a NUL character");
+  const std::string shown = excerpt(path_text(chosen));
+  // Through a link SQLite reads the file it points to and the logs beside
+  // that file, not beside the link: every check and open here takes the
+  // same file.
   std::error_code ec;
-  if (!fs::is_regular_file(source, ec)) return fail("restore source is not a file: {}", shown);
+  const fs::path source = fs::canonical(chosen, ec);
+  if (ec || !fs::is_regular_file(source, ec)) return fail("restore source is not a file: {}", shown);
   if (names_live_file(source, db.path())) return fail("restore source cannot be the active database file");
   if (const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); fd >= 0) {
     ::close(fd);
@@ -486,7 +499,7 @@ Result<fs::path> restore_from(const Database& db, const fs::path& source) {
   if (fs::file_size(source, ec) == 0 && !ec) return fail("restore source is not a database: {}", shown);
 
   remove_partial_files(db.path());
-  auto input = open_source(source, shown);
+  auto input = open_source(source, chosen, shown);
   if (!input) return fail(std::move(input.error()));
 
   // Proved on a copy first: nothing of the live data changes for a source
@@ -522,7 +535,7 @@ Result<fs::path> restore_from(const Database& db, const fs::path& source) {
     if (!settled) return fail(put_back(live, *pre_restore, shown, std::move(settled.error())));
   }
   (void)add_app_log(db, "info", "database-restore", "database restored from backup",
-                    fmt::format("source={}; pre_restore_backup={}", path_text(source), path_text(*pre_restore)));
+                    fmt::format("source={}; pre_restore_backup={}", path_text(chosen), path_text(*pre_restore)));
   return *pre_restore;
 }
 

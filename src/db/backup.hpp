@@ -34,7 +34,8 @@ Result<std::filesystem::path> backup_to(const Database& db, const std::filesyste
 // Replaces the live content with the database file `source` and brings it to
 // the current schema; gives the path of the backup taken just before. The
 // source is checked first (a database, intact, with this application's
-// tables); a refused source changes nothing.
+// tables); a refused source changes nothing. A link is taken as the file it
+// points to, with that file's logs.
 Result<std::filesystem::path> restore_from(const Database& db, const std::filesystem::path& source);
 
 // The most recently written file of the "backups" folder beside the

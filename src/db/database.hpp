@@ -64,7 +64,6 @@ class ConnectionGuard {
 
   // The connection's everyday calls, so `guard->execute(...)` reads naturally.
   Result<void> execute_batch(std::string_view sql) { return connection().execute_batch(sql); }
-  Result<Statement> prepare(std::string_view sql) { return connection().prepare(sql); }
   Result<CachedStatement> cached(std::string_view sql) { return connection().cached(sql); }
   template <class... Args>
   Result<CachedStatement> query(std::string_view sql, const Args&... args) {

@@ -57,7 +57,6 @@ class PageRegion {
     if (free_ != nullptr) {
       Free* block = free_;
       free_ = block->next;
-      ++taken_;
       return block;
     }
     if (next_ == end_) return nullptr;
@@ -67,7 +66,6 @@ class PageRegion {
     }
     void* block = next_;
     next_ += block_;
-    ++taken_;
     return block;
   }
 
@@ -76,12 +74,6 @@ class PageRegion {
     auto* block = static_cast<Free*>(p);
     block->next = free_;
     free_ = block;
-    --taken_;
-  }
-
-  std::size_t taken() noexcept {
-    std::lock_guard lock(mutex_);
-    return taken_;
   }
 
  private:
@@ -96,7 +88,6 @@ class PageRegion {
   char* end_ = nullptr;
   std::size_t block_ = 0;
   Free* free_ = nullptr;
-  std::size_t taken_ = 0;  // blocks in use
 };
 
 // Never destroyed: SQLite may free blocks while the program exits.
@@ -161,11 +152,5 @@ bool use_page_memory() noexcept {
   }();
   return installed;
 }
-
-std::size_t page_block_bytes() noexcept { return region().block_bytes(); }
-
-bool is_page_block(const void* block) noexcept { return region().owns(block); }
-
-std::size_t page_blocks_in_use() noexcept { return region().taken(); }
 
 }  // namespace chiplore::db

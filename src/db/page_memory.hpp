@@ -27,10 +27,4 @@ namespace chiplore::db {
 // allocator stays, which is just as correct.
 bool use_page_memory() noexcept;
 
-// The size of the region's blocks, whether a block is one of them, and how
-// many are in use; for tests.
-std::size_t page_block_bytes() noexcept;
-bool is_page_block(const void* block) noexcept;
-std::size_t page_blocks_in_use() noexcept;
-
 }  // namespace chiplore::db

@@ -13,6 +13,7 @@
 
 #include "app/application.hpp"
 #include "app/crash_log.hpp"
+#include "app/end_after_signal.hpp"
 #include "app/identity.hpp"
 #include "chiplore/large_buffers.hpp"
 #include "context.hpp"
@@ -92,12 +93,7 @@ int main(int argc, char** argv) {
   app::Application backend(events);
   host->set_command_handler([&backend](std::string_view command, std::string_view args, webview::ReplyFn reply,
                                        webview::ListPartSink* ahead) {
-    auto answer = [reply = std::move(reply)](app::CommandReply r) {
-      reply(webview::CommandReply{r.ok, std::move(r.body), std::move(r.ahead_order)});
-    };
-    if (ahead == nullptr) return backend.invoke(command, args, std::move(answer));
-    app::ListPartSink list{ahead->member, ahead->part_bytes, ahead->send, std::nullopt};
-    backend.invoke(command, args, std::move(answer), &list);
+    backend.invoke(command, args, std::move(reply), ahead);
   });
 
   // The window exists and its page is loading. Setup (the data folder, the
@@ -141,6 +137,10 @@ int main(int argc, char** argv) {
     app::load_backtrace_symbols();
   });
 
+  // Posted, so it runs from the main loop, in front of the handlers run()
+  // puts in place: a command held up by a share that stopped answering
+  // cannot keep the program from ending on SIGTERM or SIGINT.
+  host->post([] { app::end_after_signal(std::chrono::milliseconds(4500)); });
   const int code = host->run();
   end_within(std::chrono::seconds(4), code);
   setup_thread.join();

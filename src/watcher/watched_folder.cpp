@@ -1,5 +1,6 @@
 #include "watcher/watched_folder.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -49,10 +50,25 @@ std::vector<fs::path> components(const fs::path& p) {
   return out;
 }
 
-std::chrono::system_clock::time_point as_time(const struct timespec& t) {
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(t.tv_sec) +
-                                                                      std::chrono::nanoseconds(t.tv_nsec)));
+// Which folder the path names now, by device and inode.
+std::optional<std::pair<dev_t, ino_t>> identity(const std::string& dir) {
+  struct stat st {};
+  if (dir.find('\0') != std::string::npos || ::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  return std::pair{st.st_dev, st.st_ino};
+}
+
+// The files below the folder whose ledger row is not complete. Read before
+// the disk is, and let go: the disk is read without holding the database,
+// which on a slow share would hold up every command.
+std::vector<fs::path> cut_short_below(const db::Database& db, const std::string& folder) {
+  std::vector<fs::path> out;
+  if (auto unfinished = db::unfinished_ledger_paths(db)) {
+    for (fs::path& file : *unfinished) {
+      std::error_code ec;
+      if (depth_inside(file, folder) > 0 && fs::exists(file, ec)) out.push_back(std::move(file));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -73,9 +89,48 @@ std::size_t depth_inside(const fs::path& file, const std::string& folder) {
   return dir.size();
 }
 
-void WatchedFolder::mark_missing(Time since) {
+WatchedFolder::Place WatchedFolder::place_of(const std::string& dir) {
+  if (dir.find('\0') != std::string::npos) return kInParent;
+  // A mount's root is on another mount than the folder above it; a bind
+  // mount of a folder of the same file system is told apart only so.
+  struct statx here {}, above {};
+  const std::string up = (fs::path(dir) / "..").string();
+  if (::statx(AT_FDCWD, dir.c_str(), 0, STATX_MNT_ID, &here) != 0 ||
+      ::statx(AT_FDCWD, up.c_str(), 0, STATX_MNT_ID, &above) != 0) {
+    return kInParent;
+  }
+  if ((here.stx_mask & above.stx_mask & STATX_MNT_ID) != 0) {
+    return here.stx_mnt_id != above.stx_mnt_id ? kMountRoot : kInParent;
+  }
+  const bool other_device = here.stx_dev_major != above.stx_dev_major || here.stx_dev_minor != above.stx_dev_minor;
+  return other_device ? kMountRoot : kInParent;
+}
+
+void WatchedFolder::take_up(WatchedFolder earlier) {
+  held_ = std::move(earlier.held_);
+  place_ = earlier.place_;
+}
+
+void WatchedFolder::mark_watched(std::vector<fs::path>& files) {
+  watched_ = true;
+  place_ = place_of(dir_);
+  const auto before = identity(dir_);
+  FolderList now = FolderList::read(dir_);
+  // Gone or replaced meanwhile: what was read may be another folder's, so
+  // whatever it holds once it is back counts as new.
+  if (!before || identity(dir_) != before) now = FolderList();
+  if (held_[place_]) {
+    for (fs::path& file : held_[place_]->not_held(now, dir_)) files.push_back(std::move(file));
+  }
+  held_[place_] = std::move(now);
+}
+
+void WatchedFolder::mark_missing() {
   watched_ = false;
-  lost_at_ = since;
+  // Where the path named nothing that was seen, all it shows later is new.
+  for (auto& list : held_) {
+    if (!list) list = FolderList();
+  }
   next_look_ = {};
 }
 
@@ -88,7 +143,6 @@ void WatchedFolder::lost(const db::Database& db, const fs::path& path) {
   if (!watched_ || fs::path(dir_) != path) return;
   watched_ = false;
   failure_recorded_ = false;
-  lost_at_ = std::chrono::system_clock::now();
   (void)db::add_import_event(
       db, "watcher", dir_, "error",
       fmt::format("directory no longer watched ({}); watching it again once it is back", why_lost(dir_)));
@@ -109,29 +163,47 @@ void WatchedFolder::look_again(const db::Database& db, platform::FsWatcher& noti
   }
   watched_ = true;
   (void)db::add_import_event(db, "watcher", dir_, "ok", "watching directory");
-  // Watched first, walked after: a file written meanwhile is seen by one or both.
-  for (fs::path& file : files_back_since(db, dir_, lost_at_)) files.push_back(std::move(file));
+  std::vector<fs::path> back = cut_short_below(db, dir_);
+  // Watched first, read after: a file written meanwhile is seen by one or both.
+  const Place place = place_of(dir_);
+  FolderList there = FolderList::read(dir_);
+  // A place the folder was never seen in (a share mounted over it, or the
+  // mount point a drive left): what is there is where it starts from.
+  if (held_[place]) {
+    for (fs::path& file : held_[place]->not_held(there, dir_)) back.push_back(std::move(file));
+  }
+  held_[place] = std::move(there);
+  place_ = place;
+  std::sort(back.begin(), back.end(), [](const fs::path& a, const fs::path& b) { return a.compare(b) < 0; });
+  back.erase(std::unique(back.begin(), back.end()), back.end());
+  for (fs::path& file : back) files.push_back(std::move(file));
 }
 
-std::vector<fs::path> files_back_since(const db::Database& db, const fs::path& folder,
-                                       std::chrono::system_clock::time_point since) {
-  std::vector<fs::path> out;
-  // Taken before the disk is read, and let go at once.
-  if (auto unfinished = db::unfinished_ledger_paths(db)) {
-    for (fs::path& file : *unfinished) {
-      std::error_code ec;
-      if (depth_inside(file, folder.string()) > 0 && fs::exists(file, ec)) out.push_back(std::move(file));
+void WatchedFolder::note(const std::vector<fs::path>& files) {
+  if (watched_ && held_[place_]) held_[place_]->note(dir_, files);
+}
+
+void WatchedFolder::forget(const fs::path& path) {
+  if (watched_ && held_[place_]) held_[place_]->forget(dir_, path);
+}
+
+void FolderMemory::keep(WatchedFolder folder, ingest::ImportFileKind kind) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(kept_, [&](const auto& k) { return k.first == kind && k.second.dir() == folder.dir(); });
+  kept_.emplace_back(kind, std::move(folder));
+}
+
+std::optional<WatchedFolder> FolderMemory::take(const std::string& dir, ingest::ImportFileKind kind) {
+  std::lock_guard lock(mutex_);
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->first == kind && it->second.dir() == dir) {
+      std::optional<WatchedFolder> out(std::move(it->second));
+      kept_.erase(it);
+      return out;
     }
   }
-  const auto from = since - kReturnSlack;
-  ingest::for_each_txt_file(folder, [&](const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return;
-    if (as_time(st.st_mtim) >= from || as_time(st.st_ctim) >= from) out.push_back(file);
-  });
-  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) { return a.compare(b) < 0; });
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  return std::nullopt;
 }
+
 
 }  // namespace chiplore::watcher

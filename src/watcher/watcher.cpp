@@ -65,6 +65,12 @@ void take_change(const db::Database& db, Result<platform::FsEvent> item, std::ve
     }
     return;
   }
+  if (item->kind == platform::FsEventKind::Remove) {
+    if (folder) {
+      for (const fs::path& p : item->paths) folder->forget(p);
+    }
+    return;
+  }
   if (item->kind != platform::FsEventKind::Create && item->kind != platform::FsEventKind::Modify) return;
   for (fs::path& p : item->paths) paths.push_back(std::move(p));
 }
@@ -198,19 +204,28 @@ FolderSetUp set_up(const WatchContext& c) {
   return {};
 }
 
+// The folder holds these files as they are now: a return compares with that.
+void note_held(WatchedFolder& folder, const std::vector<ChangedFile>& files) {
+  std::vector<fs::path> paths;
+  paths.reserve(files.size());
+  for (const ChangedFile& f : files) paths.push_back(f.path);
+  folder.note(paths);
+}
+
 // The outcome of a set-up the start did not wait for: recorded here.
-void record_late_set_up(const WatchContext& c, const FolderSetUp& result, WatchedFolder& folder) {
+void record_late_set_up(const WatchContext& c, const FolderSetUp& result, WatchedFolder& folder,
+                        std::vector<fs::path>& back) {
   switch (result.state) {
     case FolderSetUp::State::Watched:
       (void)db::add_import_event(c.db, "watcher", c.folder, "ok", "watching directory");
-      folder.mark_watched();
+      folder.mark_watched(back);
       return;
     case FolderSetUp::State::Missing:
-      folder.mark_missing(c.started);
+      folder.mark_missing();
       folder.record_missing(c.db);
       return;
     case FolderSetUp::State::Failed:
-      folder.mark_missing(c.started);
+      folder.mark_missing();
       (void)db::add_import_event(c.db, "watcher", c.folder, "error", result.failure.message());
       return;
   }
@@ -235,6 +250,7 @@ void run_cycles(WatchContext& c, WatchedFolder& folder, std::vector<ChangedFile>
     std::this_thread::sleep_for(c.timing.settle);
     for (auto& item : inbox.drain()) take_change(c.db, std::move(item), paths, &folder);
     merge_files(pending, classify_files(c.config, paths, c.kind));
+    note_held(folder, pending);
 
     models::ImportSummary batch;
     std::size_t done = 0;
@@ -329,20 +345,25 @@ void forward_watch_event(WatchInbox& inbox, Result<platform::FsEvent> result) { 
 void watch_loop(WatchContext context) noexcept {
   WatchInbox& inbox = *context.inbox;
   std::vector<ChangedFile> pending;
+  WatchedFolder folder(context.folder);
   try {
-    WatchedFolder folder(context.folder);
+    if (context.memory) {
+      if (auto earlier = context.memory->take(context.folder, context.kind)) folder.take_up(std::move(*earlier));
+    }
+    std::vector<fs::path> back;  // not as an earlier watcher saw the folder hold them
     const FolderSetUp result = set_up(context);
     if (!inbox.report_set_up(result)) {
       // A worker stopped meanwhile records nothing more.
-      if (!inbox.stop_requested()) record_late_set_up(context, result, folder);
+      if (!inbox.stop_requested()) record_late_set_up(context, result, folder, back);
     } else if (result.state == FolderSetUp::State::Watched) {
-      folder.mark_watched();
+      folder.mark_watched(back);
     } else {
-      folder.mark_missing(context.started);
+      folder.mark_missing();
     }
     if (inbox.wait_begin(pending)) {
       // What a crash, a kill or a power cut cut short is whole again first.
       if (folder.watched()) merge_files(pending, cut_short(context));
+      merge_files(pending, classify_files(context.config, back, context.kind));
       run_cycles(context, folder, pending);
     }
   } catch (const std::exception& e) {
@@ -354,7 +375,11 @@ void watch_loop(WatchContext context) noexcept {
   }
   try {
     // Left behind by a stopper that did not wait: nobody takes them over.
-    if (!inbox.hand_back(pending)) import_now(context.db, context.config, pending, *context.app, context.timing.read);
+    if (!inbox.hand_back(pending)) {
+      import_now(context.db, context.config, pending, *context.app, context.timing.read);
+    } else if (context.memory) {
+      context.memory->keep(std::move(folder), context.kind);
+    }
   } catch (...) {
   }
   inbox.mark_finished();
@@ -389,7 +414,6 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   // Each folder's thread sets up its watch: a folder on a share that does
   // not answer holds up its own thread, not this call.
   WatchWorker worker{{}, config};
-  const auto started = std::chrono::system_clock::now();
   for (const ConfiguredFolder& folder : folders) {
     auto inbox = std::make_shared<WatchInbox>();
     // The handler closes the inbox's events when the notifier drops it.
@@ -402,7 +426,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
       return std::unexpected(std::move(notifier.error()));
     }
     std::shared_ptr<platform::FsWatcher> shared = std::move(*notifier);
-    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared, started};
+    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared, manager.memory_};
     FolderWorker part{shared, inbox, std::nullopt, false, {}};
     part.thread.emplace(watch_loop, std::move(context));
     worker.folders.push_back(std::move(part));

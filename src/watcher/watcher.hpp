@@ -84,6 +84,7 @@ class WatchManager {
   bool poisoned_ = false;           // under start_mutex_; never cleared
   mutable std::mutex mutex_;        // held only to take or store the worker
   std::optional<WatchWorker> worker_;
+  std::shared_ptr<FolderMemory> memory_ = std::make_shared<FolderMemory>();  // across its workers
 };
 
 // Everything a folder's thread owns.
@@ -98,7 +99,9 @@ struct WatchContext {
   // The folder's notifier, to watch it (and again once lost). None: the
   // folder counts as watched, and lost folders stay lost.
   std::shared_ptr<platform::FsWatcher> notifier;
-  std::chrono::system_clock::time_point started{};  // of the start that made the thread
+  // Where the thread takes up what an earlier one saw the folder hold, and
+  // leaves what it saw; none: it starts from what the folder holds.
+  std::shared_ptr<FolderMemory> memory;
 };
 
 // Stops the running worker, then starts a new one when the configuration

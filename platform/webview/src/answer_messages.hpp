@@ -28,53 +28,89 @@
 //                  | loaded; a file that  |                       |
 //                  | cannot be written    |                       |
 //
+// Every route ends in the page's bridge object (kBridgeObject,
+// page_names.hpp): the script call and the extension both complete the
+// request with its method kCompleteRequest (id, ok, value).
+//
 // Every memory file is a sealed memfd whose descriptor travels with the
-// message; each text in it is followed by a NUL byte, so the web process
-// parses the mapping in place. The extension announces itself with
-// kExtensionLoaded when the page is created.
+// message, laid out as its message's FileLayout says: its texts one after
+// the other, each followed by a NUL byte, so the web process parses the
+// mapping in place (memory_file.hpp writes and maps them). The extension
+// announces itself with kExtensionLoaded when the page is created.
 #pragma once
 
 #include <glib.h>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+
+#include "page_names.hpp"
 
 namespace chiplore::webview::answer_messages {
 
 // Web process to host, when the page is created: large answers may go by file.
 inline constexpr char kExtensionLoaded[] = "chiplore.extension-loaded";
 
-// Each message below: its name, its parameters' type (in the order of its
-// fields) and its fields. A text field read from a message points into the
-// message's parameters.
+// The texts of a memory file, by their sizes (NULs not counted): text i
+// starts after the texts before it and their NULs, and is followed by its
+// own NUL.
+template <std::size_t N>
+struct FileLayout {
+  std::array<guint64, N> sizes{};
 
-// The answer alone: the file holds its `size` bytes and a NUL.
+  guint64 start(std::size_t i) const {
+    guint64 at = 0;
+    for (std::size_t k = 0; k < i; ++k) at += sizes[k] + 1;
+    return at;
+  }
+  // Where text i's NUL is.
+  guint64 terminator(std::size_t i) const { return start(i) + sizes[i]; }
+  // The file's length; nullopt when it is more than a mapping can hold.
+  std::optional<gsize> length() const {
+    guint64 total = 0;
+    for (const guint64 size : sizes) {
+      if (size >= G_MAXSIZE - total) return std::nullopt;
+      total += size + 1;
+    }
+    return static_cast<gsize>(total);
+  }
+};
+
+// Each message below: its name, its parameters' type (in the order of its
+// fields) and its fields, and, for one that comes with a memory file, the
+// file's layout. A text field read from a message points into the message's
+// parameters.
+
+// The answer alone: one text of `size` bytes.
 struct WholeReply {
   static constexpr char kName[] = "chiplore.reply";
   static constexpr char kType[] = "(dt)";
   double id = 0;
   guint64 size = 0;
   auto fields() { return std::tie(id, size); }
+  FileLayout<1> layout() const { return {{size}}; }
 };
 
-// The answer (`size` bytes, with null as the value of `member`), a NUL, then
-// from `offset` the member's value (`member_size` bytes) and a NUL.
+// Two texts: the answer (`size` bytes, with null as the value of `member`),
+// then the member's value (`member_size` bytes).
 struct DeferredReply {
   static constexpr char kName[] = "chiplore.reply-deferred";
-  static constexpr char kType[] = "(dtstt)";
+  static constexpr char kType[] = "(dtst)";
   double id = 0;
   guint64 size = 0;
   const char* member = "";
-  guint64 offset = 0;
   guint64 member_size = 0;
-  auto fields() { return std::tie(id, size, member, offset, member_size); }
+  auto fields() { return std::tie(id, size, member, member_size); }
+  FileLayout<2> layout() const { return {{size, member_size}}; }
 };
 
-// One part of request `id`'s list, sent while its command runs: `size` bytes
-// (a JSON array of whole elements) and a NUL. `epoch` is the host's count of
-// pages: parts of an earlier page are let go.
+// One part of request `id`'s list, sent while its command runs: one text of
+// `size` bytes, a JSON array of whole elements. `epoch` is the host's count
+// of pages (Bridge::page_epoch): parts of an earlier page are let go.
 struct ReplyPart {
   static constexpr char kName[] = "chiplore.reply-part";
   static constexpr char kType[] = "(tdt)";
@@ -82,11 +118,12 @@ struct ReplyPart {
   double id = 0;
   guint64 size = 0;
   auto fields() { return std::tie(epoch, id, size); }
+  FileLayout<1> layout() const { return {{size}}; }
 };
 
-// The answer whose list went ahead: `size` bytes with null as the value of
-// `member`, a NUL, then the list's order (`order_size` bytes: for each
-// element its place among the parts' elements joined) and a NUL.
+// The answer whose list went ahead, two texts: the answer (`size` bytes
+// with null as the value of `member`), then the list's order (`order_size`
+// bytes: for each element its place among the parts' elements joined).
 struct AheadReply {
   static constexpr char kName[] = "chiplore.reply-ahead";
   static constexpr char kType[] = "(tdstt)";
@@ -96,6 +133,7 @@ struct AheadReply {
   guint64 size = 0;
   guint64 order_size = 0;
   auto fields() { return std::tie(epoch, id, member, size, order_size); }
+  FileLayout<2> layout() const { return {{size, order_size}}; }
 };
 
 // Request `id`'s parts are not wanted: its answer comes another way or not

@@ -12,7 +12,6 @@ Bridge::Bridge(BridgeBackend& backend, std::string token, std::string app_origin
 
 void Bridge::on_page_message(std::string_view text, std::string_view page_uri) {
   if (origin_of(page_uri) != app_origin_) {
-    ++ignored_;
     std::fprintf(stderr, "chiplore: ignored a bridge message from %.*s\n", static_cast<int>(origin_of(page_uri).size()),
                  origin_of(page_uri).data());
     return;
@@ -23,15 +22,12 @@ void Bridge::on_page_message(std::string_view text, std::string_view page_uri) {
     // answer goes back only to a request whose header we could read.
     std::fprintf(stderr, "chiplore: %s\n", msg.error().message.c_str());
     if (msg.error().id && text.find(token_) != std::string_view::npos) {
-      queue_reply(generation_, *msg.error().id, CommandReply{false, msg.error().message});
+      queue_reply(page_epoch_, *msg.error().id, CommandReply{false, msg.error().message});
       backend_.wake();
-    } else {
-      ++ignored_;
     }
     return;
   }
   if (msg->token != token_) {
-    ++ignored_;
     std::fprintf(stderr, "chiplore: ignored a bridge message from another frame\n");
     return;
   }
@@ -51,7 +47,7 @@ void Bridge::on_page_message(std::string_view text, std::string_view page_uri) {
 
 void Bridge::on_page_reset() {
   page_ready_ = false;
-  ++generation_;
+  ++page_epoch_;
   listeners_.clear();
   held_.clear();
   backend_.page_reset();

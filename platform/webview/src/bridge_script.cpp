@@ -1,11 +1,14 @@
 // The page-side half of the bridge, injected at document start in the top
 // frame. Everything lives in this closure except the one frozen global
 // object; the token keeps other frames' messages out.
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chiplore/json_writer.hpp"
+#include "page_names.hpp"
 #include "webview/bridge.hpp"
 
 namespace chiplore::webview {
@@ -13,7 +16,7 @@ namespace {
 
 constexpr std::string_view kScript = R"JS((() => {
   "use strict";
-  if (window.__CHIPLORE_BRIDGE__) return;
+  if (window.@BRIDGE@) return;
   const TOKEN = "@TOKEN@";
   const PREFETCH = @PREFETCH@;
   const DEFERRED = @DEFERRED@;
@@ -108,11 +111,11 @@ constexpr std::string_view kScript = R"JS((() => {
   const bridge = { invoke, registerCallback, unregisterListener };
   Object.defineProperties(bridge, {
     takePrefetched: { value: takePrefetched },
-    _r: { value: (id, ok, value) => complete(id, ok, value) },
-    _e: { value: deliverEvent },
+    @COMPLETE@: { value: (id, ok, value) => complete(id, ok, value) },
+    @EVENT@: { value: deliverEvent },
   });
   Object.freeze(bridge);
-  Object.defineProperty(window, "__CHIPLORE_BRIDGE__", { value: bridge, enumerable: false, configurable: false, writable: false });
+  Object.defineProperty(window, "@BRIDGE@", { value: bridge, enumerable: false, configurable: false, writable: false });
 
   // The page's alert shows a native message box and does not block.
   Object.defineProperty(window, "alert", {
@@ -149,7 +152,7 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
   const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const parse = JSON.parse;
   async function measure() {
-    const b = window.__CHIPLORE_BRIDGE__;
+    const b = window.@BRIDGE@;
     if (!b) return mark("done");
     // Each round trip is followed by the page's own parse of that answer's
     // text, the least a round trip can cost, so both see the same moments
@@ -211,10 +214,37 @@ constexpr std::string_view kTraceProbe = R"JS((() => {
 })();
 )JS";
 
+// The script with each of its marks replaced: the bridge's names, then
+// `marks` in order.
+std::string fill(std::string_view script,
+                 std::initializer_list<std::pair<std::string_view, std::string_view>> marks = {}) {
+  std::string s(script);
+  auto replace = [&s](std::string_view mark, std::string_view text) {
+    for (std::size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + text.size())) {
+      s.replace(at, mark.size(), text);
+    }
+  };
+  replace("@BRIDGE@", kBridgeObject);
+  replace("@COMPLETE@", kCompleteRequest);
+  replace("@EVENT@", kDeliverEvent);
+  for (const auto& [mark, text] : marks) replace(mark, text);
+  return s;
+}
+
+// "window.<bridge>.<method>("
+std::string call_of(std::string_view method) {
+  std::string s = "window.";
+  s += kBridgeObject;
+  s += '.';
+  s += method;
+  s += '(';
+  return s;
+}
+
 }  // namespace
 
 std::string reply_script(std::uint64_t id, bool ok, std::string_view body) {
-  std::string s = "window.__CHIPLORE_BRIDGE__._r(" + std::to_string(id) + (ok ? ",true," : ",false,");
+  std::string s = call_of(kCompleteRequest) + std::to_string(id) + (ok ? ",true," : ",false,");
   if (ok) {
     s += body.empty() ? std::string_view("null") : body;
   } else {
@@ -226,7 +256,7 @@ std::string reply_script(std::uint64_t id, bool ok, std::string_view body) {
 
 std::string event_script(std::string_view event, const std::vector<std::uint64_t>& event_ids,
                          std::string_view payload_json) {
-  std::string s = "window.__CHIPLORE_BRIDGE__._e(";
+  std::string s = call_of(kDeliverEvent);
   json::append_string(s, event);
   s += ",[";
   for (std::size_t i = 0; i < event_ids.size(); ++i) {
@@ -240,22 +270,14 @@ std::string event_script(std::string_view event, const std::vector<std::uint64_t
 }
 
 std::string trace_probe_script(std::string_view command) {
-  std::string s(kTraceProbe);
-  const std::string_view mark = "@COMMAND@";
-  s.replace(s.find(mark), mark.size(), json::to_text(std::string(command)));
-  return s;
+  return fill(kTraceProbe, {{"@COMMAND@", json::to_text(std::string(command))}});
 }
 
 std::string bridge_script(std::string_view token, std::span<const std::string> prefetch,
                           std::string_view deferred_member) {
-  std::string s(kScript);
-  const std::string_view mark = "@TOKEN@";
-  s.replace(s.find(mark), mark.size(), token);
-  const std::string_view list_mark = "@PREFETCH@";
-  s.replace(s.find(list_mark), list_mark.size(), json::to_text(std::vector<std::string>(prefetch.begin(), prefetch.end())));
-  const std::string_view deferred_mark = "@DEFERRED@";
-  s.replace(s.find(deferred_mark), deferred_mark.size(), json::to_text(std::string(deferred_member)));
-  return s;
+  return fill(kScript, {{"@TOKEN@", token},
+                        {"@PREFETCH@", json::to_text(std::vector<std::string>(prefetch.begin(), prefetch.end()))},
+                        {"@DEFERRED@", json::to_text(std::string(deferred_member))}});
 }
 
 }  // namespace chiplore::webview

@@ -98,22 +98,22 @@ void Bridge::dispatch(PageMessage msg) {
   const HostCommand which = route_command(msg.command);
   if (which == HostCommand::app) {
     if (!handler_) {
-      queue_reply(generation_, msg.id, CommandReply{false, "Command " + msg.command + " not found"});
+      queue_reply(page_epoch_, msg.id, CommandReply{false, "Command " + msg.command + " not found"});
       backend_.wake();
       return;
     }
-    const std::uint64_t generation = generation_;
+    const std::uint64_t epoch = page_epoch_;
     const std::uint64_t id = msg.id;
-    ReplyFn reply = [this, generation, id, member = msg.deferred_member](CommandReply answer) {
-      queue_reply(generation, id, std::move(answer), member);
+    ReplyFn reply = [this, epoch, id, member = msg.deferred_member](CommandReply answer) {
+      queue_reply(epoch, id, std::move(answer), member);
       backend_.wake();
     };
     // A request that defers a member of its answer has it whole.
     const std::string_view member = backend_.ahead_member();
     const std::size_t part_bytes = backend_.ahead_part_bytes();
     if (msg.deferred_member.empty() && !member.empty() && part_bytes > 0) {
-      ListPartSink ahead{std::string(member), part_bytes, [this, generation, id](std::string& part) {
-                          return generation == generation_ && backend_.send_ahead(id, part);
+      ListPartSink ahead{std::string(member), part_bytes, [this, epoch, id](std::string& part) {
+                          return epoch == page_epoch_ && backend_.send_ahead(id, part);
                         }};
       handler_(msg.command, msg.args_json, std::move(reply), &ahead);
     } else {
@@ -125,10 +125,10 @@ void Bridge::dispatch(PageMessage msg) {
 }
 
 void Bridge::host_command(HostCommand which, const PageMessage& msg) {
-  const std::uint64_t generation = generation_;
+  const std::uint64_t epoch = page_epoch_;
   const std::uint64_t id = msg.id;
-  auto answer = [this, generation, id](bool ok, std::string body) {
-    queue_reply(generation, id, CommandReply{ok, std::move(body)});
+  auto answer = [this, epoch, id](bool ok, std::string body) {
+    queue_reply(epoch, id, CommandReply{ok, std::move(body)});
     backend_.wake();
   };
   auto args = json::parse(msg.args_json);  // already checked to be an object

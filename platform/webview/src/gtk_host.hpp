@@ -32,14 +32,6 @@ gulong connect(gpointer instance, const char* signal, F* fn, gpointer data) {
   return g_signal_connect_data(instance, signal, G_CALLBACK(fn), data, nullptr, GConnectFlags(0));
 }
 
-struct ReplyFile {
-  int fd = -1;
-  std::size_t body_size = 0;
-  std::optional<DeferredMember> deferred;  // when the file holds the answer in two texts
-  std::size_t answer_size = 0;             // then: the first text's size
-  std::size_t value_size = 0;              // and the deferred value's
-};
-
 class GtkHost final : public Host, public BridgeBackend {
  public:
   explicit GtkHost(HostOptions options);
@@ -104,11 +96,9 @@ class GtkHost final : public Host, public BridgeBackend {
   std::FILE* trace_ = nullptr;
   bool extension_loaded_ = false;  // the web process announced the extension
   guint close_clock_ = 0;          // while the page is asked about a close: its answer's deadline
-
-  // A page reset bumps the epoch: the web process drops the parts it holds
-  // for an earlier page.
-  std::uint64_t page_epoch_ = 0;
-  std::set<std::uint64_t> ahead_sent_;  // requests of this page whose answer has parts in the web process
+  // Requests of this page (bridge_.page_epoch()) whose answer has parts in
+  // the web process.
+  std::set<std::uint64_t> ahead_sent_;
 };
 
 // A modal error message box over `parent` (may be null).

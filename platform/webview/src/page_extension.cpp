@@ -20,26 +20,24 @@
 // whose text is byte for byte that of an element of the last list that came
 // whole is given as that element's value (see list_memory.hpp): from one
 // reload to the next, only the entries that changed are parsed.
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <cstdint>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "answer_messages.hpp"
-#include "list_memory.hpp"
+#include "lists_ahead.hpp"
+#include "memory_file.hpp"
+#include "page_names.hpp"
 #include "parse_in_parts.hpp"
 
 namespace {
 
 namespace msg = chiplore::webview::answer_messages;
+using chiplore::webview::ListsAhead;
+using chiplore::webview::MappedFile;
+using chiplore::webview::map_memory_file;
 
 // The main frame is where the bridge lives; its getter is marked deprecated
 // in newer WebKitGTK but stays the 4.1 way to reach the frame.
@@ -49,10 +47,10 @@ namespace msg = chiplore::webview::answer_messages;
 // `error` when there is none.
 void complete_request(JSCContext* context, JSCValue* bridge, double id, JSCValue* value, const char* error) {
   JSCValue* r = value != nullptr
-                    ? jsc_value_object_invoke_method(bridge, "_r", G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN, TRUE,
-                                                     JSC_TYPE_VALUE, value, G_TYPE_NONE)
-                    : jsc_value_object_invoke_method(bridge, "_r", G_TYPE_DOUBLE, id, G_TYPE_BOOLEAN, FALSE,
-                                                     G_TYPE_STRING, error, G_TYPE_NONE);
+                    ? jsc_value_object_invoke_method(bridge, chiplore::webview::kCompleteRequest, G_TYPE_DOUBLE, id,
+                                                     G_TYPE_BOOLEAN, TRUE, JSC_TYPE_VALUE, value, G_TYPE_NONE)
+                    : jsc_value_object_invoke_method(bridge, chiplore::webview::kCompleteRequest, G_TYPE_DOUBLE, id,
+                                                     G_TYPE_BOOLEAN, FALSE, G_TYPE_STRING, error, G_TYPE_NONE);
   if (r != nullptr) g_object_unref(r);
   jsc_context_clear_exception(context);
 }
@@ -73,34 +71,24 @@ void complete_with_answer(JSCContext* context, JSCValue* bridge, double id, JSCV
   g_free(text);
 }
 
-// The mapped file of an answer whose deferred member is not read yet.
+// The mapped file of an answer whose deferred member (its second text) is not
+// read yet.
 struct DeferredText {
-  void* address = nullptr;
-  gsize length = 0;
-  const char* text = nullptr;  // the member's value, NUL-terminated (the mapping's last byte), inside the mapping
+  std::optional<MappedFile<2>> file;
+  const char* member() const { return file->text(1); }
 };
 
-void release(DeferredText* d) {
-  if (d->address != nullptr) munmap(d->address, d->length);
-  d->address = nullptr;
-  d->text = nullptr;
-}
-
-void free_deferred(gpointer p) {
-  auto* d = static_cast<DeferredText*>(p);
-  release(d);
-  delete d;
-}
+void free_deferred(gpointer p) { delete static_cast<DeferredText*>(p); }
 
 // Called by the property's getter, once: the value, its mapping let go.
 JSCValue* parse_deferred(gpointer p) {
   auto* d = static_cast<DeferredText*>(p);
   JSCContext* context = jsc_context_get_current();
-  if (d->text == nullptr) {
+  if (!d->file) {
     jsc_context_throw(context, "unreadable answer: the deferred part was already read");
     return nullptr;
   }
-  JSCValue* value = jsc_value_new_from_json(context, d->text);
+  JSCValue* value = jsc_value_new_from_json(context, d->member());
   if (value == nullptr) {
     JSCException* exception = jsc_context_get_exception(context);
     gchar* text = g_strdup_printf("unreadable answer: %s",
@@ -110,7 +98,7 @@ JSCValue* parse_deferred(gpointer p) {
     g_free(text);
     return nullptr;
   }
-  release(d);
+  d->file.reset();
   return value;
 }
 
@@ -163,7 +151,7 @@ struct PageBridge {
   explicit PageBridge(WebKitWebPage* page)
       : context(webkit_frame_get_js_context(webkit_web_page_get_main_frame(page))),
         global(jsc_context_get_global_object(context)),
-        bridge(jsc_value_object_get_property(global, "__CHIPLORE_BRIDGE__")) {}
+        bridge(jsc_value_object_get_property(global, chiplore::webview::kBridgeObject)) {}
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
   ~PageBridge() {
@@ -191,7 +179,7 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
         deferred = nullptr;  // the property's parse function has it now
       } else {
         // No place for it deferred: parsed now and set as a plain member.
-        JSCValue* member = jsc_value_new_from_json(context, deferred->text);
+        JSCValue* member = jsc_value_new_from_json(context, deferred->member());
         if (member != nullptr) {
           jsc_value_object_set_property(value, deferred_name, member);
           g_object_unref(member);
@@ -207,173 +195,56 @@ void deliver(WebKitWebPage* page, double id, const char* json, const char* error
   if (deferred != nullptr) free_deferred(deferred);
 }
 
-// Maps the first `length` bytes of an answer's memory file read-only and
-// closes the descriptor; MAP_FAILED when the file is shorter or cannot be mapped.
-void* map_reply(int fd, gsize length, int extra_flags) {
-  struct stat file {};
-  void* address = MAP_FAILED;
-  if (fstat(fd, &file) == 0 && static_cast<guint64>(file.st_size) >= length) {
-    address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | extra_flags, fd, 0);
-  }
-  close(fd);
-  return address;
+// The lists sent ahead, and the last one put together. The web process
+// handles its messages on its main thread only.
+ListsAhead& lists_ahead() {
+  static auto* lists = new ListsAhead;  // outlives the script engine at exit
+  return *lists;
 }
 
-void on_reply(WebKitWebPage* page, const msg::WholeReply& reply, int fd) {
-  const double id = reply.id;
-  const guint64 size = reply.size;
-  // The text and its NUL. The pages are mapped in one go rather than one
-  // fault at a time while the parser reads them.
-  const gsize length = static_cast<gsize>(size) + 1;
-  void* address = map_reply(fd, length, MAP_POPULATE);
-  if (address == MAP_FAILED) {
-    deliver(page, id, nullptr, "the memory file cannot be read");
+using Whole = std::expected<MappedFile<1>, const char*>;
+using Pair = std::expected<MappedFile<2>, const char*>;
+
+void on_reply(WebKitWebPage* page, const msg::WholeReply& reply, const Whole& file) {
+  deliver(page, reply.id, file ? file->text(0) : nullptr, file ? nullptr : file.error());
+}
+
+void on_deferred_reply(WebKitWebPage* page, const msg::DeferredReply& reply, Pair file) {
+  if (!file) {
+    deliver(page, reply.id, nullptr, file.error());
     return;
   }
-  const char* json = static_cast<const char*>(address);
-  deliver(page, id, json[size] == '\0' ? json : nullptr, "the text is not terminated");
-  munmap(address, length);
+  auto* deferred = new DeferredText{std::move(*file)};
+  deliver(page, reply.id, deferred->file->text(0), nullptr, reply.member, deferred);
 }
 
-void on_deferred_reply(WebKitWebPage* page, const msg::DeferredReply& reply, int fd) {
-  const double id = reply.id;
-  const guint64 size = reply.size;
-  const guint64 offset = reply.offset;
-  const guint64 member_size = reply.member_size;
-  const bool fits = size < offset && member_size < G_MAXUINT64 - offset;
-  const gsize length = static_cast<gsize>(offset + member_size + 1);
-  void* address = MAP_FAILED;
-  if (fits) address = map_reply(fd, length, 0);
-  else close(fd);
-  if (address == MAP_FAILED) {
-    deliver(page, id, nullptr, "the memory file cannot be read");
-    return;
-  }
-  const char* bytes = static_cast<const char*>(address);
-  if (bytes[size] != '\0' || bytes[offset + member_size] != '\0') {
-    munmap(address, length);
-    deliver(page, id, nullptr, "the text is not terminated");
-    return;
-  }
-  auto* deferred = new DeferredText{address, length, bytes + offset};
-  deliver(page, id, bytes, nullptr, reply.member, deferred);
-}
-
-// The parts of lists sent ahead, by the host's page epoch and request id.
-// The web process handles its messages on its main thread only.
-struct Parts {
-  GPtrArray* values = g_ptr_array_new_with_free_func(g_object_unref);
-  bool broken = false;  // a part could not be read: the answer fails
-  std::unique_ptr<chiplore::webview::PartReader> reader;
-};
-
-// The last list that came whole, for the page of `epoch`: the next list's
-// parts take from it the elements whose texts they repeat.
-struct PreviousListOfPage {
-  guint64 epoch = 0;
-  std::shared_ptr<const chiplore::webview::PreviousList> list;
-};
-
-PreviousListOfPage& previous_list() {
-  static auto* kept = new PreviousListOfPage;  // outlives the script engine at exit
-  return *kept;
-}
-
-std::map<std::pair<guint64, double>, Parts>& pending_parts() {
-  static std::map<std::pair<guint64, double>, Parts> parts;
-  return parts;
-}
-
-void drop_parts(std::map<std::pair<guint64, double>, Parts>::iterator at) {
-  g_ptr_array_unref(at->second.values);
-  pending_parts().erase(at);
-}
-
-// A message of `epoch` means the pages of earlier epochs are gone, and with
-// them their answers: their parts are let go.
-void drop_parts_before(guint64 epoch) {
-  auto& parts = pending_parts();
-  while (!parts.empty() && parts.begin()->first.first < epoch) drop_parts(parts.begin());
-  if (previous_list().epoch < epoch) previous_list().list.reset();
-}
-
-void on_part(WebKitWebPage* page, const msg::ReplyPart& part, int fd) {
-  const guint64 epoch = part.epoch;
-  const guint64 size = part.size;
-  drop_parts_before(epoch);
-  Parts& parts = pending_parts()[{epoch, part.id}];
-  const gsize length = static_cast<gsize>(size) + 1;
-  void* address = map_reply(fd, length, MAP_POPULATE);
-  if (address == MAP_FAILED || parts.broken) {
-    parts.broken = true;
-    if (address != MAP_FAILED) munmap(address, length);
-    return;
-  }
-  const char* text = static_cast<const char*>(address);
+void on_part(WebKitWebPage* page, const msg::ReplyPart& part, const Whole& file) {
   JSCContext* context = webkit_frame_get_js_context(webkit_web_page_get_main_frame(page));
-  if (parts.reader == nullptr) {
-    const PreviousListOfPage& kept = previous_list();
-    parts.reader = std::make_unique<chiplore::webview::PartReader>(kept.epoch == epoch ? kept.list : nullptr);
-  }
-  JSCValue* value = text[size] == '\0' ? parts.reader->read(context, std::string_view(text, size)) : nullptr;
-  munmap(address, length);
-  if (value != nullptr && jsc_value_is_array(value)) {
-    g_ptr_array_add(parts.values, value);
-  } else {
-    if (value != nullptr) g_object_unref(value);
-    parts.broken = true;
-  }
-  jsc_context_clear_exception(context);
+  lists_ahead().add_part(context, part.epoch, part.id,
+                         file ? std::optional<std::string_view>(file->view(0)) : std::nullopt);
   g_object_unref(context);
 }
 
-void on_ahead_reply(WebKitWebPage* page, const msg::AheadReply& reply, int fd) {
-  const guint64 epoch = reply.epoch;
-  const double id = reply.id;
-  const guint64 size = reply.size;
-  const guint64 order_size = reply.order_size;
-  drop_parts_before(epoch);
-  GPtrArray* values = nullptr;
-  bool broken = false;
-  std::unique_ptr<chiplore::webview::PartReader> reader;
-  if (auto at = pending_parts().find({epoch, id}); at != pending_parts().end()) {
-    values = g_ptr_array_ref(at->second.values);
-    broken = at->second.broken;
-    reader = std::move(at->second.reader);
-    drop_parts(at);
-  } else {
-    values = g_ptr_array_new_with_free_func(g_object_unref);
-  }
-  const bool fits = size < G_MAXUINT64 / 2 && order_size < G_MAXUINT64 / 2;
-  const gsize length = static_cast<gsize>(size + 1 + order_size + 1);
-  void* address = fits ? map_reply(fd, length, MAP_POPULATE) : (close(fd), MAP_FAILED);
-  const char* bytes = static_cast<const char*>(address);
-  const char* error = nullptr;
-  if (address == MAP_FAILED) error = "the memory file cannot be read";
-  else if (bytes[size] != '\0' || bytes[size + 1 + order_size] != '\0') error = "the text is not terminated";
-  else if (broken) error = "a part of the list cannot be read";
+void on_ahead_reply(WebKitWebPage* page, const msg::AheadReply& reply, const Pair& file) {
+  ListsAhead::Parts parts = lists_ahead().take(reply.epoch, reply.id);
+  const char* error = !file ? file.error() : parts.broken ? "a part of the list cannot be read" : nullptr;
   const PageBridge page_bridge(page);
   JSCContext* context = page_bridge.context;
-  if (page_bridge.present()) {
-    jsc_context_clear_exception(context);
-    JSCValue* answer = nullptr;
-    if (error == nullptr) {
-      JSCValue* head = jsc_value_new_from_json(context, bytes);
-      JSCValue* order = head != nullptr ? jsc_value_new_from_json(context, bytes + size + 1) : nullptr;
-      if (order != nullptr) {
-        answer = chiplore::webview::join_list_in_order(context, head, reply.member, values, order);
-      }
-      if (order != nullptr) g_object_unref(order);
-      if (head != nullptr) g_object_unref(head);
-    }
-    complete_with_answer(context, page_bridge.bridge, id, answer, error);
-    if (answer != nullptr && reader != nullptr) {
-      if (auto list = reader->keep(context, values)) previous_list() = PreviousListOfPage{epoch, std::move(list)};
-    }
-    if (answer != nullptr) g_object_unref(answer);
+  if (!page_bridge.present()) return;
+  jsc_context_clear_exception(context);
+  JSCValue* answer = nullptr;
+  if (error == nullptr) {
+    JSCValue* head = jsc_value_new_from_json(context, file->text(0));
+    JSCValue* order = head != nullptr ? jsc_value_new_from_json(context, file->text(1)) : nullptr;
+    if (order != nullptr) answer = chiplore::webview::join_list_in_order(context, head, reply.member, parts.values, order);
+    if (order != nullptr) g_object_unref(order);
+    if (head != nullptr) g_object_unref(head);
   }
-  g_ptr_array_unref(values);
-  if (address != MAP_FAILED) munmap(address, length);
+  complete_with_answer(context, page_bridge.bridge, reply.id, answer, error);
+  if (answer != nullptr) {
+    lists_ahead().keep(context, reply.epoch, parts);
+    g_object_unref(answer);
+  }
 }
 
 // The descriptor of a message's memory file, -1 when it came without one.
@@ -382,51 +253,52 @@ int file_of(WebKitUserMessage* message) {
   return fds != nullptr ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
 }
 
-gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  const std::string_view kind = webkit_user_message_get_name(message);
-  GVariant* params = webkit_user_message_get_parameters(message);
-  if (kind == msg::PartsDropped::kName) {
-    if (const auto dropped = msg::read_params<msg::PartsDropped>(params)) {
-      drop_parts_before(dropped->epoch);
-      if (auto at = pending_parts().find({dropped->epoch, dropped->id}); at != pending_parts().end()) drop_parts(at);
-    }
-    return TRUE;
-  }
-  if (kind == msg::ReplyPart::kName || kind == msg::AheadReply::kName) {
-    const int fd = file_of(message);
-    // Without a descriptor the part is lost, or the answer fails.
-    if (kind == msg::ReplyPart::kName) {
-      if (const auto part = msg::read_params<msg::ReplyPart>(params)) {
-        on_part(page, *part, fd);
-        return TRUE;
-      }
-    } else if (const auto reply = msg::read_params<msg::AheadReply>(params)) {
-      on_ahead_reply(page, *reply, fd);
-      return TRUE;
-    }
-    if (fd >= 0) close(fd);
-    return TRUE;
-  }
-  std::optional<msg::WholeReply> whole;
-  std::optional<msg::DeferredReply> deferred;
-  if (kind == msg::WholeReply::kName) whole = msg::read_params<msg::WholeReply>(params);
-  else if (kind == msg::DeferredReply::kName) deferred = msg::read_params<msg::DeferredReply>(params);
-  else return FALSE;
-  if (!whole && !deferred) return TRUE;
+// A message of type Reply with its memory file: the file mapped and checked
+// as the message lays it out (`without_file` when the message came with
+// none), both handed to `handle`. A message that is not of its type is let
+// go.
+template <class Reply, class Handle>
+gboolean take_with_file(WebKitWebPage* page, WebKitUserMessage* message, bool populate, const char* without_file,
+                        Handle handle) {
+  const auto reply = msg::read_params<Reply>(webkit_user_message_get_parameters(message));
+  if (!reply) return TRUE;
   const int fd = file_of(message);
   if (fd < 0) {
-    deliver(page, whole ? whole->id : deferred->id, nullptr, "no memory file");
+    handle(page, *reply, std::unexpected(without_file));
+  } else {
+    handle(page, *reply, map_memory_file(fd, reply->layout(), populate));
+  }
+  return TRUE;
+}
+
+gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  using chiplore::webview::kFileUnreadable;
+  const std::string_view kind = webkit_user_message_get_name(message);
+  if (kind == msg::PartsDropped::kName) {
+    if (const auto dropped = msg::read_params<msg::PartsDropped>(webkit_user_message_get_parameters(message))) {
+      lists_ahead().drop(dropped->epoch, dropped->id);
+    }
     return TRUE;
   }
-  if (whole) on_reply(page, *whole, fd);
-  else on_deferred_reply(page, *deferred, fd);
-  return TRUE;
+  // Without a descriptor a part is lost, and the answer its list was for
+  // fails.
+  if (kind == msg::ReplyPart::kName) return take_with_file<msg::ReplyPart>(page, message, true, kFileUnreadable, on_part);
+  if (kind == msg::AheadReply::kName) {
+    return take_with_file<msg::AheadReply>(page, message, true, kFileUnreadable, on_ahead_reply);
+  }
+  if (kind == msg::WholeReply::kName) return take_with_file<msg::WholeReply>(page, message, true, "no memory file", on_reply);
+  // The deferred member is parsed after the first frames, where no figure
+  // waits for its pages.
+  if (kind == msg::DeferredReply::kName) {
+    return take_with_file<msg::DeferredReply>(page, message, false, "no memory file", on_deferred_reply);
+  }
+  return FALSE;
 }
 
 // A new document in the main frame has a new script context: the last list
 // belongs to the one before and goes with it.
 void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* frame, gpointer) {
-  if (webkit_frame_is_main_frame(frame)) previous_list().list.reset();
+  if (webkit_frame_is_main_frame(frame)) lists_ahead().forget_last_list();
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {

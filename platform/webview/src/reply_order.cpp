@@ -7,11 +7,11 @@
 
 namespace chiplore::webview {
 
-void Bridge::queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply,
+void Bridge::queue_reply(std::uint64_t epoch, std::uint64_t id, CommandReply reply,
                          std::string deferred_member) {
   std::lock_guard lock(mutex_);
   Outgoing o;
-  o.generation = generation;
+  o.epoch = epoch;
   o.id = id;
   o.ok = reply.ok;
   o.body = std::move(reply.body);
@@ -45,7 +45,7 @@ void Bridge::drain() {
     if (o.is_event) {
       const std::vector<std::uint64_t> ids = listeners_.of(o.name);
       if (!ids.empty()) backend_.run_script(event_script(o.name, ids, o.body));
-    } else if (o.generation == generation_) {
+    } else if (o.epoch == page_epoch_) {
       backend_.deliver_reply(o.id, o.ok, std::move(o.body), o.deferred_member, o.ahead_order);
     }
   }

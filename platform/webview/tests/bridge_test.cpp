@@ -302,16 +302,25 @@ TEST_F(BridgeFixture, HostCommandArgumentsAreChecked) {
   EXPECT_NE(s[3].find("invalid args `options` for command `plugin:dialog|open`: multiple"), std::string::npos);
 }
 
+// An ignored message has no effect: nothing is handled or answered, and
+// another frame's "ready" does not start a new page, which would drop the
+// page's listeners.
 TEST_F(BridgeFixture, MessagesFromOtherOriginsOrWithoutTheTokenAreIgnored) {
   start();
+  send(invoke_text(9, "plugin:event|listen", R"({"event":"x","target":{"kind":"Any"},"handler":4})"));
+  EXPECT_EQ(flush(), std::vector<std::string>{"window.__CHIPLORE_BRIDGE__._r(9,true,1);"});
   bridge.on_page_message(invoke_text(1, "get_dashboard"), "http://evil.example/");
   bridge.on_page_message(invoke_text(2, "get_dashboard"), "chiplore://other/index.html");
   bridge.on_page_message(invoke_text(3, "get_dashboard"), "");
   send(invoke_text(4, "get_dashboard", "{}", "wrong"));
   send("garbage");
+  bridge.on_page_message(ready_text(), "http://evil.example/");
+  send(std::string("{\"id\":0,\"t\":\"wrong\",\"k\":\"ready\"}\n{}"));
   EXPECT_TRUE(handled.empty());
   EXPECT_TRUE(flush().empty());
-  EXPECT_EQ(bridge.ignored_messages(), 5u);
+  send(invoke_text(5, "plugin:event|emit", R"({"event":"x"})"));
+  EXPECT_EQ(flush(), (std::vector<std::string>{R"(window.__CHIPLORE_BRIDGE__._e("x",[1],null);)",
+                                               "window.__CHIPLORE_BRIDGE__._r(5,true,null);"}));
 }
 
 TEST_F(BridgeFixture, UnreadableRequestsFromOurPageAreRefusedNotDropped) {

@@ -66,8 +66,6 @@ struct EquityTables {
   std::vector<Score> flush_table;             // by mask of the flush suit's ranks
   std::vector<std::int32_t> flush_check;      // by suit key sum: flush suit or -1
   std::array<std::uint32_t, kRanks> rank_key{};  // rank part of card_key, for enumeration
-
-  std::size_t table_bytes() const;
 };
 
 // Builds a fresh set of tables (a few milliseconds); most callers want the

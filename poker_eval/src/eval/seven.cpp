@@ -190,11 +190,6 @@ EquityTables build_equity_tables() {
   return t;
 }
 
-std::size_t EquityTables::table_bytes() const {
-  return sizeof(EquityTables) + rank_table.capacity() * sizeof(Score) +
-         flush_table.capacity() * sizeof(Score) + flush_check.capacity() * sizeof(std::int32_t);
-}
-
 std::shared_ptr<const EquityTables> equity_tables() {
   // A function-local static is built exactly once, even when threads race to it.
   static const std::shared_ptr<const EquityTables> tables =

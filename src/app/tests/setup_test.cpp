@@ -39,7 +39,6 @@ class SetupTest : public ::testing::Test {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
     ::setenv("XDG_DATA_HOME", root.path().c_str(), 1);
-    remove_crash_log();  // an earlier test's start may have set one
   }
   fs::path data_dir() const { return root / "com.chiplore.app"; }
 
@@ -312,6 +311,9 @@ TEST_F(SetupTest, ADatabaseItCannotUseIsNamedWithItsNewestUsableBackupAndLeftAsI
 }
 
 TEST_F(SetupTest, AFolderThatCannotBeCreatedGoesToStandardErrorOnly) {
+  // The ending runs in a process of its own that runs this test alone, so no
+  // crash log of an earlier test's start is set there.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   testkit::write_text(root / "plain-file", "x");
   ::setenv("XDG_DATA_HOME", (root / "plain-file").c_str(), 1);
   Application app(sink);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "db/import_log.hpp"
 #include "db/partial_file.hpp"
 #include "db/sqlite.hpp"
@@ -806,20 +808,40 @@ TEST(RestoreTest, ASourceWhoseLogCannotBeReadWhereItLiesSaysToCopyBothFiles) {
     fs::copy_file(made / "backup.sqlite3-wal", locked / "backup.sqlite3-wal");
   }
   ASSERT_GT(fs::file_size(locked / "backup.sqlite3-wal"), 0u);
+  // Links to it, whose own folder has no log beside their names: SQLite
+  // reads the file they point to, and its log beside that.
+  const fs::path links = other / "links";
+  fs::create_directories(links);
+  fs::create_symlink(locked / "backup.sqlite3", links / "direct.sqlite3");
+  fs::create_symlink("direct.sqlite3", links / "chained.sqlite3");
+  fs::create_symlink(links / "chained.sqlite3", links / "chained-again.sqlite3");
+  fs::create_symlink("backup.sqlite3", locked / "beside.sqlite3");
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   const LiveState before = live_state(q);
-  {
-    PermissionBitsApply obeyed;
-    auto done = restore_from(q.db(), locked / "backup.sqlite3");
-    ASSERT_FALSE(done);
-    EXPECT_EQ(done.error().message(),
-              "failed to restore database from " + (locked / "backup.sqlite3").string() +
-                  " (its write-ahead log cannot be read there: copy backup.sqlite3 and backup.sqlite3-wal to a "
-                  "folder that can be written and restore from that copy)");
-  }
+  // The refusal names the two files to copy: by name beside the path
+  // given, else by their whole paths.
+  auto copy_both = [](const std::string& file) {
+    return fmt::format(" (its write-ahead log cannot be read there: copy {0} and {0}-wal to a folder that can be "
+                       "written and restore from that copy)",
+                       file);
+  };
+  auto expect_refused = [&](const std::vector<std::pair<fs::path, std::string>>& cases) {
+    for (const auto& [source, reason] : cases) {
+      PermissionBitsApply obeyed;
+      auto done = restore_from(q.db(), source);
+      ASSERT_FALSE(done) << source;
+      EXPECT_EQ(done.error().message(), "failed to restore database from " + source.string() + reason);
+      EXPECT_EQ(live_state(q), before) << source;
+    }
+  };
+  expect_refused({
+      {locked / "backup.sqlite3", copy_both("backup.sqlite3")},
+      {locked / "beside.sqlite3", copy_both("backup.sqlite3")},
+      {links / "direct.sqlite3", copy_both((locked / "backup.sqlite3").string())},
+      {links / "chained-again.sqlite3", copy_both((locked / "backup.sqlite3").string())},
+  });
   fs::permissions(locked, fs::perms::owner_all);
-  EXPECT_EQ(live_state(q), before);
-  EXPECT_EQ(names_in(locked), (std::vector<std::string>{"backup.sqlite3", "backup.sqlite3-wal"}));
+  EXPECT_EQ(names_in(locked), (std::vector<std::string>{"backup.sqlite3", "backup.sqlite3-wal", "beside.sqlite3"}));
 
   // The same two files on read-only media.
   {
@@ -827,21 +849,23 @@ TEST(RestoreTest, ASourceWhoseLogCannotBeReadWhereItLiesSaysToCopyBothFiles) {
     if (disc.mounted()) {
       fs::copy_file(locked / "backup.sqlite3", disc / "backup.sqlite3");
       fs::copy_file(locked / "backup.sqlite3-wal", disc / "backup.sqlite3-wal");
+      fs::create_symlink("backup.sqlite3", disc / "link.sqlite3");
+      fs::create_symlink(disc / "link.sqlite3", links / "to-disc.sqlite3");
       ASSERT_TRUE(disc.make_read_only());
-      auto done = restore_from(q.db(), disc / "backup.sqlite3");
-      ASSERT_FALSE(done);
-      EXPECT_TRUE(done.error().message().ends_with(" (its write-ahead log cannot be read there: copy backup.sqlite3 "
-                                                   "and backup.sqlite3-wal to a folder that can be written and "
-                                                   "restore from that copy)"))
-          << done.error().message();
-      EXPECT_EQ(live_state(q), before);
+      expect_refused({
+          {disc / "backup.sqlite3", copy_both("backup.sqlite3")},
+          {disc / "link.sqlite3", copy_both("backup.sqlite3")},
+          {links / "to-disc.sqlite3", copy_both((disc / "backup.sqlite3").string())},
+      });
     }
   }
 
-  // Copied as the message says, it restores, its log's change included.
+  // Copied as the message says, it restores, its log's change included
+  // (here through a link, from another folder).
   fs::copy_file(locked / "backup.sqlite3", made / "copy.sqlite3");
   fs::copy_file(locked / "backup.sqlite3-wal", made / "copy.sqlite3-wal");
-  auto restored = restore_from(q.db(), made / "copy.sqlite3");
+  fs::create_symlink(made / "copy.sqlite3", links / "copy.sqlite3");
+  auto restored = restore_from(q.db(), links / "copy.sqlite3");
   ASSERT_TRUE(restored) << restored.error().chain();
   EXPECT_EQ(q.count("hands"), 0);
   EXPECT_EQ(q.count("tournaments"), 2);

@@ -79,7 +79,7 @@ TEST_F(ImportLog, LedgerKeepsOneRowPerPathWithTheLatestImport) {
   ASSERT_TRUE(upsert_file_import(*db_, path, "hand_history", 10, 1000, "error", "failed to read"));
   ASSERT_TRUE(upsert_file_import(*db_, path, "hand_history", 20, 2000, "ok", std::nullopt));
   auto guard = lock_connection(*db_);
-  auto stmt = guard->prepare("SELECT path, last_size, modified_ms, status, error FROM file_imports");
+  auto stmt = guard->connection().prepare("SELECT path, last_size, modified_ms, status, error FROM file_imports");
   ASSERT_TRUE(stmt);
   ASSERT_TRUE(stmt->step().value());
   EXPECT_EQ(stmt->column<std::string>(0).value(), "/hh/odd\xef\xbf\xbd name.txt");

@@ -215,5 +215,28 @@ TEST(DashboardTextTest, TheListApartInParts) {
   EXPECT_EQ(sent, 2);
 }
 
+// A long history's snapshot is freed on a thread of its own while the
+// caller goes on: the answer made from it stands alone, and the caller's
+// snapshot is left empty, to be filled again at once.
+TEST(DashboardTextTest, ALongSnapshotIsFreedWhileTheCallerGoesOn) {
+  const DashboardSnapshot pinned = pinned_snapshot();
+  auto long_history = [&] {
+    DashboardSnapshot s = pinned;
+    for (std::size_t i = s.tournaments.size(); i < 5000; ++i) {
+      s.tournaments.push_back(pinned.tournaments[i % pinned.tournaments.size()]);
+    }
+    return s;
+  };
+  DashboardSnapshot s = long_history();
+  const std::string expected = serialize_dashboard(s);
+  for (int round = 0; round < 3; ++round) {
+    const std::string text = serialize_dashboard(s);
+    free_in_background(std::move(s));
+    EXPECT_TRUE(s.tournaments.empty());
+    s = long_history();
+    EXPECT_EQ(text, expected);
+  }
+}
+
 }  // namespace
 }  // namespace chiplore::models

@@ -126,8 +126,8 @@ TEST_F(OnAShare, TheLookAtAReturnedShareDoesNotHoldTheDatabase) {
   for (int n = 1; n <= kFiles; ++n) {
     testkit::write_text(backing / fmt::format("day{}", n % 3) / fmt::format("t{:03}.txt", n), testkit::hand_text(n, n));
   }
-  // Stored long before, by the clock: none of them comes back with the share.
-  std::this_thread::sleep_for(kReturnSlack + 300ms);
+  // There before the share is mounted over the watched folder, where the
+  // watcher never saw it: none of them comes back with it.
   const fs::path hh = dir / "HH";
   fs::create_directories(hh);
   config.hand_history_dir = hh.string();

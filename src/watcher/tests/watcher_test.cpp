@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -230,7 +234,7 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
 
 TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   auto inbox = std::make_shared<WatchInbox>();
-  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, {}});
+  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, nullptr});
   inbox->begin({});
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.
@@ -432,16 +436,19 @@ TEST_F(Watcher, AFileSystemMountedOverTheFolderIsWatchedInItsPlace) {
     // Nothing happens to the folder itself: only a look at what its path names finds it.
     const auto mount = testkit::Mount::small_file_system(hh, 1 << 20);
     if (!mount.mounted()) GTEST_SKIP() << "cannot mount a file system here (" << mount.why_not() << ")";
+    // Written onto it a second after the mount, the watcher told of it or not.
+    std::this_thread::sleep_for(1s);
+    testkit::write_text(hh / "soon.txt", testkit::hand_text(4, 4));
     ASSERT_TRUE(eventually([&] { return folder_events(hh, "error") == 1; }));
     ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 2; }));
     testkit::write_text(hh / "t2.txt", testkit::hand_text(2, 2));
-    EXPECT_TRUE(eventually([&] { return hands() == 2; })) << hands();
+    EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
   }
   // Unmounted: the folder below is back, and watched again.
   ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 3; }));
   EXPECT_EQ(folder_events(hh, "error"), 2u);
   testkit::write_text(hh / "t3.txt", testkit::hand_text(3, 3));
-  EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
+  EXPECT_TRUE(eventually([&] { return hands() == 4; })) << hands();
 }
 
 namespace {
@@ -496,8 +503,7 @@ TEST_F(Watcher, AFolderThatReturnsBringsBackOnlyWhatChangedMeanwhileAndWhatWasCu
   (void)ingest::ingest_file(db, config, cleared, ImportFileKind::HandHistory);
   ASSERT_EQ(hands(), 1);
   ASSERT_TRUE(db::clear_all_data(db));
-  // Well before the loss, beyond the slack given to clocks.
-  std::this_thread::sleep_for(kReturnSlack + 300ms);
+  std::this_thread::sleep_for(300ms);  // the watcher has read what the folder holds
 
   const fs::path aside = dir / "HH-aside";
   fs::rename(hh, aside);
@@ -516,4 +522,124 @@ TEST_F(Watcher, AFolderThatReturnsBringsBackOnlyWhatChangedMeanwhileAndWhatWasCu
   EXPECT_EQ(testkit::ledger_status(db, cut), "ok");
   EXPECT_FALSE(testkit::ledger_status(db, left_out));
   EXPECT_FALSE(testkit::ledger_status(db, cleared));
+}
+
+namespace {
+
+// A file's times as a share whose clock is `behind` would give them.
+void set_times_behind(const fs::path& file, std::chrono::seconds behind) {
+  struct timespec now {};
+  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+  now.tv_sec -= behind.count();
+  const struct timespec times[2] = {now, now};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+}  // namespace
+
+TEST_F(Watcher, WhatChangedWhileTheFolderWasAwayIsImportedWhateverItsTimesSay) {
+  // Held before the loss: a file never imported (left out of a date-range
+  // import), and one that will have grown.
+  testkit::write_text(hh / "left-out.txt", testkit::hand_text(1, 1));
+  testkit::write_text(hh / "day" / "grows.txt", testkit::hand_text(2, 2));
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+
+  // Made before the loss and put in while the folder is away: moving a
+  // folder changes no time of the files in it.
+  testkit::TempDir outside;
+  testkit::write_text(outside / "moved-in" / "a.txt", testkit::hand_text(3, 3));
+  testkit::write_text(outside / "moved-in" / "deep" / "b.txt", testkit::hand_text(4, 4));
+  // The day folder as a share whose clock is 5 s or 120 s behind gives it.
+  testkit::write_text(outside / "day" / "grows.txt", testkit::hand_text(2, 2) + "\n\n" + testkit::hand_text(5, 2));
+  testkit::write_text(outside / "day" / "new.txt", testkit::hand_text(6, 6));
+  set_times_behind(outside / "day" / "grows.txt", 5s);
+  set_times_behind(outside / "day" / "new.txt", 120s);
+  std::this_thread::sleep_for(1500ms);  // their change times well behind the loss too
+
+  const fs::path aside = dir / "HH-aside";
+  fs::rename(hh, aside);
+  ASSERT_TRUE(eventually([&] { return folder_events(hh, "error") == 1; }));
+  fs::rename(outside / "moved-in", aside / "moved-in");
+  fs::remove_all(aside / "day");
+  fs::rename(outside / "day", aside / "day");
+  fs::rename(aside, hh);
+
+  EXPECT_TRUE(eventually([&] { return hands() == 5; })) << hands();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(hands(), 5);
+  for (const char* name : {"moved-in/a.txt", "moved-in/deep/b.txt", "day/grows.txt", "day/new.txt"}) {
+    EXPECT_EQ(testkit::ledger_status(db, hh / name), "ok") << name;
+  }
+  EXPECT_FALSE(testkit::ledger_status(db, hh / "left-out.txt"));
+}
+
+TEST_F(Watcher, ADriveMountedOnTheFolderIsComparedWithWhatItHeldNotWithTheEmptyMountPoint) {
+  // The drive: a folder bind-mounted over the hand-history folder, with a
+  // file on it never imported. Taken out and put back, with the watcher
+  // restarted (a saved configuration) while it is out, or not.
+  for (const bool restart_while_away : {false, true}) {
+    SCOPED_TRACE(restart_while_away ? "restarted while away" : "running throughout");
+    const fs::path folder = dir / (restart_while_away ? "restarted" : "running");
+    const fs::path drive = folder.string() + "-drive";
+    fs::create_directories(folder);
+    testkit::write_text(drive / "left-out.txt", testkit::hand_text(1, 1));
+    std::optional<testkit::Mount> mount;
+    mount.emplace(testkit::Mount::bind(drive, folder));
+    if (!mount->mounted()) GTEST_SKIP() << "no bind mount here (" << mount->why_not() << ")";
+    config.hand_history_dir = folder.string();
+    ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    const auto before = hands();
+    testkit::write_text(folder / "t1.txt", testkit::hand_text(before + 2, 2));
+    ASSERT_TRUE(eventually([&] { return hands() == before + 1; }));
+
+    // The drive goes: the empty mount point is watched in its place.
+    mount.reset();
+    ASSERT_TRUE(eventually([&] { return folder_events(folder, "error") == 1 && folder_events(folder, "ok") == 2; }));
+    if (restart_while_away) {
+      ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    }
+    const std::size_t watching = folder_events(folder, "ok");
+    // Written on the drive while it was away, well before it comes back.
+    testkit::write_text(drive / "away.txt", testkit::hand_text(before + 3, 3));
+    std::this_thread::sleep_for(1500ms);
+    mount.emplace(testkit::Mount::bind(drive, folder));
+    ASSERT_TRUE(mount->mounted()) << mount->why_not();
+    ASSERT_TRUE(eventually([&] { return folder_events(folder, "ok") == watching + 1; }));
+
+    EXPECT_TRUE(eventually([&] { return hands() == before + 2; })) << hands();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(hands(), before + 2);
+    EXPECT_EQ(testkit::ledger_status(db, folder / "away.txt"), "ok");
+    EXPECT_FALSE(testkit::ledger_status(db, folder / "left-out.txt"));
+    stop_watcher(manager);
+  }
+}
+
+TEST(WatcherFolderList, TellsWhatIsNotAsTheFolderHeldIt) {
+  testkit::TempDir dir;
+  const fs::path folder = dir.path().string() + "/";  // written with a final slash, as a setting may be
+  for (const char* name : {"day/a.txt", "day/b.txt", "day!x.txt", "day2/c.txt", "notes"}) {
+    testkit::write_text(dir / name, "x");
+  }
+  FolderList held = FolderList::read(folder);
+  EXPECT_EQ(held.size(), 4u);
+  EXPECT_GT(held.bytes(), 0u);
+  EXPECT_TRUE(held.not_held(FolderList::read(folder), folder).empty());
+
+  // What the list no longer holds, and what it holds otherwise now, is new.
+  held.forget(folder, dir / "day");  // a folder removed: all below it, no neighbour
+  testkit::append_text(dir / "day2" / "c.txt", "y");
+  testkit::write_text(dir / "e.txt", "x");
+  const std::vector<fs::path> expected{folder / "day/a.txt", folder / "day/b.txt", folder / "day2/c.txt",
+                                       folder / "e.txt"};
+  EXPECT_EQ(held.not_held(FolderList::read(folder), folder), expected);
+
+  // Noted as they are now (one gone, one outside the folder): only what is gone is new again.
+  fs::remove(dir / "day" / "b.txt");
+  held.note(folder, {dir / "e.txt", dir / "day2" / "c.txt", dir / "day" / "a.txt", dir / "day" / "b.txt",
+                     dir.path().parent_path() / "elsewhere.txt"});
+  EXPECT_TRUE(held.not_held(FolderList::read(folder), folder).empty());
+  held.forget(folder, dir / "e.txt");
+  EXPECT_EQ(held.not_held(FolderList::read(folder), folder), std::vector<fs::path>{folder / "e.txt"});
+  EXPECT_EQ(held.size(), 3u);
 }

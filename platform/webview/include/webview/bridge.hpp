@@ -1,10 +1,20 @@
-// The native side of the page's bridge, free of any toolkit: it reads the
-// page's messages (page_message.cpp), routes them and checks host commands
-// against the ACL (command_routes.cpp), keeps the event listeners
-// (listeners.cpp), and sends answers and events back in one ordered queue
-// (reply_order.cpp); member_scan.cpp reads large answers for the backend. A
-// backend (GTK today) gives it a way to wake the main loop, run script in
-// the page and show dialogs.
+// The native side of the page's bridge, free of any toolkit. Its sources:
+// - bridge.cpp: which page it serves and when its commands may run;
+// - page_message.cpp: reading the page's messages, and origin_of;
+// - command_routes.cpp: where each request goes, the host's own commands
+//   and the ACL that refuses the rest, the file dialogs' options;
+// - listeners.cpp: the page's event listeners;
+// - reply_order.cpp: answers and events back to the page in one ordered
+//   queue;
+// - window_close.cpp: a close of the window put to the page first;
+// - bridge_script.cpp: the scripts run in the page (the page-side bridge,
+//   answers and events as script, the start-up probe);
+// - member_scan.cpp: what a backend checks and finds in a large answer
+//   before it carries it (is_nul_free_utf8, find_top_level_member).
+// A command's answer and the list sent ahead of it are the types of
+// command_reply.hpp, which the application shares. A backend (GTK today)
+// gives the bridge a way to wake the main loop, run script in the page and
+// show dialogs.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +29,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "webview/command_reply.hpp"
 
 namespace chiplore::webview {
 
@@ -126,26 +138,6 @@ std::optional<DeferredMember> find_top_level_member(std::string_view json, std::
 
 // ---- The bridge --------------------------------------------------------------
 
-struct CommandReply {
-  bool ok = false;
-  std::string body;  // ok: JSON text; not ok: plain error text
-  // ok, when the command sent its answer's long list ahead (see ListPartSink):
-  // the body has null in the list's place, and this is the list's order, a
-  // JSON array giving for each element its place among the parts' elements.
-  std::optional<std::string> ahead_order = std::nullopt;
-};
-
-// Offered to a command on the main loop when the backend can carry an
-// answer's long list ahead of the answer: `send` takes one part (a JSON
-// array of whole elements, in any order) while the command still runs, and
-// answers false once it takes no more.
-struct ListPartSink {
-  std::string member;  // the answer's top-level member it is for
-  std::size_t part_bytes = 0;
-  std::function<bool(std::string& part)> send;
-};
-
-using ReplyFn = std::function<void(CommandReply)>;
 using CommandHandler = std::function<void(std::string_view command, std::string_view args_json, ReplyFn reply)>;
 // The same with the offer, null when there is none; valid during the call.
 using AheadCommandHandler =
@@ -247,13 +239,15 @@ class Bridge {
   // Main thread: sends what is queued, in order, once the page is ready.
   void drain();
 
-  // Ignored messages so far (for tests and diagnostics).
-  std::size_t ignored_messages() const { return ignored_; }
+  // Main thread: the count of pages, bumped by on_page_reset. Answers and
+  // the parts of lists sent ahead are for the page of one epoch: those of an
+  // earlier one are dropped, here and in the web process.
+  std::uint64_t page_epoch() const { return page_epoch_; }
 
  private:
   struct Outgoing {
     bool is_event = false;
-    std::uint64_t generation = 0;
+    std::uint64_t epoch = 0;
     std::uint64_t id = 0;
     bool ok = false;
     std::string name;  // event
@@ -263,7 +257,7 @@ class Bridge {
   };
 
   void dispatch(PageMessage msg);
-  void queue_reply(std::uint64_t generation, std::uint64_t id, CommandReply reply,
+  void queue_reply(std::uint64_t epoch, std::uint64_t id, CommandReply reply,
                    std::string deferred_member = {});
   void host_command(HostCommand which, const PageMessage& msg);
 
@@ -275,10 +269,9 @@ class Bridge {
   // Main thread only.
   bool page_ready_ = false;
   bool commands_open_ = false;
-  std::uint64_t generation_ = 1;
+  std::uint64_t page_epoch_ = 1;
   std::vector<PageMessage> held_;
   Listeners listeners_;
-  std::size_t ignored_ = 0;
 
   // Any thread.
   std::mutex mutex_;
