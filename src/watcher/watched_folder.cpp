@@ -111,18 +111,24 @@ void WatchedFolder::take_up(WatchedFolder earlier) {
   place_ = earlier.place_;
 }
 
-void WatchedFolder::mark_watched(std::vector<fs::path>& files) {
-  watched_ = true;
+void WatchedFolder::read_held(std::vector<fs::path>& files) {
   place_ = place_of(dir_);
   const auto before = identity(dir_);
-  FolderList now = FolderList::read(dir_);
+  FolderList there = FolderList::read(dir_);
   // Gone or replaced meanwhile: what was read may be another folder's, so
   // whatever it holds once it is back counts as new.
-  if (!before || identity(dir_) != before) now = FolderList();
+  if (!before || identity(dir_) != before) there = FolderList();
+  // A place the folder was never seen in (a share mounted over it, or the
+  // mount point a drive left): what is there is where it starts from.
   if (held_[place_]) {
-    for (fs::path& file : held_[place_]->not_held(now, dir_)) files.push_back(std::move(file));
+    for (fs::path& file : held_[place_]->not_held(there, dir_)) files.push_back(std::move(file));
   }
-  held_[place_] = std::move(now);
+  held_[place_] = std::move(there);
+}
+
+void WatchedFolder::mark_watched(std::vector<fs::path>& files) {
+  watched_ = true;
+  read_held(files);
 }
 
 void WatchedFolder::mark_missing() {
@@ -165,15 +171,7 @@ void WatchedFolder::look_again(const db::Database& db, platform::FsWatcher& noti
   (void)db::add_import_event(db, "watcher", dir_, "ok", "watching directory");
   std::vector<fs::path> back = cut_short_below(db, dir_);
   // Watched first, read after: a file written meanwhile is seen by one or both.
-  const Place place = place_of(dir_);
-  FolderList there = FolderList::read(dir_);
-  // A place the folder was never seen in (a share mounted over it, or the
-  // mount point a drive left): what is there is where it starts from.
-  if (held_[place]) {
-    for (fs::path& file : held_[place]->not_held(there, dir_)) back.push_back(std::move(file));
-  }
-  held_[place] = std::move(there);
-  place_ = place;
+  read_held(back);
   std::sort(back.begin(), back.end(), [](const fs::path& a, const fs::path& b) { return a.compare(b) < 0; });
   back.erase(std::unique(back.begin(), back.end()), back.end());
   for (fs::path& file : back) files.push_back(std::move(file));

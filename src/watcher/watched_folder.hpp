@@ -69,6 +69,9 @@ class WatchedFolder {
   // drive or share mounted there), or a folder of the file system above.
   enum Place { kMountRoot = 0, kInParent = 1 };
   static Place place_of(const std::string& dir);
+  // Reads what the folder holds now, appends to `files` what it did not
+  // hold so in the place it is in, and holds that from now on.
+  void read_held(std::vector<std::filesystem::path>& files);
 
   std::string dir_;  // as configured
   bool watched_ = false;

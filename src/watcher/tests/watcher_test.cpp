@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <functional>
@@ -489,6 +492,7 @@ TEST_F(Watcher, AtTheStartEveryFileCutShortInAWatchedFolderIsImportedWhole) {
   EXPECT_EQ(testkit::ledger_status(db, elsewhere), db::kLedgerImporting);
   EXPECT_EQ(testkit::ledger_status(db, done), db::kLedgerOk);
   EXPECT_EQ(events_naming(db, gone), 0u);  // quietly left: nothing to finish
+  EXPECT_FALSE(testkit::ledger_status(db, gone));  // and not left unfinished
 }
 
 TEST_F(Watcher, AFolderThatReturnsBringsBackOnlyWhatChangedMeanwhileAndWhatWasCutShort) {
@@ -526,6 +530,14 @@ TEST_F(Watcher, AFolderThatReturnsBringsBackOnlyWhatChangedMeanwhileAndWhatWasCu
 
 namespace {
 
+// A hand history of `count` hands, numbered from `first`, of one tournament.
+std::string long_history(long long first, long long count) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(count) * 700);
+  for (long long n = first; n < first + count; ++n) text += testkit::hand_text(n, first) + "\n\n";
+  return text;
+}
+
 // A file's times as a share whose clock is `behind` would give them.
 void set_times_behind(const fs::path& file, std::chrono::seconds behind) {
   struct timespec now {};
@@ -536,6 +548,121 @@ void set_times_behind(const fs::path& file, std::chrono::seconds behind) {
 }
 
 }  // namespace
+
+TEST_F(Watcher, ARestartDuringALongFileLosesNoChangeQueuedBehindIt) {
+  // The restart comes while the old worker is deep in a long file: it is
+  // still at work when the stop stops waiting for it.
+  constexpr long long kLong = 60'000, kSmall = 10;
+  struct Case {
+    const char* name;
+    std::function<void(models::AppConfig&, const fs::path& case_dir)> restart_with;
+  };
+  const Case cases[] = {
+      {"the same configuration", [](models::AppConfig&, const fs::path&) {}},
+      {"another hand folder",
+       [](models::AppConfig& c, const fs::path& case_dir) {
+         fs::create_directories(case_dir / "other");
+         c.hand_history_dir = (case_dir / "other").string();
+       }},
+      {"the watcher switched off", [](models::AppConfig& c, const fs::path&) { c.watcher_enabled = false; }},
+  };
+  long long first = 1'000'000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path case_dir = dir / c.name, folder = case_dir / "HH";
+    fs::create_directories(folder);
+    config.hand_history_dir = folder.string();
+    ASSERT_TRUE(start_watcher(manager, db, config, sink));
+    const auto before = hands();
+    const fs::path big = folder / "long.txt", small = folder / "small.txt";
+    testkit::write_text(big, long_history(first, kLong));
+    ASSERT_TRUE(eventually([&] { return hands() >= before + static_cast<std::int64_t>(ingest::kHandsPerBatch); }));
+    testkit::write_text(small, long_history(first + kLong, kSmall));
+    std::this_thread::sleep_for(600ms);
+    models::AppConfig again = config;
+    c.restart_with(again, case_dir);
+    ASSERT_TRUE(start_watcher(manager, db, again, sink));
+
+    EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, small) == "ok"; }));
+    EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, big) == "ok"; }));
+    EXPECT_EQ(hands(), before + kLong + kSmall);
+    first += 1'000'000;
+  }
+}
+
+TEST_F(Watcher, AFileTheWatcherWasToldOfIsStoredAfterAQuitOrAKill) {
+  // Forked, not run again: each case's child is the program that ends.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  constexpr long long kLong = 10'000, kSmall = 10;
+  struct Case {
+    const char* name;
+    bool long_file_first;  // the change comes while a long file is being stored
+    bool quit;             // the program's own end, not a kill
+  };
+  const Case cases[] = {
+      {"killed 0.1 s after the write", false, false},
+      {"quit 0.1 s after the write", false, true},
+      {"killed while a long file is stored", true, false},
+  };
+  long long first = 1'000'000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path case_dir = dir / c.name, folder = case_dir / "HH";
+    const fs::path big = folder / "long.txt", small = folder / "small.txt";
+    fs::create_directories(folder);
+    config.hand_history_dir = folder.string();
+    EXPECT_EXIT(
+        {
+          auto own = db::open_database(case_dir / "chiplore.sqlite3");  // the child's own connection
+          if (!own) std::_Exit(2);
+          if (!start_watcher(manager, *own, config, sink)) std::_Exit(3);
+          if (c.long_file_first) {
+            testkit::write_text(big, long_history(first, kLong));
+            while (testkit::count_rows(*own, "hands") < static_cast<std::int64_t>(ingest::kHandsPerBatch)) {
+              std::this_thread::sleep_for(5ms);
+            }
+          }
+          testkit::write_text(small, long_history(first + kLong, kSmall));
+          std::this_thread::sleep_for(100ms);
+          if (c.quit) {
+            stop_watcher(manager);
+            std::_Exit(0);
+          }
+          ::raise(SIGKILL);
+        },
+        [&](int status) {
+          return c.quit ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                        : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        },
+        "");
+    // The next start.
+    auto next = db::open_database(case_dir / "chiplore.sqlite3");
+    ASSERT_TRUE(next) << next.error().chain();
+    ASSERT_TRUE(start_watcher(manager, *next, config, sink, kFast));
+    EXPECT_TRUE(eventually([&] { return testkit::ledger_status(*next, small) == "ok"; }));
+    const long long expected = kSmall + (c.long_file_first ? kLong : 0);
+    EXPECT_TRUE(eventually([&] { return testkit::count_rows(*next, "hands") == expected; }));
+    EXPECT_TRUE(eventually([&] { return db::unfinished_ledger_paths(*next).value().empty(); }));
+    stop_watcher(manager);
+    first += 1'000'000;
+  }
+}
+
+TEST_F(Watcher, AFileIsMarkedAsItsChangeArrivesAndAFileGoneBeforeItsImportLeavesNoMark) {
+  WatchTiming slow = kFast;
+  slow.settle = 1500ms;  // both looks below fall inside the pause
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, slow));
+  const fs::path kept = hh / "kept.txt", gone = hh / "gone.txt";
+  testkit::write_text(kept, testkit::hand_text(1, 1));
+  testkit::write_text(gone, testkit::hand_text(2, 2));
+  EXPECT_TRUE(eventually([&] { return db::unfinished_ledger_paths(db).value().size() == 2; }));
+  EXPECT_EQ(hands(), 0);  // marked, not yet imported
+  fs::remove(gone);
+  EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, kept) == "ok"; }));
+  EXPECT_TRUE(eventually([&] { return !testkit::ledger_status(db, gone); }));
+  EXPECT_TRUE(db::unfinished_ledger_paths(db).value().empty());
+  EXPECT_EQ(hands(), 1);
+}
 
 TEST_F(Watcher, WhatChangedWhileTheFolderWasAwayIsImportedWhateverItsTimesSay) {
   // Held before the loss: a file never imported (left out of a date-range
