@@ -66,11 +66,15 @@ void QueuedMarks::imported(const fs::path& file) {
 }
 
 void QueuedMarks::forget_gone(const std::vector<ChangedFile>& batch) {
+  // The batch is in path order.
+  auto in_batch = [&](const fs::path& file) {
+    auto at = std::lower_bound(batch.begin(), batch.end(), file,
+                               [](const ChangedFile& f, const fs::path& p) { return f.path.compare(p) < 0; });
+    return at != batch.end() && at->path == file;
+  };
   std::vector<fs::path> gone;
   for (const fs::path& file : marked_) {
-    const bool in_batch =
-        std::any_of(batch.begin(), batch.end(), [&](const ChangedFile& f) { return f.path == file; });
-    if (!in_batch && file_gone(file)) gone.push_back(file);
+    if (!in_batch(file) && file_gone(file)) gone.push_back(file);
   }
   if (gone.empty() || !db::forget_unfinished(db_, gone)) return;
   for (const fs::path& file : gone) marked_.erase(file);

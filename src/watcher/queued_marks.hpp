@@ -41,7 +41,7 @@ class QueuedMarks {
   void imported(const std::filesystem::path& file);
 
   // Removes the marks of files that are no longer there, of those marked
-  // and not in the batch.
+  // and not in the batch (in path order).
   void forget_gone(const std::vector<ChangedFile>& batch);
 
  private:
