@@ -332,6 +332,36 @@ Result<bool> run_return(const fs::path& dir, const std::vector<SourceFile>& file
   return old_back == 0;
 }
 
+// Loads the configuration every 2 ms on a thread of its own, as get_config
+// does, and keeps the longest wait, until finish().
+class ConfigWaits {
+ public:
+  explicit ConfigWaits(const db::Database& db)
+      : thread_([this, &db] {
+          while (sampling_) {
+            const auto t = Clock::now();
+            (void)db::load_config(db);
+            worst_ = std::max(worst_.load(), ms_since(t));
+            std::this_thread::sleep_for(2ms);
+          }
+        }) {}
+  ConfigWaits(const ConfigWaits&) = delete;
+  ConfigWaits& operator=(const ConfigWaits&) = delete;
+  ~ConfigWaits() { finish(); }
+
+  // Milliseconds of the longest wait.
+  double finish() {
+    sampling_ = false;
+    if (thread_.joinable()) thread_.join();
+    return worst_;
+  }
+
+ private:
+  std::atomic<bool> sampling_{true};
+  std::atomic<double> worst_{0};
+  std::thread thread_;
+};
+
 // A folder of `count` files, held by the watcher, moved away and back with
 // one new file: the memory of the list of what it holds, how long until the
 // new file is stored, and the worst wait for the configuration meanwhile.
@@ -356,31 +386,21 @@ Result<bool> run_large_return(const fs::path& dir, const SourceFile& file, long 
     return fail("the large folder moved away was never noticed");
   }
   write_file(aside / file.name, file.text, false);
-  std::atomic<bool> sampling{true};
-  std::atomic<double> worst{0};
-  std::thread sampler([&] {
-    while (sampling) {
-      const auto t = Clock::now();
-      (void)db::load_config(watching->db);
-      worst = std::max(worst.load(), ms_since(t));
-      std::this_thread::sleep_for(2ms);
-    }
-  });
+  ConfigWaits waits(watching->db);
   const auto back = Clock::now();
   fs::rename(aside, hh);
   const bool stored = wait_until([&] { return files_stored_whole(watching->db) >= 1; });
   const double store_ms = ms_since(back);
   std::this_thread::sleep_for(500ms);
-  sampling = false;
-  sampler.join();
+  const double worst = waits.finish();
   const std::int64_t old_back = files_stored_whole(watching->db) - 1;
   watcher::stop_watcher(*watching->manager);
   if (!stored) return fail("the new file of the large folder that returned was never stored");
   std::printf(
       "large_return_files=%zu large_list_mb=%.1f large_list_read_ms=%.0f large_return_store_ms=%.0f "
       "large_return_get_config_worst_ms=%.0f large_return_old_files_back=%lld\n",
-      list.size(), list_mb, read_ms, store_ms, worst.load(), static_cast<long long>(old_back));
-  return old_back == 0 && worst.load() < 1000;
+      list.size(), list_mb, read_ms, store_ms, worst, static_cast<long long>(old_back));
+  return old_back == 0 && worst < 1000;
 }
 
 // The hand-history folder on a share that stops answering. False when no
@@ -445,31 +465,22 @@ Result<bool> run_slow_rescan(const fs::path& dir, const std::vector<SourceFile>&
   for (int i = 0; i < 50; ++i) (void)fs::exists(hh / "day00");
   const double stat_ms = ms_since(probe) / 50;
 
-  std::atomic<bool> sampling{true};
-  std::atomic<double> worst{0};
-  std::thread sampler([&] {
-    while (sampling) {
-      const auto t = Clock::now();
-      (void)db::load_config(watching->db);
-      worst = std::max(worst.load(), ms_since(t));
-      std::this_thread::sleep_for(2ms);
-    }
-  });
+  ConfigWaits waits(watching->db);
   const bool watched = wait_until([&] { return folder_events(watching->db, hh) >= 2; });
   const auto look = Clock::now();
-  // The look is over once the share has had nothing to answer for a while.
+  // The look is over once the share has had no more to answer for a while
+  // than the notifier's looks at the folder's path, a few a second.
+  constexpr std::size_t kIdle = 10;  // requests in 50 ms
   std::size_t seen = mounted.answered();
   auto last = Clock::now();
   while (Clock::now() - last < 1s) {
     std::this_thread::sleep_for(50ms);
-    if (const std::size_t now = mounted.answered(); now != seen) {
-      seen = now;
-      last = Clock::now();
-    }
+    const std::size_t now = mounted.answered();
+    if (now - seen > kIdle) last = Clock::now();
+    seen = now;
   }
   const double look_ms = std::chrono::duration<double, std::milli>(last - look).count();
-  sampling = false;
-  sampler.join();
+  const double worst = waits.finish();
   const std::int64_t back = stored_hands(watching->db);
   watcher::stop_watcher(*watching->manager);
   if (!watched) {
@@ -478,8 +489,8 @@ Result<bool> run_slow_rescan(const fs::path& dir, const std::vector<SourceFile>&
     return fail("the share mounted over the folder was never watched");
   }
   std::printf("rescan_files=%zu share_stat_ms=%.1f rescan_ms=%.0f get_config_worst_ms=%.0f rescan_hands_back=%lld\n",
-              count, stat_ms, look_ms, worst.load(), static_cast<long long>(back));
-  return worst.load() < 1000 && back == 0;
+              count, stat_ms, look_ms, worst, static_cast<long long>(back));
+  return worst < 1000 && back == 0;
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // BACKING at AT, for tests that need it served by another process than the
 // one under test (a process whose own server ends with it cannot end while
 // a thread of it waits on the share). Writes "mounted" or "not mounted:
-// REASON" on a line of its own; then SIGUSR1 hangs the share, SIGUSR2 makes
-// it answer again, and SIGTERM, SIGINT or the end of standard input unmount
-// it and end the program.
+// REASON" on a line of its own; then SIGUSR1 hangs the share, SIGHUP hangs
+// only what is below its root, SIGUSR2 makes it answer again, and SIGTERM,
+// SIGINT or the end of standard input unmount it and end the program.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   }
   sigset_t set;
   sigemptyset(&set);
-  for (int s : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT}) sigaddset(&set, s);
+  for (int s : {SIGUSR1, SIGHUP, SIGUSR2, SIGTERM, SIGINT}) sigaddset(&set, s);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before the serving thread exists: it inherits the mask
 
   auto share = chiplore::platform::testing::TestShare::mount(argv[1], argv[2]);
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     siginfo_t info{};
     const int s = sigtimedwait(&set, &info, &tick);
     if (s == SIGUSR1) share.hang();
+    if (s == SIGHUP) share.hang_files();
     if (s == SIGUSR2) share.answer();
     if (s == SIGTERM || s == SIGINT) break;
     pollfd in{0, POLLIN, 0};

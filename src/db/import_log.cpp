@@ -88,6 +88,51 @@ Result<std::vector<std::filesystem::path>> unfinished_ledger_paths(const Databas
   return list<std::filesystem::path>(db, sql, -1, read_path);  // a negative limit is none
 }
 
+bool ledger_unfinished(const Database& db, const std::filesystem::path& path) {
+  static const std::string sql = fmt::format(
+      "SELECT COUNT(*) FROM file_imports WHERE path = ?1 AND status NOT IN ('{}', '{}', '{}')", kLedgerOk,
+      kLedgerPartial, kLedgerError);
+  auto guard = lock_connection(db);
+  if (!guard) return false;
+  auto n = guard->query_value<std::int64_t>(sql, path_text(path));
+  return n && *n && **n > 0;
+}
+
+Result<void> mark_files_queued(const Database& db, std::string_view kind,
+                               const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return {};
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto tx = Transaction::begin(guard->connection(), Transaction::Mode::Immediate);
+  if (!tx) return fail(std::move(tx.error()));
+  const std::string at = now_rfc3339();
+  for (const auto& file : files) {
+    auto done = guard->execute(
+        "INSERT INTO file_imports (path, kind, last_size, modified_ms, last_seen_at, status, error) "
+        "VALUES (?1, ?2, 0, 0, ?3, ?4, NULL) "
+        "ON CONFLICT(path) DO UPDATE SET kind = excluded.kind, last_seen_at = excluded.last_seen_at, "
+        "status = excluded.status",
+        path_text(file), kind, at, kLedgerQueued);
+    if (!done) return fail(std::move(done.error()));
+  }
+  return tx->commit();
+}
+
+Result<void> forget_unfinished(const Database& db, const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return {};
+  static const std::string sql =
+      fmt::format("DELETE FROM file_imports WHERE path = ?1 AND status NOT IN ('{}', '{}', '{}')", kLedgerOk,
+                  kLedgerPartial, kLedgerError);
+  auto guard = lock_connection(db);
+  if (!guard) return fail(std::move(guard.error()));
+  auto tx = Transaction::begin(guard->connection(), Transaction::Mode::Immediate);
+  if (!tx) return fail(std::move(tx.error()));
+  for (const auto& file : files) {
+    if (auto done = guard->execute(sql, path_text(file)); !done) return fail(std::move(done.error()));
+  }
+  return tx->commit();
+}
+
 Result<void> add_import_event(const Database& db, std::string_view kind, const std::filesystem::path& path,
                               std::string_view status, std::string_view message) {
   auto guard = lock_connection(db);

@@ -29,6 +29,10 @@ inline constexpr int kAppLogsKept = 1000;
 // of the three final statuses at the end; a row left "importing" is a file
 // cut short by a crash, a kill or a power cut, to be imported again.
 inline constexpr std::string_view kLedgerImporting = "importing";
+// A file the watcher was told of (a change arrived) and has not imported
+// yet; marked when the change arrives, so a quit or a crash before the
+// import leaves it to the next start. Its size and time stay as they were.
+inline constexpr std::string_view kLedgerQueued = "queued";
 inline constexpr std::string_view kLedgerOk = "ok";
 inline constexpr std::string_view kLedgerPartial = "partial";  // errors, but something stored
 inline constexpr std::string_view kLedgerError = "error";      // errors, nothing stored
@@ -41,6 +45,16 @@ Result<void> upsert_file_import(const Database& db, const std::filesystem::path&
 // The paths whose ledger row is not complete (any status but the three final
 // ones), sorted by their text.
 Result<std::vector<std::filesystem::path>> unfinished_ledger_paths(const Database& db);
+bool ledger_unfinished(const Database& db, const std::filesystem::path& path);
+
+// Marks the files "queued", in one transaction: a new row gets size and time
+// 0, an existing one keeps them.
+Result<void> mark_files_queued(const Database& db, std::string_view kind,
+                               const std::vector<std::filesystem::path>& files);
+
+// Removes the rows of these files that are not complete: their files are
+// gone, so nothing is left to finish. Complete rows stay.
+Result<void> forget_unfinished(const Database& db, const std::vector<std::filesystem::path>& files);
 
 // `path` may also be a text that is no path ("<watcher>", "id:entry").
 Result<void> add_import_event(const Database& db, std::string_view kind, const std::filesystem::path& path,

@@ -47,6 +47,7 @@ WatchInbox::Next WatchInbox::wait_next(std::chrono::milliseconds timeout, Result
   if (!items_.empty()) {
     out = std::move(items_.front());
     items_.pop_front();
+    if (noted_ > 0) --noted_;
     return Next::Item;
   }
   return closed_ ? Next::Closed : Next::TimedOut;
@@ -58,7 +59,31 @@ std::vector<Result<platform::FsEvent>> WatchInbox::drain() {
   out.reserve(items_.size());
   for (auto& item : items_) out.push_back(std::move(item));
   items_.clear();
+  noted_ = 0;
   return out;
+}
+
+std::vector<std::filesystem::path> WatchInbox::take_unnoted() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::filesystem::path> out;
+  for (std::size_t i = noted_; i < items_.size(); ++i) {
+    const auto& item = items_[i];
+    if (!item || (item->kind != platform::FsEventKind::Create && item->kind != platform::FsEventKind::Modify)) continue;
+    out.insert(out.end(), item->paths.begin(), item->paths.end());
+  }
+  noted_ = items_.size();
+  return out;
+}
+
+bool WatchInbox::wait_unnoted(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  cv_.wait_until(lock, deadline, [&] { return items_.size() > noted_ || closed_ || stops_ > 0; });
+  return items_.size() > noted_;
+}
+
+void WatchInbox::wait_closed() {
+  std::unique_lock lock(mutex_);
+  cv_.wait(lock, [&] { return closed_; });
 }
 
 bool WatchInbox::report_set_up(FolderSetUp result) {
@@ -101,6 +126,7 @@ bool WatchInbox::hand_back(std::vector<ChangedFile>& files) {
   if (left_behind_) return false;
   for (auto& f : files) handed_back_.push_back(std::move(f));
   files.clear();
+  handed_back_done_ = true;
   return true;
 }
 
@@ -117,8 +143,9 @@ bool WatchInbox::wait_finished(std::chrono::milliseconds timeout) {
   return cv_.wait_for(lock, timeout, [&] { return finished_; });
 }
 
-std::vector<ChangedFile> WatchInbox::leave_behind() {
+std::optional<std::vector<ChangedFile>> WatchInbox::leave_behind() {
   std::lock_guard lock(mutex_);
+  if (handed_back_done_) return std::nullopt;
   left_behind_ = true;
   return std::exchange(handed_back_, {});
 }

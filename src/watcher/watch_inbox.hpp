@@ -5,7 +5,9 @@
 // the go with the files handed over), and the end's: a stopping thread
 // leaves here the files it had not imported yet, for the next worker, and
 // says it has ended, so whoever stops it need not wait on a thread stuck
-// in a share that stopped answering.
+// in a share that stopped answering. The changes not yet looked at can be
+// seen without taking them, so that their files are marked in the ledger
+// as they arrive, also while the thread is busy with a long file.
 #pragma once
 
 #include <chrono>
@@ -68,6 +70,14 @@ class WatchInbox {
   Next wait_next(std::chrono::milliseconds timeout, Result<platform::FsEvent>& out);
   // Every change queued now, oldest first, without waiting.
   std::vector<Result<platform::FsEvent>> drain();
+  // The paths of the create and modify changes queued since the last call,
+  // left in the queue.
+  std::vector<std::filesystem::path> take_unnoted();
+  // Waits until a change not yet noted is queued (true), or until
+  // `deadline`, a stop request or the end of the events (false).
+  bool wait_unnoted(std::chrono::steady_clock::time_point deadline);
+  // Waits until no more changes will come (the events are closed).
+  void wait_closed();
 
   // The files a worker was told of but did not import (it was stopped, or
   // failed). False, taking nothing, when the thread was left behind: it
@@ -78,14 +88,19 @@ class WatchInbox {
   // The thread has ended its work (from the thread, last).
   void mark_finished();
   bool wait_finished(std::chrono::milliseconds timeout);
-  // The stopper gives up waiting: what was handed back so far.
-  std::vector<ChangedFile> leave_behind();
+  // The stopper gives up waiting: the thread then imports what it holds and
+  // what it is told of until the events are closed. None when the thread
+  // has handed back already: it ends at once, and its mailbox is the
+  // stopper's.
+  std::optional<std::vector<ChangedFile>> leave_behind();
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Result<platform::FsEvent>> items_;
+  std::size_t noted_ = 0;  // of the changes queued, those at the front already noted
   std::vector<ChangedFile> handed_back_;
+  bool handed_back_done_ = false;
   bool closed_ = false;
   int stops_ = 0;
   std::optional<FolderSetUp> set_up_;

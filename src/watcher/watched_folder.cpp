@@ -106,22 +106,37 @@ WatchedFolder::Place WatchedFolder::place_of(const std::string& dir) {
   return other_device ? kMountRoot : kInParent;
 }
 
-void WatchedFolder::mark_watched() {
-  watched_ = true;
+void WatchedFolder::take_up(WatchedFolder earlier) {
+  held_ = std::move(earlier.held_);
+  place_ = earlier.place_;
+}
+
+void WatchedFolder::read_held(std::vector<fs::path>& files) {
   place_ = place_of(dir_);
   const auto before = identity(dir_);
-  FolderList now = FolderList::read(dir_);
+  FolderList there = FolderList::read(dir_);
   // Gone or replaced meanwhile: what was read may be another folder's, so
   // whatever it holds once it is back counts as new.
-  if (!before || identity(dir_) != before) now = FolderList();
-  held_[place_] = std::move(now);
+  if (!before || identity(dir_) != before) there = FolderList();
+  // A place the folder was never seen in (a share mounted over it, or the
+  // mount point a drive left): what is there is where it starts from.
+  if (held_[place_]) {
+    for (fs::path& file : held_[place_]->not_held(there, dir_)) files.push_back(std::move(file));
+  }
+  held_[place_] = std::move(there);
+}
+
+void WatchedFolder::mark_watched(std::vector<fs::path>& files) {
+  watched_ = true;
+  read_held(files);
 }
 
 void WatchedFolder::mark_missing() {
   watched_ = false;
-  // The path named nothing that was seen: all it shows later is new.
-  held_[kMountRoot] = FolderList();
-  held_[kInParent] = FolderList();
+  // Where the path named nothing that was seen, all it shows later is new.
+  for (auto& list : held_) {
+    if (!list) list = FolderList();
+  }
   next_look_ = {};
 }
 
@@ -156,15 +171,7 @@ void WatchedFolder::look_again(const db::Database& db, platform::FsWatcher& noti
   (void)db::add_import_event(db, "watcher", dir_, "ok", "watching directory");
   std::vector<fs::path> back = cut_short_below(db, dir_);
   // Watched first, read after: a file written meanwhile is seen by one or both.
-  const Place place = place_of(dir_);
-  FolderList there = FolderList::read(dir_);
-  // A place the folder was never seen in (a share mounted over it, or the
-  // mount point a drive left): what is there is where it starts from.
-  if (held_[place]) {
-    for (fs::path& file : held_[place]->not_held(there, dir_)) back.push_back(std::move(file));
-  }
-  held_[place] = std::move(there);
-  place_ = place;
+  read_held(back);
   std::sort(back.begin(), back.end(), [](const fs::path& a, const fs::path& b) { return a.compare(b) < 0; });
   back.erase(std::unique(back.begin(), back.end()), back.end());
   for (fs::path& file : back) files.push_back(std::move(file));
@@ -178,10 +185,23 @@ void WatchedFolder::forget(const fs::path& path) {
   if (watched_ && held_[place_]) held_[place_]->forget(dir_, path);
 }
 
-std::size_t WatchedFolder::list_bytes() const {
-  std::size_t n = 0;
-  for (const auto& list : held_) n += list ? list->bytes() : 0;
-  return n;
+void FolderMemory::keep(WatchedFolder folder, ingest::ImportFileKind kind) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(kept_, [&](const auto& k) { return k.first == kind && k.second.dir() == folder.dir(); });
+  kept_.emplace_back(kind, std::move(folder));
 }
+
+std::optional<WatchedFolder> FolderMemory::take(const std::string& dir, ingest::ImportFileKind kind) {
+  std::lock_guard lock(mutex_);
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->first == kind && it->second.dir() == dir) {
+      std::optional<WatchedFolder> out(std::move(it->second));
+      kept_.erase(it);
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
 
 }  // namespace chiplore::watcher

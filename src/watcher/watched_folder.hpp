@@ -16,11 +16,13 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "db/database.hpp"
+#include "ingest/file_kind.hpp"
 #include "platform/fs_watcher.hpp"
 #include "watcher/folder_list.hpp"
 
@@ -32,10 +34,16 @@ class WatchedFolder {
   const std::string& dir() const { return dir_; }
   bool watched() const { return watched_; }
 
-  // Watched from the watch's start: what it holds now is what it held.
-  void mark_watched();
+  // What an earlier watcher of this folder saw it hold (see FolderMemory).
+  void take_up(WatchedFolder earlier);
+
+  // Watched from the watch's start. What it holds now is what it held,
+  // unless an earlier watcher saw it hold otherwise: then what is not as that
+  // one saw it is appended to `files`, as on a return.
+  void mark_watched(std::vector<std::filesystem::path>& files);
   // Not watched (missing at the start, or its watch could not be set up):
-  // looked for from now on; what it holds once it is there is new.
+  // looked for from now on; what it holds once it is there is new, unless an
+  // earlier watcher saw it.
   void mark_missing();
   // The event that tells the folder is missing, with why.
   void record_missing(const db::Database& db) const;
@@ -56,14 +64,14 @@ class WatchedFolder {
   void note(const std::vector<std::filesystem::path>& files);
   void forget(const std::filesystem::path& path);
 
-  // The memory of what it keeps of the folder's files.
-  std::size_t list_bytes() const;
-
  private:
   // Where the folder's path leads: the root of a file system of its own (a
   // drive or share mounted there), or a folder of the file system above.
   enum Place { kMountRoot = 0, kInParent = 1 };
   static Place place_of(const std::string& dir);
+  // Reads what the folder holds now, appends to `files` what it did not
+  // hold so in the place it is in, and holds that from now on.
+  void read_held(std::vector<std::filesystem::path>& files);
 
   std::string dir_;  // as configured
   bool watched_ = false;
@@ -74,6 +82,21 @@ class WatchedFolder {
   std::array<std::optional<FolderList>, 2> held_;
   Place place_ = kInParent;  // of the folder watched last
   std::chrono::steady_clock::time_point next_look_{};
+};
+
+// What the folders held, kept across the watcher's restarts: a folder's
+// thread leaves its WatchedFolder here when it ends, and the next thread of
+// that folder and kind takes it up. So a restart while a folder is away (a
+// drive taken out, a folder moved) still compares its return with what it
+// held.
+class FolderMemory {
+ public:
+  void keep(WatchedFolder folder, ingest::ImportFileKind kind);
+  std::optional<WatchedFolder> take(const std::string& dir, ingest::ImportFileKind kind);
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<ingest::ImportFileKind, WatchedFolder>> kept_;
 };
 
 // A path with a NUL in it names nothing: the system would see only its first part.

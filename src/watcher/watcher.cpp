@@ -10,6 +10,7 @@
 #include "db/import_log.hpp"
 #include "ingest/ingest_file.hpp"
 #include "ingest/walk.hpp"
+#include "watcher/queued_marks.hpp"
 
 namespace chiplore::watcher {
 namespace {
@@ -115,17 +116,22 @@ void tell_page(ingest::EventSink& app, const models::ImportSummary& batch) {
 // Asks a folder's thread to stop and waits for it, up to `patience`; one
 // that is still at work then (stuck on a share that stopped answering, or
 // deep in a long file) is left behind: it imports what it still holds
-// itself, and ends on its own. Its watches stay.
+// itself, and what reaches its mailbox until end_watches, and ends on its
+// own.
 void halt(FolderWorker& folder, std::chrono::milliseconds patience) {
   folder.inbox->request_stop();
   if (!folder.thread) return;
-  if (folder.inbox->wait_finished(patience)) {
-    folder.thread->join();
-  } else {
-    folder.handed_back = folder.inbox->leave_behind();
-    folder.left_behind = true;
-    folder.thread->detach();
+  if (!folder.inbox->wait_finished(patience)) {
+    if (auto held = folder.inbox->leave_behind()) {
+      folder.handed_back = std::move(*held);
+      folder.left_behind = true;
+      folder.thread->detach();
+      folder.thread.reset();
+      return;
+    }
+    // It has just handed back what it held: it ends at once.
   }
+  folder.thread->join();
   folder.thread.reset();
 }
 
@@ -134,18 +140,26 @@ void halt(WatchWorker& worker, std::chrono::milliseconds patience) {
   for (FolderWorker& f : worker.folders) halt(f, patience);
 }
 
+// Ends a halted folder's watches: what the system still held is delivered,
+// and nothing more reaches its mailbox (also while a thread left behind
+// keeps its notifier). What came and its thread did not note is marked.
+void end_watches(FolderWorker& f, const WatchWorker& worker) {
+  f.notifier.reset();
+  f.inbox->close_events();
+  mark_unnoted(worker.db, worker.config, f.kind, *f.inbox);
+}
+
 // Ends a halted worker's watches and gives every file it was told of but did
 // not import: those it handed back and those still queued.
-std::vector<ChangedFile> release(std::optional<WatchWorker> worker, const db::Database& db) {
+std::vector<ChangedFile> release(std::optional<WatchWorker> worker) {
   if (!worker) return {};
   std::vector<ChangedFile> files;
   std::vector<fs::path> paths;
   for (FolderWorker& f : worker->folders) {
-    // Ends its watches, delivers what the system still held, closes the events.
-    f.notifier.reset();
+    end_watches(f, *worker);
     merge_files(files, std::move(f.handed_back));
     if (f.left_behind) continue;  // its mailbox is still its thread's
-    for (auto& item : f.inbox->drain()) take_change(db, std::move(item), paths, nullptr);
+    for (auto& item : f.inbox->drain()) take_change(worker->db, std::move(item), paths, nullptr);
     merge_files(files, f.inbox->take_handed_back());
   }
   merge_files(files, classify_files(worker->config, paths));
@@ -156,9 +170,7 @@ std::vector<ChangedFile> release(std::optional<WatchWorker> worker, const db::Da
 // the import that was under way), or whose row went with the data, is not
 // the watcher's to import again.
 bool still_cut_short(const db::Database& db, const ChangedFile& file) {
-  if (!file.cut_short) return true;
-  auto unfinished = db::unfinished_ledger_paths(db);
-  return unfinished && std::find(unfinished->begin(), unfinished->end(), file.path) != unfinished->end();
+  return !file.cut_short || db::ledger_unfinished(db, file.path);
 }
 
 models::ImportSummary import_files(const db::Database& db, const models::AppConfig& config,
@@ -175,22 +187,25 @@ void import_now(const db::Database& db, const models::AppConfig& config, const s
   tell_page(app, import_files(db, config, files, read));
 }
 
-// Stops the folders' threads of a start that fails.
-void abandon_start(WatchWorker& worker, std::chrono::milliseconds patience) {
+// Stops the folders' threads of a worker that goes.
+void halt_and_end(WatchWorker& worker, std::chrono::milliseconds patience) {
   halt(worker, patience);
-  for (FolderWorker& f : worker.folders) f.notifier.reset();
+  for (FolderWorker& f : worker.folders) end_watches(f, worker);
 }
 
-// The files of this folder whose import was cut short and that are still there.
+// The files of this folder whose import was cut short or never began and
+// that are still there; the rows of those gone are removed.
 std::vector<ChangedFile> cut_short(const WatchContext& c) {
   std::vector<ChangedFile> out;
   auto unfinished = db::unfinished_ledger_paths(c.db);
   if (!unfinished) return out;
+  std::vector<fs::path> gone;
   for (fs::path& file : *unfinished) {
-    std::error_code ec;
     if (depth_inside(file, c.folder) == 0 || classify_watched_path(c.config, file) != c.kind) continue;
-    if (fs::is_regular_file(file, ec)) out.push_back({std::move(file), c.kind, true});
+    if (file_gone(file)) gone.push_back(std::move(file));
+    else out.push_back({std::move(file), c.kind, true});
   }
+  (void)db::forget_unfinished(c.db, gone);
   return out;
 }
 
@@ -213,11 +228,12 @@ void note_held(WatchedFolder& folder, const std::vector<ChangedFile>& files) {
 }
 
 // The outcome of a set-up the start did not wait for: recorded here.
-void record_late_set_up(const WatchContext& c, const FolderSetUp& result, WatchedFolder& folder) {
+void record_late_set_up(const WatchContext& c, const FolderSetUp& result, WatchedFolder& folder,
+                        std::vector<fs::path>& back) {
   switch (result.state) {
     case FolderSetUp::State::Watched:
       (void)db::add_import_event(c.db, "watcher", c.folder, "ok", "watching directory");
-      folder.mark_watched();
+      folder.mark_watched(back);
       return;
     case FolderSetUp::State::Missing:
       folder.mark_missing();
@@ -232,8 +248,10 @@ void record_late_set_up(const WatchContext& c, const FolderSetUp& result, Watche
 
 // The cycles of watch_loop. `pending` holds the files of the batch not yet
 // imported; whatever is left in it when this returns or throws is handed back.
-void run_cycles(WatchContext& c, WatchedFolder& folder, std::vector<ChangedFile>& pending) {
+void run_cycles(WatchContext& c, WatchedFolder& folder, QueuedMarks& marks, std::vector<ChangedFile>& pending) {
   WatchInbox& inbox = *c.inbox;
+  // Changes that come while a long file is stored are marked between its batches.
+  const ingest::Batching batching{ingest::kHandsPerBatch, [&] { marks.note(inbox); }};
   while (true) {
     if (inbox.take_stop()) return;
     std::vector<fs::path> paths;
@@ -242,14 +260,19 @@ void run_cycles(WatchContext& c, WatchedFolder& folder, std::vector<ChangedFile>
       const auto next = inbox.wait_next(c.timing.wait, item);
       if (next == WatchInbox::Next::Closed) return;
       if (next == WatchInbox::Next::Item) take_change(c.db, std::move(item), paths, &folder);
+      marks.note(paths);
       if (c.notifier) folder.look_again(c.db, *c.notifier, c.timing.recheck, paths);
       if (paths.empty()) continue;
     }
-    // One pause per batch: a burst of files costs one wait, not one per change.
-    std::this_thread::sleep_for(c.timing.settle);
+    // One pause per batch: a burst of files costs one wait, not one per
+    // change. What arrives meanwhile is marked as it comes; a stop ends it.
+    const auto settled = std::chrono::steady_clock::now() + c.timing.settle;
+    while (inbox.wait_unnoted(settled)) marks.note(inbox);
     for (auto& item : inbox.drain()) take_change(c.db, std::move(item), paths, &folder);
     merge_files(pending, classify_files(c.config, paths, c.kind));
     note_held(folder, pending);
+    marks.note(pending);  // found in changed folders, or brought back
+    marks.forget_gone(pending);
 
     models::ImportSummary batch;
     std::size_t done = 0;
@@ -259,7 +282,10 @@ void run_cycles(WatchContext& c, WatchedFolder& folder, std::vector<ChangedFile>
       for (; done < pending.size() && !inbox.stop_requested(); ++done) {
         const ChangedFile& file = pending[done];
         if (!still_cut_short(c.db, file)) continue;
-        models::merge_import_summary(batch, ingest::ingest_file(c.db, c.config, file.path, file.kind, c.timing.read));
+        marks.importing(file.path);
+        models::merge_import_summary(
+            batch, ingest::ingest_file(c.db, c.config, file.path, file.kind, c.timing.read, batching));
+        marks.imported(file.path);
       }
     } catch (...) {
       ++done;
@@ -305,8 +331,7 @@ void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience) {
   PoisonOnUnwind poison(manager.poisoned_);
   auto worker = manager.take();
   if (!worker) return;
-  halt(*worker, patience);
-  for (FolderWorker& f : worker->folders) f.notifier.reset();
+  halt_and_end(*worker, patience);
 }
 
 std::vector<std::string> configured_import_dirs(const models::AppConfig& config) {
@@ -344,21 +369,27 @@ void forward_watch_event(WatchInbox& inbox, Result<platform::FsEvent> result) { 
 void watch_loop(WatchContext context) noexcept {
   WatchInbox& inbox = *context.inbox;
   std::vector<ChangedFile> pending;
+  WatchedFolder folder(context.folder);
+  QueuedMarks marks(context.db, context.config, context.kind);
   try {
-    WatchedFolder folder(context.folder);
+    if (context.memory) {
+      if (auto earlier = context.memory->take(context.folder, context.kind)) folder.take_up(std::move(*earlier));
+    }
+    std::vector<fs::path> back;  // not as an earlier watcher saw the folder hold them
     const FolderSetUp result = set_up(context);
     if (!inbox.report_set_up(result)) {
       // A worker stopped meanwhile records nothing more.
-      if (!inbox.stop_requested()) record_late_set_up(context, result, folder);
+      if (!inbox.stop_requested()) record_late_set_up(context, result, folder, back);
     } else if (result.state == FolderSetUp::State::Watched) {
-      folder.mark_watched();
+      folder.mark_watched(back);
     } else {
       folder.mark_missing();
     }
     if (inbox.wait_begin(pending)) {
       // What a crash, a kill or a power cut cut short is whole again first.
       if (folder.watched()) merge_files(pending, cut_short(context));
-      run_cycles(context, folder, pending);
+      merge_files(pending, classify_files(context.config, back, context.kind));
+      run_cycles(context, folder, marks, pending);
     }
   } catch (const std::exception& e) {
     report_contained_failure();
@@ -368,8 +399,20 @@ void watch_loop(WatchContext context) noexcept {
     record_stop(context.db, "watcher stopped by an unknown failure");
   }
   try {
-    // Left behind by a stopper that did not wait: nobody takes them over.
-    if (!inbox.hand_back(pending)) import_now(context.db, context.config, pending, *context.app, context.timing.read);
+    marks.note(inbox);  // what came since the last look waits in the ledger too
+    if (!inbox.hand_back(pending)) {
+      // Left behind by a stopper that did not wait: nobody takes over what
+      // it holds, nor what reaches it until its watches end.
+      context.notifier.reset();  // its watches end once the stopper's go too
+      inbox.wait_closed();
+      std::vector<fs::path> paths;
+      for (auto& item : inbox.drain()) take_change(context.db, std::move(item), paths, nullptr);
+      merge_files(pending, classify_files(context.config, paths, context.kind));
+      marks.forget_gone(pending);
+      import_now(context.db, context.config, pending, *context.app, context.timing.read);
+    } else if (context.memory) {
+      context.memory->keep(std::move(folder), context.kind);
+    }
   } catch (...) {
   }
   inbox.mark_finished();
@@ -392,7 +435,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   std::optional<WatchWorker> old = manager.take();
   if (old) halt(*old, timing.patience);
   // Without a new worker, what the old one was told of is imported here.
-  auto without_worker = [&] { import_now(db, config, release(std::move(old), db), *app, timing.read); };
+  auto without_worker = [&] { import_now(db, config, release(std::move(old)), *app, timing.read); };
 
   std::vector<ConfiguredFolder> folders;
   if (config.watcher_enabled) folders = configured_folders(config);
@@ -403,7 +446,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
 
   // Each folder's thread sets up its watch: a folder on a share that does
   // not answer holds up its own thread, not this call.
-  WatchWorker worker{{}, config};
+  WatchWorker worker{{}, config, db};
   for (const ConfiguredFolder& folder : folders) {
     auto inbox = std::make_shared<WatchInbox>();
     // The handler closes the inbox's events when the notifier drops it.
@@ -411,13 +454,13 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
     auto notifier = make_notifier([closer](Result<platform::FsEvent> r) { forward_watch_event(*closer, std::move(r)); });
     closer.reset();
     if (!notifier) {
-      abandon_start(worker, timing.patience);
+      halt_and_end(worker, timing.patience);
       without_worker();
       return std::unexpected(std::move(notifier.error()));
     }
     std::shared_ptr<platform::FsWatcher> shared = std::move(*notifier);
-    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared};
-    FolderWorker part{shared, inbox, std::nullopt, false, {}};
+    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared, manager.memory_};
+    FolderWorker part{shared, inbox, std::nullopt, folder.kind, false, {}};
     part.thread.emplace(watch_loop, std::move(context));
     worker.folders.push_back(std::move(part));
   }
@@ -441,7 +484,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
         if (std::find(missing.begin(), missing.end(), dir) == missing.end()) missing.push_back(dir);
         break;
       case FolderSetUp::State::Failed:
-        abandon_start(worker, timing.patience);
+        halt_and_end(worker, timing.patience);
         without_worker();
         return std::unexpected(std::move(result->failure));
     }
@@ -457,7 +500,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   // file written during the restart is not missed. Each file goes to the
   // thread of its kind (the first when none has it).
   std::vector<std::vector<ChangedFile>> carried(worker.folders.size());
-  for (ChangedFile& file : release(std::move(old), db)) {
+  for (ChangedFile& file : release(std::move(old))) {
     std::size_t to = 0;
     for (std::size_t i = 0; i < folders.size(); ++i) {
       if (folders[i].kind == file.kind) {
@@ -476,10 +519,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
     manager.worker_ = std::move(worker);
   }
   // Starts are serialised, so nothing should be here; if something is, it must not linger.
-  if (stale) {
-    halt(*stale, timing.patience);
-    for (FolderWorker& f : stale->folders) f.notifier.reset();
-  }
+  if (stale) halt_and_end(*stale, timing.patience);
   return {};
 }
 

@@ -46,15 +46,19 @@ struct FolderWorker {
   std::shared_ptr<platform::FsWatcher> notifier;
   std::shared_ptr<WatchInbox> inbox;
   std::optional<std::thread> thread;
-  bool left_behind = false;                  // its thread did not end in time
+  ingest::ImportFileKind kind = ingest::ImportFileKind::HandHistory;  // of the files its thread imports
+  // Its thread did not end in time: it imports, before it ends, what it
+  // holds and what reached its mailbox until its watches ended.
+  bool left_behind = false;
   std::vector<ChangedFile> handed_back;      // what it had handed back by then
 };
 
-// The running watcher: a part per watched folder, and the configuration its
-// changes are classified with.
+// The running watcher: a part per watched folder, the configuration its
+// changes are classified with, and the database their marks go to.
 struct WatchWorker {
   std::vector<FolderWorker> folders;
   models::AppConfig config;
+  db::Database db;
 };
 
 // Makes the change notifier; the platform's own unless a test gives another.
@@ -84,6 +88,7 @@ class WatchManager {
   bool poisoned_ = false;           // under start_mutex_; never cleared
   mutable std::mutex mutex_;        // held only to take or store the worker
   std::optional<WatchWorker> worker_;
+  std::shared_ptr<FolderMemory> memory_ = std::make_shared<FolderMemory>();  // across its workers
 };
 
 // Everything a folder's thread owns.
@@ -98,6 +103,9 @@ struct WatchContext {
   // The folder's notifier, to watch it (and again once lost). None: the
   // folder counts as watched, and lost folders stay lost.
   std::shared_ptr<platform::FsWatcher> notifier;
+  // Where the thread takes up what an earlier one saw the folder hold, and
+  // leaves what it saw; none: it starts from what the folder holds.
+  std::shared_ptr<FolderMemory> memory;
 };
 
 // Stops the running worker, then starts a new one when the configuration
@@ -108,9 +116,13 @@ struct WatchContext {
 // within `timing.patience`. Fails with the notifier's error when an
 // existing folder cannot be watched; no worker runs then. No change the old
 // worker was told of is lost: the files it had not imported go to the new
-// worker, or are imported before this returns when none starts. Each folder
-// then imports, first, the files in it whose import was cut short (their
-// ledger row is not complete: a crash, a kill, a power cut).
+// worker, or are imported before this returns when none starts; a folder
+// thread still at work after `timing.patience` (deep in a long file, or
+// stuck on a share) imports them itself before it ends, with the
+// configuration it was started with. Each folder then imports, first, the
+// files in it whose import was cut short or never began (their ledger row
+// is not complete: a quit, a crash, a kill, a power cut); the rows of such
+// files that are gone are removed.
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing = {});
 Result<void> start_watcher(WatchManager& manager, const db::Database& db, const models::AppConfig& config,
@@ -118,10 +130,10 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
                            const NotifierFactory& make_notifier);
 
 // Stops the running worker, if any, and waits up to `patience` for each
-// folder's thread; one stuck in a file system that stopped answering is
-// left to end on its own, or with the program. For the end of the program:
-// files still queued are left to the next start (a file cut short shows in
-// the ledger) or the next manual import.
+// folder's thread; one still at work then is left to end on its own, or
+// with the program. For the end of the program: the files the watcher was
+// told of and did not import are marked in the ledger, and the next start
+// imports them.
 void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience = WatchTiming{}.patience);
 
 // The body of a folder's thread; returns on a stop request or when the
@@ -129,9 +141,11 @@ void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience = Wa
 // waits for the start's go, then imports the files handed over and those of
 // the folder cut short, then waits for a change, lets the writers settle
 // once, imports every distinct file of its kind changed meanwhile once, in
-// path order, and sends one "data-updated" for the batch. A stop between two
+// path order, and sends one "data-updated" for the batch. Each file is marked
+// in the ledger as its change arrives (QueuedMarks). A stop between two
 // files leaves the rest to the next worker (or, when the stopper gave up
-// waiting, imports them first); a failure ends the thread with an import
+// waiting, imports them first, and what reached its mailbox until its
+// watches ended); a failure ends the thread with an import
 // event of kind "watcher", never the program. A folder the notifier reports
 // lost, or that was missing, is looked for every `recheck` and imported from
 // once it is back (WatchedFolder).

@@ -193,3 +193,19 @@ export async function dropLiveFile(page, history, tournamentId) {
   );
   return Date.now() - started;
 }
+
+/** WebDriver's codes of the keys the tests press. */
+export const Key = { Tab: "\uE004", Enter: "\uE007", Shift: "\uE008", Escape: "\uE00C", Space: "\uE00D", ArrowUp: "\uE013", ArrowDown: "\uE015" };
+
+/** Presses keys (each a key or a [modifier, key] chord) as the keyboard does, one after another. */
+export async function pressKeys(page, ...strokes) {
+  const actions = [];
+  for (const stroke of strokes) {
+    const [modifier, key] = Array.isArray(stroke) ? stroke : [null, stroke];
+    if (modifier) actions.push({ type: "keyDown", value: modifier });
+    actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
+    if (modifier) actions.push({ type: "keyUp", value: modifier });
+  }
+  await page.session.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await page.session.request("DELETE", "/actions");
+}

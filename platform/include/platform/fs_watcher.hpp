@@ -35,8 +35,10 @@ enum class FsEventKind {
 };
 
 // How often the notifier checks that each watched folder's path still names
-// the folder it watches (same device and inode).
-inline constexpr std::chrono::seconds kLostCheckInterval{2};
+// the folder it watches (same device and inode). Soon after a file system
+// is mounted over a folder, so that what is written onto it from then on is
+// seen as written (a stat of each folder's path a few times a second).
+inline constexpr std::chrono::milliseconds kLostCheckInterval{250};
 
 // How long destroying a notifier waits for its threads. One that is still
 // stuck in the system then (on a share that stopped answering) is left to

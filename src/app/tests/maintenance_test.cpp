@@ -76,6 +76,22 @@ TEST_F(MaintenanceTest, AClearOrRestoreWhileAFileIsHalfStoredIsRefused) {
   EXPECT_TRUE(restored.ok) << restored.body;
 }
 
+// Rows the watcher marks when a change arrives, or that a quit or a crash
+// left unfinished, are work for the next start, not a file half stored now:
+// they hold up neither a clear nor a restore.
+TEST_F(MaintenanceTest, UnfinishedLedgerRowsRefuseNeitherAClearNorARestore) {
+  const fs::path copy = dir / "copy.sqlite3";
+  ASSERT_TRUE(db::mark_files_queued(state->db, "hand_history", {dir / "hh" / "queued.txt"}));
+  ASSERT_TRUE(db::upsert_file_import(state->db, dir / "hh" / "cut.txt", "hand_history", 0, 0, db::kLedgerImporting,
+                                     std::nullopt));
+  ASSERT_TRUE(call("export_database", fmt::format(R"({{"targetPath": "{}"}})", copy.string())).ok);
+  const CommandReply cleared = call("clear_data");
+  EXPECT_TRUE(cleared.ok) << cleared.body;
+  const CommandReply restored = call("restore_database", fmt::format(R"({{"sourcePath": "{}"}})", copy.string()));
+  EXPECT_TRUE(restored.ok) << restored.body;
+  EXPECT_EQ(db::unfinished_ledger_paths(state->db).value().size(), 2u);  // the restored rows, for the next start
+}
+
 TEST_F(MaintenanceTest, AnExportToARelativeNameIsAnsweredAndLoggedWithItsAbsolutePath) {
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());

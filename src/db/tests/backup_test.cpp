@@ -818,26 +818,28 @@ TEST(RestoreTest, ASourceWhoseLogCannotBeReadWhereItLiesSaysToCopyBothFiles) {
   fs::create_symlink("backup.sqlite3", locked / "beside.sqlite3");
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   const LiveState before = live_state(q);
-  const std::string copy_both_here =
-      " (its write-ahead log cannot be read there: copy backup.sqlite3 and backup.sqlite3-wal to a "
-      "folder that can be written and restore from that copy)";
-  const std::string copy_both_there = fmt::format(
-      " (its write-ahead log cannot be read there: copy {0} and {0}-wal to a folder that can be written and "
-      "restore from that copy)",
-      (locked / "backup.sqlite3").string());
-  const std::vector<std::pair<fs::path, std::string>> refused = {
-      {locked / "backup.sqlite3", copy_both_here},
-      {locked / "beside.sqlite3", copy_both_here},
-      {links / "direct.sqlite3", copy_both_there},
-      {links / "chained-again.sqlite3", copy_both_there},
+  // The refusal names the two files to copy: by name beside the path
+  // given, else by their whole paths.
+  auto copy_both = [](const std::string& file) {
+    return fmt::format(" (its write-ahead log cannot be read there: copy {0} and {0}-wal to a folder that can be "
+                       "written and restore from that copy)",
+                       file);
   };
-  for (const auto& [source, reason] : refused) {
-    PermissionBitsApply obeyed;
-    auto done = restore_from(q.db(), source);
-    ASSERT_FALSE(done) << source;
-    EXPECT_EQ(done.error().message(), "failed to restore database from " + source.string() + reason);
-    EXPECT_EQ(live_state(q), before) << source;
-  }
+  auto expect_refused = [&](const std::vector<std::pair<fs::path, std::string>>& cases) {
+    for (const auto& [source, reason] : cases) {
+      PermissionBitsApply obeyed;
+      auto done = restore_from(q.db(), source);
+      ASSERT_FALSE(done) << source;
+      EXPECT_EQ(done.error().message(), "failed to restore database from " + source.string() + reason);
+      EXPECT_EQ(live_state(q), before) << source;
+    }
+  };
+  expect_refused({
+      {locked / "backup.sqlite3", copy_both("backup.sqlite3")},
+      {locked / "beside.sqlite3", copy_both("backup.sqlite3")},
+      {links / "direct.sqlite3", copy_both((locked / "backup.sqlite3").string())},
+      {links / "chained-again.sqlite3", copy_both((locked / "backup.sqlite3").string())},
+  });
   fs::permissions(locked, fs::perms::owner_all);
   EXPECT_EQ(names_in(locked), (std::vector<std::string>{"backup.sqlite3", "backup.sqlite3-wal", "beside.sqlite3"}));
 
@@ -850,21 +852,11 @@ TEST(RestoreTest, ASourceWhoseLogCannotBeReadWhereItLiesSaysToCopyBothFiles) {
       fs::create_symlink("backup.sqlite3", disc / "link.sqlite3");
       fs::create_symlink(disc / "link.sqlite3", links / "to-disc.sqlite3");
       ASSERT_TRUE(disc.make_read_only());
-      const std::string copy_from_disc = fmt::format(
-          " (its write-ahead log cannot be read there: copy {0} and {0}-wal to a folder that can be written and "
-          "restore from that copy)",
-          (disc / "backup.sqlite3").string());
-      const std::vector<std::pair<fs::path, std::string>> on_disc = {
-          {disc / "backup.sqlite3", copy_both_here},
-          {disc / "link.sqlite3", copy_both_here},
-          {links / "to-disc.sqlite3", copy_from_disc},
-      };
-      for (const auto& [source, reason] : on_disc) {
-        auto done = restore_from(q.db(), source);
-        ASSERT_FALSE(done) << source;
-        EXPECT_EQ(done.error().message(), "failed to restore database from " + source.string() + reason);
-        EXPECT_EQ(live_state(q), before) << source;
-      }
+      expect_refused({
+          {disc / "backup.sqlite3", copy_both("backup.sqlite3")},
+          {disc / "link.sqlite3", copy_both("backup.sqlite3")},
+          {links / "to-disc.sqlite3", copy_both((disc / "backup.sqlite3").string())},
+      });
     }
   }
 

@@ -113,6 +113,26 @@ TEST_F(ImportLog, UnfinishedLedgerPathsAreThoseWithoutAFinalStatus) {
   EXPECT_EQ(unfinished_ledger_paths(*db_).value(), (std::vector<std::filesystem::path>{"/hh/b.txt", "/hh/c.txt"}));
 }
 
+TEST_F(ImportLog, AQueuedMarkKeepsTheRowsStampAndIsForgottenOnlyWhileUnfinished) {
+  ASSERT_TRUE(upsert_file_import(*db_, "/hh/stored.txt", "hand_history", 20, 2000, kLedgerOk, std::nullopt));
+  ASSERT_TRUE(mark_files_queued(*db_, "hand_history", {"/hh/stored.txt", "/hh/new.txt"}));
+  EXPECT_EQ(unfinished_ledger_paths(*db_).value(), (std::vector<std::filesystem::path>{"/hh/new.txt", "/hh/stored.txt"}));
+  EXPECT_TRUE(ledger_unfinished(*db_, "/hh/stored.txt"));
+  {
+    auto guard = lock_connection(*db_);
+    auto stamp = guard->query_value<std::int64_t>(
+        "SELECT last_size * 10000 + modified_ms FROM file_imports WHERE path = '/hh/stored.txt'");
+    EXPECT_EQ(stamp.value(), 20 * 10000 + 2000);
+  }
+  // Finished meanwhile: the row stays when its file is forgotten.
+  ASSERT_TRUE(upsert_file_import(*db_, "/hh/stored.txt", "hand_history", 30, 3000, kLedgerOk, std::nullopt));
+  ASSERT_TRUE(forget_unfinished(*db_, {"/hh/stored.txt", "/hh/new.txt"}));
+  EXPECT_TRUE(unfinished_ledger_paths(*db_).value().empty());
+  EXPECT_FALSE(ledger_unfinished(*db_, "/hh/stored.txt"));
+  auto guard = lock_connection(*db_);
+  EXPECT_EQ(guard->query_value<std::int64_t>("SELECT COUNT(*) FROM file_imports").value(), 1);
+}
+
 TEST_F(ImportLog, AWrongStorageClassFailsTheWholeList) {
   ASSERT_TRUE(add_import_event(*db_, "hand_history", "/a", "ok", "fine"));
   {

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <functional>
@@ -234,7 +237,7 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
 
 TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   auto inbox = std::make_shared<WatchInbox>();
-  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr});
+  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, nullptr});
   inbox->begin({});
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.
@@ -436,16 +439,19 @@ TEST_F(Watcher, AFileSystemMountedOverTheFolderIsWatchedInItsPlace) {
     // Nothing happens to the folder itself: only a look at what its path names finds it.
     const auto mount = testkit::Mount::small_file_system(hh, 1 << 20);
     if (!mount.mounted()) GTEST_SKIP() << "cannot mount a file system here (" << mount.why_not() << ")";
+    // Written onto it a second after the mount, the watcher told of it or not.
+    std::this_thread::sleep_for(1s);
+    testkit::write_text(hh / "soon.txt", testkit::hand_text(4, 4));
     ASSERT_TRUE(eventually([&] { return folder_events(hh, "error") == 1; }));
     ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 2; }));
     testkit::write_text(hh / "t2.txt", testkit::hand_text(2, 2));
-    EXPECT_TRUE(eventually([&] { return hands() == 2; })) << hands();
+    EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
   }
   // Unmounted: the folder below is back, and watched again.
   ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 3; }));
   EXPECT_EQ(folder_events(hh, "error"), 2u);
   testkit::write_text(hh / "t3.txt", testkit::hand_text(3, 3));
-  EXPECT_TRUE(eventually([&] { return hands() == 3; })) << hands();
+  EXPECT_TRUE(eventually([&] { return hands() == 4; })) << hands();
 }
 
 namespace {
@@ -486,6 +492,7 @@ TEST_F(Watcher, AtTheStartEveryFileCutShortInAWatchedFolderIsImportedWhole) {
   EXPECT_EQ(testkit::ledger_status(db, elsewhere), db::kLedgerImporting);
   EXPECT_EQ(testkit::ledger_status(db, done), db::kLedgerOk);
   EXPECT_EQ(events_naming(db, gone), 0u);  // quietly left: nothing to finish
+  EXPECT_FALSE(testkit::ledger_status(db, gone));  // and not left unfinished
 }
 
 TEST_F(Watcher, AFolderThatReturnsBringsBackOnlyWhatChangedMeanwhileAndWhatWasCutShort) {
@@ -523,6 +530,14 @@ TEST_F(Watcher, AFolderThatReturnsBringsBackOnlyWhatChangedMeanwhileAndWhatWasCu
 
 namespace {
 
+// A hand history of `count` hands, numbered from `first`, of one tournament.
+std::string long_history(long long first, long long count) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(count) * 700);
+  for (long long n = first; n < first + count; ++n) text += testkit::hand_text(n, first) + "\n\n";
+  return text;
+}
+
 // A file's times as a share whose clock is `behind` would give them.
 void set_times_behind(const fs::path& file, std::chrono::seconds behind) {
   struct timespec now {};
@@ -533,6 +548,121 @@ void set_times_behind(const fs::path& file, std::chrono::seconds behind) {
 }
 
 }  // namespace
+
+TEST_F(Watcher, ARestartDuringALongFileLosesNoChangeQueuedBehindIt) {
+  // The restart comes while the old worker is deep in a long file: it is
+  // still at work when the stop stops waiting for it.
+  constexpr long long kLong = 60'000, kSmall = 10;
+  struct Case {
+    const char* name;
+    std::function<void(models::AppConfig&, const fs::path& case_dir)> restart_with;
+  };
+  const Case cases[] = {
+      {"the same configuration", [](models::AppConfig&, const fs::path&) {}},
+      {"another hand folder",
+       [](models::AppConfig& c, const fs::path& case_dir) {
+         fs::create_directories(case_dir / "other");
+         c.hand_history_dir = (case_dir / "other").string();
+       }},
+      {"the watcher switched off", [](models::AppConfig& c, const fs::path&) { c.watcher_enabled = false; }},
+  };
+  long long first = 1'000'000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path case_dir = dir / c.name, folder = case_dir / "HH";
+    fs::create_directories(folder);
+    config.hand_history_dir = folder.string();
+    ASSERT_TRUE(start_watcher(manager, db, config, sink));
+    const auto before = hands();
+    const fs::path big = folder / "long.txt", small = folder / "small.txt";
+    testkit::write_text(big, long_history(first, kLong));
+    ASSERT_TRUE(eventually([&] { return hands() >= before + static_cast<std::int64_t>(ingest::kHandsPerBatch); }));
+    testkit::write_text(small, long_history(first + kLong, kSmall));
+    std::this_thread::sleep_for(600ms);
+    models::AppConfig again = config;
+    c.restart_with(again, case_dir);
+    ASSERT_TRUE(start_watcher(manager, db, again, sink));
+
+    EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, small) == "ok"; }));
+    EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, big) == "ok"; }));
+    EXPECT_EQ(hands(), before + kLong + kSmall);
+    first += 1'000'000;
+  }
+}
+
+TEST_F(Watcher, AFileTheWatcherWasToldOfIsStoredAfterAQuitOrAKill) {
+  // Forked, not run again: each case's child is the program that ends.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  constexpr long long kLong = 10'000, kSmall = 10;
+  struct Case {
+    const char* name;
+    bool long_file_first;  // the change comes while a long file is being stored
+    bool quit;             // the program's own end, not a kill
+  };
+  const Case cases[] = {
+      {"killed 0.1 s after the write", false, false},
+      {"quit 0.1 s after the write", false, true},
+      {"killed while a long file is stored", true, false},
+  };
+  long long first = 1'000'000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path case_dir = dir / c.name, folder = case_dir / "HH";
+    const fs::path big = folder / "long.txt", small = folder / "small.txt";
+    fs::create_directories(folder);
+    config.hand_history_dir = folder.string();
+    EXPECT_EXIT(
+        {
+          auto own = db::open_database(case_dir / "chiplore.sqlite3");  // the child's own connection
+          if (!own) std::_Exit(2);
+          if (!start_watcher(manager, *own, config, sink)) std::_Exit(3);
+          if (c.long_file_first) {
+            testkit::write_text(big, long_history(first, kLong));
+            while (testkit::count_rows(*own, "hands") < static_cast<std::int64_t>(ingest::kHandsPerBatch)) {
+              std::this_thread::sleep_for(5ms);
+            }
+          }
+          testkit::write_text(small, long_history(first + kLong, kSmall));
+          std::this_thread::sleep_for(100ms);
+          if (c.quit) {
+            stop_watcher(manager);
+            std::_Exit(0);
+          }
+          ::raise(SIGKILL);
+        },
+        [&](int status) {
+          return c.quit ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                        : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        },
+        "");
+    // The next start.
+    auto next = db::open_database(case_dir / "chiplore.sqlite3");
+    ASSERT_TRUE(next) << next.error().chain();
+    ASSERT_TRUE(start_watcher(manager, *next, config, sink, kFast));
+    EXPECT_TRUE(eventually([&] { return testkit::ledger_status(*next, small) == "ok"; }));
+    const long long expected = kSmall + (c.long_file_first ? kLong : 0);
+    EXPECT_TRUE(eventually([&] { return testkit::count_rows(*next, "hands") == expected; }));
+    EXPECT_TRUE(eventually([&] { return db::unfinished_ledger_paths(*next).value().empty(); }));
+    stop_watcher(manager);
+    first += 1'000'000;
+  }
+}
+
+TEST_F(Watcher, AFileIsMarkedAsItsChangeArrivesAndAFileGoneBeforeItsImportLeavesNoMark) {
+  WatchTiming slow = kFast;
+  slow.settle = 1500ms;  // both looks below fall inside the pause
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, slow));
+  const fs::path kept = hh / "kept.txt", gone = hh / "gone.txt";
+  testkit::write_text(kept, testkit::hand_text(1, 1));
+  testkit::write_text(gone, testkit::hand_text(2, 2));
+  EXPECT_TRUE(eventually([&] { return db::unfinished_ledger_paths(db).value().size() == 2; }));
+  EXPECT_EQ(hands(), 0);  // marked, not yet imported
+  fs::remove(gone);
+  EXPECT_TRUE(eventually([&] { return testkit::ledger_status(db, kept) == "ok"; }));
+  EXPECT_TRUE(eventually([&] { return !testkit::ledger_status(db, gone); }));
+  EXPECT_TRUE(db::unfinished_ledger_paths(db).value().empty());
+  EXPECT_EQ(hands(), 1);
+}
 
 TEST_F(Watcher, WhatChangedWhileTheFolderWasAwayIsImportedWhateverItsTimesSay) {
   // Held before the loss: a file never imported (left out of a date-range
@@ -572,31 +702,44 @@ TEST_F(Watcher, WhatChangedWhileTheFolderWasAwayIsImportedWhateverItsTimesSay) {
 
 TEST_F(Watcher, ADriveMountedOnTheFolderIsComparedWithWhatItHeldNotWithTheEmptyMountPoint) {
   // The drive: a folder bind-mounted over the hand-history folder, with a
-  // file on it never imported.
-  const fs::path drive = dir / "drive";
-  testkit::write_text(drive / "left-out.txt", testkit::hand_text(1, 1));
-  std::optional<testkit::Mount> mount;
-  mount.emplace(testkit::Mount::bind(drive, hh));
-  if (!mount->mounted()) GTEST_SKIP() << "no bind mount here (" << mount->why_not() << ")";
-  ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
-  testkit::write_text(hh / "t1.txt", testkit::hand_text(2, 2));
-  ASSERT_TRUE(eventually([&] { return hands() == 1; }));
+  // file on it never imported. Taken out and put back, with the watcher
+  // restarted (a saved configuration) while it is out, or not.
+  for (const bool restart_while_away : {false, true}) {
+    SCOPED_TRACE(restart_while_away ? "restarted while away" : "running throughout");
+    const fs::path folder = dir / (restart_while_away ? "restarted" : "running");
+    const fs::path drive = folder.string() + "-drive";
+    fs::create_directories(folder);
+    testkit::write_text(drive / "left-out.txt", testkit::hand_text(1, 1));
+    std::optional<testkit::Mount> mount;
+    mount.emplace(testkit::Mount::bind(drive, folder));
+    if (!mount->mounted()) GTEST_SKIP() << "no bind mount here (" << mount->why_not() << ")";
+    config.hand_history_dir = folder.string();
+    ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    const auto before = hands();
+    testkit::write_text(folder / "t1.txt", testkit::hand_text(before + 2, 2));
+    ASSERT_TRUE(eventually([&] { return hands() == before + 1; }));
 
-  // The drive goes: the empty mount point is watched in its place.
-  mount.reset();
-  ASSERT_TRUE(eventually([&] { return folder_events(hh, "error") == 1 && folder_events(hh, "ok") == 2; }));
-  // Written on the drive while it was away, well before it comes back.
-  testkit::write_text(drive / "away.txt", testkit::hand_text(3, 3));
-  std::this_thread::sleep_for(1500ms);
-  mount.emplace(testkit::Mount::bind(drive, hh));
-  ASSERT_TRUE(mount->mounted()) << mount->why_not();
-  ASSERT_TRUE(eventually([&] { return folder_events(hh, "ok") == 3; }));
+    // The drive goes: the empty mount point is watched in its place.
+    mount.reset();
+    ASSERT_TRUE(eventually([&] { return folder_events(folder, "error") == 1 && folder_events(folder, "ok") == 2; }));
+    if (restart_while_away) {
+      ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    }
+    const std::size_t watching = folder_events(folder, "ok");
+    // Written on the drive while it was away, well before it comes back.
+    testkit::write_text(drive / "away.txt", testkit::hand_text(before + 3, 3));
+    std::this_thread::sleep_for(1500ms);
+    mount.emplace(testkit::Mount::bind(drive, folder));
+    ASSERT_TRUE(mount->mounted()) << mount->why_not();
+    ASSERT_TRUE(eventually([&] { return folder_events(folder, "ok") == watching + 1; }));
 
-  EXPECT_TRUE(eventually([&] { return hands() == 2; })) << hands();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(hands(), 2);
-  EXPECT_EQ(testkit::ledger_status(db, hh / "away.txt"), "ok");
-  EXPECT_FALSE(testkit::ledger_status(db, hh / "left-out.txt"));
+    EXPECT_TRUE(eventually([&] { return hands() == before + 2; })) << hands();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(hands(), before + 2);
+    EXPECT_EQ(testkit::ledger_status(db, folder / "away.txt"), "ok");
+    EXPECT_FALSE(testkit::ledger_status(db, folder / "left-out.txt"));
+    stop_watcher(manager);
+  }
 }
 
 TEST(WatcherFolderList, TellsWhatIsNotAsTheFolderHeldIt) {

@@ -122,6 +122,45 @@ describe("LiveView", { timeout: 60_000 }, () => {
     expect(document.activeElement).toBe(card);
   });
 
+  it("keeps every key of the open details to itself, with the focus inside or dropped on the page", async () => {
+    render(<LiveView snapshot={makeSnapshot([makeRow({ name: "Hot" })])} />);
+    await act(async () => {});
+    const card = screen.getByTitle("Hot").closest("article") as HTMLElement;
+    card.focus();
+    fireEvent.keyDown(card, { key: "Enter" });
+    const dialog = screen.getByRole("dialog");
+    const close = within(dialog).getByRole("button", { name: /CLOSE/ });
+    // A handler of the page behind the dialog, as a shortcut would be.
+    const behind: string[] = [];
+    const listen = (event: KeyboardEvent) => behind.push(event.key);
+    window.addEventListener("keydown", listen);
+    try {
+      // On the CLOSE button, and on the page's body, where the focus can fall.
+      for (const [on, key, shiftKey] of [
+        ["close", "Tab", false],
+        ["close", "Tab", true],
+        ["close", "ArrowDown", false],
+        ["page", "Enter", false],
+        ["page", " ", false],
+        ["page", "Tab", true],
+      ] as const) {
+        if (on === "page") close.blur();
+        const kept = fireEvent.keyDown(on === "page" ? document.body : close, { key, shiftKey });
+        if (key === "Tab") {
+          expect(kept, `${key} on ${on} goes round the dialog`).toBe(false);
+          expect(document.activeElement).toBe(close);
+        }
+      }
+      expect(behind).toEqual([]);
+      expect(screen.getByRole("dialog")).toBe(dialog);
+    } finally {
+      window.removeEventListener("keydown", listen);
+    }
+    fireEvent.keyDown(close, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(card);
+  });
+
   it("closes the details from the backdrop and the CLOSE button, and keeps snapshot points when loading fails", async () => {
     client.getChipHistory.mockRejectedValue("database connection mutex was poisoned");
     const { container } = render(<LiveView snapshot={makeSnapshot([makeRow({ name: "Hot", chipHistory: points(3) })])} />);

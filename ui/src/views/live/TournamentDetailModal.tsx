@@ -5,6 +5,7 @@ import { backendClient } from "../../backend/client";
 import type { ChipPoint, TournamentRow } from "../../backend/types";
 import { TournamentChipGraph } from "../../charts";
 import { EmptyState, kpiFitStyle } from "../../components";
+import { useModalKeys } from "../../components/modalKeys";
 import {
   entryLabel,
   formatClockTime,
@@ -22,9 +23,8 @@ export interface TournamentDetailModalProps {
 
 export function TournamentDetailModal({ tournament, onClose }: TournamentDetailModalProps) {
   const [chipPoints, setChipPoints] = useState<readonly ChipPoint[]>(tournament.chipHistory ?? []);
+  const dialogRef = useRef<HTMLDivElement>(null);
   const closeButton = useRef<HTMLButtonElement>(null);
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
 
   useEffect(() => {
     let wanted = true;
@@ -41,21 +41,8 @@ export function TournamentDetailModal({ tournament, onClose }: TournamentDetailM
     };
   }, [tournament.tournamentId]);
 
-  useEffect(() => {
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        event.preventDefault();
-        closeRef.current();
-      }
-    };
-    window.addEventListener("keydown", onKeyDown);
-    closeButton.current?.focus();
-    return () => {
-      window.removeEventListener("keydown", onKeyDown);
-      previous?.focus();
-    };
-  }, []);
+  // Escape anywhere closes it; no key reaches the view behind it.
+  const onKeyDown = useModalKeys(dialogRef, { onEscape: onClose, initialFocus: closeButton });
 
   const finished = tournament.status === "Finished";
   const currency = tournament.currency;
@@ -71,8 +58,16 @@ export function TournamentDetailModal({ tournament, onClose }: TournamentDetailM
   return createPortal(
     <>
       <div className="modal-backdrop tournament-detail-backdrop" onClick={onClose} />
-      <div className="modal-container tournament-detail-container" role="dialog" aria-modal="true" aria-label={`${label} details`}>
-        <div className="retro-modal-window tournament-detail-window" onClick={(event) => event.stopPropagation()}>
+      <div
+        ref={dialogRef}
+        className="modal-container tournament-detail-container"
+        role="dialog"
+        aria-modal="true"
+        aria-label={`${label} details`}
+        onKeyDown={onKeyDown}
+      >
+        {/* A click on its text keeps the focus in the dialog. */}
+        <div className="retro-modal-window tournament-detail-window" tabIndex={-1} onClick={(event) => event.stopPropagation()}>
           <div className="retro-modal-header tournament-detail-header">
             <div className="tournament-detail-title-block">
               <div className="tournament-detail-title truncate">{label}</div>
