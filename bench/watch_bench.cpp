@@ -415,6 +415,10 @@ Result<bool> run_hung_share(const fs::path& dir) {
   }
   auto watching = start_watching(dir, share, ts);
   if (!watching) return std::unexpected(std::move(watching.error()));
+  // Hung once the watcher has read what the share holds, as a share that
+  // goes while the program runs; hung during that read, the stopped folder
+  // thread is left behind and a restart waits out its patience twice.
+  std::this_thread::sleep_for(300ms);
   mounted.hang();
   std::this_thread::sleep_for(platform::kLostCheckInterval + 500ms);
   const std::string summary =

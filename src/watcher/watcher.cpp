@@ -328,6 +328,7 @@ void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience) {
   auto worker = manager.take();
   if (!worker) return;
   halt_and_end(*worker, patience);
+  manager.memory_->clear();  // a start after the end starts afresh
 }
 
 std::vector<std::string> configured_import_dirs(const models::AppConfig& config) {
@@ -379,9 +380,7 @@ void watch_loop(WatchContext context) noexcept {
     ~Marker() { end(); }
   } marker{inbox, std::thread(note_arrivals, std::ref(inbox), std::ref(marks))};
   try {
-    if (context.memory) {
-      if (auto earlier = context.memory->take(context.folder, context.kind)) folder.take_up(std::move(*earlier));
-    }
+    if (context.earlier) folder.take_up(std::move(*context.earlier));
     std::vector<fs::path> back;  // not as an earlier watcher saw the folder hold them
     const FolderSetUp result = set_up(context);
     if (!inbox.report_set_up(result)) {
@@ -444,7 +443,11 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   std::optional<WatchWorker> old = manager.take();
   if (old) halt(*old, timing.patience);
   // Without a new worker, what the old one was told of is imported here.
-  auto without_worker = [&] { import_now(db, config, release(std::move(old)), *app, timing.read); };
+  // What no thread of this start takes up is forgotten.
+  auto without_worker = [&] {
+    manager.memory_->clear();
+    import_now(db, config, release(std::move(old)), *app, timing.read);
+  };
 
   std::vector<ConfiguredFolder> folders;
   if (config.watcher_enabled) folders = configured_folders(config);
@@ -468,11 +471,13 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
       return std::unexpected(std::move(notifier.error()));
     }
     std::shared_ptr<platform::FsWatcher> shared = std::move(*notifier);
-    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared, manager.memory_};
+    WatchContext context{app,  db,          config, inbox, timing, folder.dir, folder.kind, shared, manager.memory_,
+                         manager.memory_->take(folder.dir, folder.kind)};
     FolderWorker part{shared, inbox, std::nullopt, folder.kind, false, {}};
     part.thread.emplace(watch_loop, std::move(context));
     worker.folders.push_back(std::move(part));
   }
+  manager.memory_->clear();
 
   const auto deadline = std::chrono::steady_clock::now() + timing.patience;
   std::vector<std::string> missing;

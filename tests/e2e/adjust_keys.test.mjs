@@ -4,7 +4,10 @@
 // what the database holds. The arrow keys move the selection along the
 // list and never into a field (the field to fix is only marked), the list
 // keeps the selected row whole in its box, and the Unsaved changes dialog
-// holds the keyboard until it is answered.
+// holds the keyboard until it is answered. In the number and date fields and
+// the selects the arrows move along the list too and step no value; the keys
+// act at once after a save by a click or by Enter; and the Undo notice lies
+// over no control at the window's smallest, first and a full-HD size.
 // Screenshots of the X screen go to CHIPLORE_ARTIFACTS.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -24,7 +27,18 @@ let page;
 let keys; // the first rows of the list, in its order
 let issues; // key -> the stored entry given an issue
 
-const Key = { Tab: "\uE004", Enter: "\uE007", Shift: "\uE008", Escape: "\uE00C", ArrowUp: "\uE013", ArrowDown: "\uE015" };
+const Key = {
+  Tab: "\uE004",
+  Enter: "\uE007",
+  Shift: "\uE008",
+  Escape: "\uE00C",
+  ArrowLeft: "\uE012",
+  ArrowUp: "\uE013",
+  ArrowRight: "\uE014",
+  ArrowDown: "\uE015",
+};
+// A key's effect shows within a frame or two; a wait this long means it had none.
+const keyWait = { ...slow, timeoutMs: 30_000 };
 
 /** Presses keys (each a key or a [modifier, key] chord) as the keyboard does, one after another. */
 async function press(...strokes) {
@@ -114,7 +128,7 @@ before(async () => {
   // All records, newest first.
   await page.click(".adjustment-summary-grid .hero-count:last-child");
   await page.waitText(".adjustment-table-toolbar .table-sub", (t) => t.startsWith("1-100 shown"), "all records listed");
-  keys = await firstKeys(16);
+  keys = await firstKeys(24);
   // Two entries a few rows down get an issue whose field is a number input:
   // a place beyond the field, and no place.
   const [placeBeyond, noPlace] = await stored([keys[4], keys[9]]);
@@ -284,4 +298,200 @@ describe("Adjust with the keyboard at 1320 x 860", () => {
       assert.ok(now.whole, `after ArrowDown ${step + 1} the selected row is at ${now.where} of its box`);
     }
   });
+});
+
+/** The editor's control under the caption label, else the list's. */
+async function control(label) {
+  const found = await page.session.execute(
+    "const by = (css) => [...document.querySelectorAll(css)].find((l) => l.firstChild.textContent === arguments[0]); return (by('.adjustment-field') ?? by('.adjustment-filter-field'))?.querySelector('input, select') ?? null;",
+    [label],
+  );
+  assert.ok(found, `the ${label} control`);
+  return found[ELEMENT];
+}
+
+const valueOf = async (label) => page.property(await control(label), "value");
+const focusedCaption = () => page.session.execute("return document.activeElement?.closest('.adjustment-field, .adjustment-filter-field')?.firstChild.textContent ?? null;");
+
+/** Presses one key and waits for the selection to reach key. */
+async function pressTo(stroke, key, what) {
+  await press(stroke);
+  return waitFor(async () => {
+    const s = await state();
+    return s.selected === key ? s : null;
+  }, { ...keyWait, what: `${what} to select ${key}` });
+}
+
+/** Scrolls the list down from its top until the row of key is drawn, then clicks it. */
+async function openRow(key) {
+  for (let top = 0; ; top += 150) {
+    assert.ok(top < 5000, `the row of ${key} drawn`);
+    const drawn = await page.session.execute(
+      "const box = document.querySelector('.adjustment-table-scroll'); box.scrollTop = arguments[1]; const row = box.querySelector(arguments[0]); row?.scrollIntoView({ block: 'center' }); return row != null;",
+      [rowCss(key), top],
+    );
+    if (drawn) break;
+    await sleep(100);
+  }
+  await clickRow(key);
+}
+
+describe("Arrow keys in the number fields and selects at 1320 x 860", () => {
+  it("move the selection from Finish Place, given the focus by a click on an entry whose place is beyond its field, and step no place", async () => {
+    const before = await stored(keys.slice(4, 7));
+    await openRow(keys[4]);
+    await waitFor(async () => (await focusedCaption()) === "Finish Place", { ...slow, what: "the focus in Finish Place" });
+    for (const [step, stroke, key] of [[1, Key.ArrowDown, keys[5]], [2, Key.ArrowDown, keys[6]], [3, Key.ArrowUp, keys[5]]]) {
+      await pressTo(stroke, key, `arrow ${step} from Finish Place`);
+      assert.equal(await focusedCaption(), "Finish Place", `after arrow ${step} the focus stays where the arrows act`);
+    }
+    assert.equal(await valueOf("Finish Place"), String(before[1].finishPosition ?? ""));
+    // The wheel over the focused field scrolls and leaves its value alone.
+    const place = await control("Finish Place");
+    await page.session.request("POST", "/actions", {
+      actions: [{ type: "wheel", id: "wheel", actions: [{ type: "scroll", x: 0, y: 0, deltaX: 0, deltaY: 300, origin: { [ELEMENT]: place } }] }],
+    });
+    await page.session.request("DELETE", "/actions");
+    await sleep(300);
+    assert.equal(await valueOf("Finish Place"), String(before[1].finishPosition ?? ""));
+    await pressTo(Key.Enter, keys[6], "Enter without edits");
+    assert.deepEqual(await stored(keys.slice(4, 7)), before, "nothing written");
+  });
+
+  for (const [label, typed, field, value, row] of [
+    ["Prize", "12.5", "prizeAmount", 12.5, 1],
+    ["KO Count", "3", "bountyCount", 3, 7],
+  ]) {
+    it(`keep ${typed} typed into ${label} through ArrowDown and ArrowUp, which ask before moving, and Enter saves ${typed}`, async () => {
+      await openRow(keys[row]);
+      const input = await control(label);
+      await page.session.click(input);
+      await page.clearAndType(input, typed);
+      await page.waitFind(".dirty-dot");
+      for (const stroke of [Key.ArrowDown, Key.ArrowUp]) {
+        await press(stroke);
+        await waitFor(async () => (await state()).dialog != null, { ...keyWait, what: "the Unsaved changes dialog" });
+        await press(Key.Escape);
+        const back = await waitFor(async () => {
+          const s = await state();
+          return s.dialog == null ? s : null;
+        }, { ...keyWait, what: "the dialog closed" });
+        assert.equal(back.selected, keys[row]);
+        assert.equal(await focusedCaption(), label, "the focus is back in the field");
+        assert.equal(await valueOf(label), typed);
+      }
+      await pressTo(Key.Enter, keys[row + 1], "Enter");
+      const [saved] = await stored([keys[row]]);
+      assert.equal(saved[field], value);
+    });
+  }
+
+  for (const [label, row, what] of [
+    ["Status", 10, "the Status select"],
+    ["Rows", 2, "the Rows select"],
+    ["End Time", 13, "the End Time field"],
+  ]) {
+    it(`move the selection from ${what} and leave its value`, async () => {
+      const before = await stored([keys[row], keys[row + 1]]);
+      await openRow(keys[row]);
+      await page.session.execute("arguments[0].focus();", [{ [ELEMENT]: await control(label) }]);
+      const value = await valueOf(label);
+      await pressTo(Key.ArrowDown, keys[row + 1], `ArrowDown in ${label}`);
+      const moved = await valueOf(label);
+      if (label === "Status") assert.equal(moved, before[1].status);
+      if (label === "Rows") assert.equal(moved, value);
+      // Sideways the arrows change no choice (a date field's go from part to part).
+      await press(Key.ArrowRight, Key.ArrowLeft, Key.ArrowRight);
+      await sleep(300);
+      assert.equal(await valueOf(label), moved);
+      await pressTo(Key.ArrowUp, keys[row], `ArrowUp in ${label}`);
+      assert.equal(await valueOf(label), value);
+      assert.equal(await focusedCaption(), label);
+      assert.equal(await page.find(".dirty-dot"), null);
+      assert.match((await state()).count, /^1-100 shown/);
+      assert.deepEqual(await stored([keys[row], keys[row + 1]]), before);
+    });
+  }
+});
+
+describe("The keys after a save at 1320 x 860", () => {
+  for (const [how, row, save, advances] of [
+    ["a click on Save", 12, () => page.click(".adjustment-save-actions button", "Save"), false],
+    ["a click on Save & Next", 15, () => page.click(".adjustment-save-actions button", "Save & Next"), true],
+    ["Enter in the field", 19, () => press(Key.Enter), true],
+  ]) {
+    it(`act at once after ${how}: ArrowDown moves on and Enter saves and jumps to the next`, async () => {
+      await openRow(keys[row]);
+      const fee = await control("Fee");
+      await page.session.click(fee);
+      const typed = `${row}.25`;
+      await page.clearAndType(fee, typed);
+      await page.waitFind(".dirty-dot");
+      await save();
+      let at = advances ? row + 1 : row;
+      await waitFor(async () => {
+        const s = await state();
+        return s.selected === keys[at] && (await page.find(".dirty-dot")) == null ? s : null;
+      }, { ...slow, what: `saved after ${how}` });
+      const [saved] = await stored([keys[row]]);
+      assert.equal(saved.fee, Number(typed));
+      at += 1;
+      await pressTo(Key.ArrowDown, keys[at], `ArrowDown after ${how}`);
+      at += 1;
+      await pressTo(Key.Enter, keys[at], `Enter after ${how}`);
+    });
+  }
+});
+
+/** The controls of the view that lie under the Undo notice: what the pointer hits over the notice's box with the notice out of the way. */
+const underNotice = () =>
+  page.session.execute(`
+    const notice = document.querySelector(".adjustment-undo-toast");
+    if (notice == null) return null;
+    const box = notice.getBoundingClientRect();
+    notice.style.visibility = "hidden";
+    const hits = new Set();
+    for (let y = box.top + 1; y < box.bottom; y += 3) {
+      for (let x = box.left + 1; x < box.right; x += 3) {
+        const hit = document.elementFromPoint(x, y)?.closest("button, input, select, textarea, a, label, [tabindex]");
+        if (hit != null && hit.closest(".page-adjustments") != null) hits.add(hit.tagName + " " + hit.textContent.trim().slice(0, 30));
+      }
+    }
+    notice.style.visibility = "";
+    return [...hits];`);
+
+describe("The Undo notice", () => {
+  after(() => page.layOut(1320, 860));
+
+  for (const [width, height] of [
+    [980, 700],
+    [1320, 860],
+    [1920, 1080],
+  ]) {
+    it(`covers no control of the view at ${width} x ${height}, on the list's second page, with its text and buttons`, async () => {
+      await page.layOut(width, height);
+      if ((await page.find(".adjustment-undo-toast")) == null) {
+        const fee = await control("Fee");
+        await page.clearAndType(fee, "4.5");
+        await page.click(".adjustment-save-actions button", "Save");
+      }
+      const notice = await page.waitFind(".adjustment-undo-toast");
+      if ((await state()).count.startsWith("1-100 shown")) {
+        await page.click(".adjustment-page-actions button", "Next");
+        await page.waitText(".adjustment-table-toolbar .table-sub", (t) => t.startsWith("101-200 shown"), "the second page");
+      }
+      for (const end of ["top", "bottom"]) {
+        await page.session.execute(
+          "const main = document.querySelector('.layout-main'); main.scrollTop = arguments[0] === 'top' ? 0 : main.scrollHeight;",
+          [end],
+        );
+        await sleep(200);
+        screenshot(`adjust-undo-${width}x${height}-${end}`);
+        assert.deepEqual(await underNotice(), [], `under the notice with the page at its ${end}`);
+      }
+      const text = await page.property(notice, "textContent");
+      assert.match(text, /^(Saved|Set .*|Marked .*)Undo$/);
+      assert.ok(await page.find(".adjustment-undo-toast .adjustment-undo-dismiss[aria-label=Dismiss]"));
+    });
+  }
 });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { Coins, RotateCcw, Search } from "lucide-react";
 import type { ChipPoint } from "../../backend/types";
 import type { AdjustViewProps } from "../types";
@@ -10,6 +10,8 @@ import { AdjustEditor, type FieldRefs } from "./AdjustEditor";
 import { adjustCounts, arrowTarget, countLine, entryKey, issueField, nextSort, tournamentIssue, type AdjustSortField } from "./adjustRows";
 import { clearedFilters, filtersCleared, readAdjustState, writeAdjustState, type AdjustState, type PageSize } from "./adjustState";
 import { AdjustTable } from "./AdjustTable";
+import { arrowsChangeValue } from "./arrowKeys";
+import { focusAfterWrite, type LastFocus } from "./focusAfterWrite";
 import { scrollIntoBox } from "./scrollIntoBox";
 import { bulkPlan, markCompleted, markNoCash, reopenLive, selectedEntries, type BulkAction, type BulkField } from "./adjustment";
 import { BulkBar } from "./BulkBar";
@@ -95,6 +97,33 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
     const frame = requestAnimationFrame(() => showIssueInEditor.current());
     return () => cancelAnimationFrame(frame);
   }, [effectiveKey, editorReady]);
+
+  // A write disables the control that started it, or takes it away with the
+  // bulk bar, the notice or a dialog, and the focus falls to the page's body,
+  // where the view's keys do not reach; once the write is over it goes back
+  // into the view (after the selection it moved to has been drawn).
+  const rootRef = useRef<HTMLDivElement>(null);
+  const lastFocus = useRef<LastFocus | null>(null);
+  const wasBusy = useRef(false);
+  useEffect(() => {
+    if (busy) {
+      wasBusy.current = true;
+      return;
+    }
+    if (!wasBusy.current) return;
+    wasBusy.current = false;
+    const frame = requestAnimationFrame(() => {
+      const root = rootRef.current;
+      const active = document.activeElement;
+      if (root == null || (active != null && active !== document.body && active.isConnected)) return;
+      focusAfterWrite(root, lastFocus.current)?.focus({ preventScroll: true });
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [busy]);
+  const onFocus = (event: FocusEvent<HTMLDivElement>) => {
+    const element = event.target;
+    if (element instanceof HTMLElement) lastFocus.current = { element, inEditor: element.closest(".adjustment-editor-card") != null };
+  };
 
   // Chip history: depends only on the tournament and its hand count.
   const chipId = selected?.tournamentId ?? null;
@@ -182,14 +211,19 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
     const target = event.target as HTMLElement;
     // Keys inside the dialogs are theirs.
     if (target.closest?.('[role="dialog"]') != null) return;
+    const stepsValue = arrowsChangeValue(target);
     if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-      if (isField(target)) return;
+      // Text fields keep these keys for their caret.
+      if (isField(target) && !stepsValue) return;
+      if (stepsValue) event.preventDefault();
       const key = arrowTarget(filtered, effectiveKey, event.key === "ArrowDown" ? 1 : -1);
       if (key == null) return;
       event.preventDefault();
       focusIssueNext.current = false;
       list.reveal(key);
       requestSwitch(key);
+    } else if (event.key === "ArrowLeft" || event.key === "ArrowRight") {
+      if (stepsValue && target instanceof HTMLSelectElement) event.preventDefault();
     } else if (event.key === "Enter") {
       if (target.tagName === "TEXTAREA" || target.tagName === "BUTTON") return;
       if (selected == null || busy) return;
@@ -203,7 +237,7 @@ export function AdjustView({ snapshot, onRefresh, onError, onGuardLeave, onLeave
   const baseCurrency = snapshot.config.baseCurrency;
 
   return (
-    <div className="page-adjustments stack-sm" onKeyDown={onKeyDown}>
+    <div ref={rootRef} className="page-adjustments stack-sm" onKeyDown={onKeyDown} onFocus={onFocus}>
       <section className="adjustments-hero retro-card">
         <div>
           <div className="text-muted overline">Local Database</div>

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { backendClient } from "../../backend/client";
 import type { TournamentAdjustment, TournamentRow } from "../../backend/types";
 import type { LeaveGuard, LeaveTarget } from "../types";
@@ -54,7 +54,14 @@ export function useAdjustSave({ selected, effectiveKey, filtered, select, reveal
     });
   }, [selected, edits]);
 
-  const current = working != null && selected != null && entryKey(working) === entryKey(selected) ? working : null;
+  // Until the upkeep above has run for a newly selected entry, the editor
+  // shows that entry as stored (what the upkeep takes), so it never stands
+  // empty for a render: that would take its fields and buttons, and the
+  // focus in them, out of the page.
+  const current = useMemo(() => {
+    if (selected == null) return null;
+    return working != null && entryKey(working) === entryKey(selected) ? working : toAdjustment(selected);
+  }, [working, selected]);
   const unsaved = hasUnsavedChanges(current, selected);
 
   // Leaving the view drops the editor's state, so a tab click or the window's
