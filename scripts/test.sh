@@ -25,7 +25,8 @@ cmake --build "$build_dir"
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --timeout 600
 
 # The same tests of the application shell, the import, the watcher, the
-# database and the platform layer built with ThreadSanitizer: a data race
+# database, the records and the platform layer, and the evaluator's test of
+# its shared tables, built with ThreadSanitizer: a data race
 # fails them. Only their programs are built (the target thread_tests) and
 # run (the label threads).
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}

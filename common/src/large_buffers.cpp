@@ -35,15 +35,6 @@ void prefault_for_writing(void* data, std::size_t bytes) noexcept {
   // Only the whole pages inside the buffer.
   const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-  // Where the system makes large pages only when asked, the whole 2 MiB
-  // blocks inside the buffer may be: one fault then stands for 512 pages.
-  // Blocks already there stay as they are.
-  constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
-  const auto large_begin = (begin + kLargePage - 1) & ~(kLargePage - 1);
-  const auto large_end = end & ~(kLargePage - 1);
-  if (large_begin < large_end) {
-    (void)madvise(reinterpret_cast<void*>(large_begin), large_end - large_begin, MADV_HUGEPAGE);
-  }
   // Populating pages that are there already still walks each of them, so
   // only the runs that are missing are asked for; a buffer that reuses
   // freed memory usually has none.

@@ -31,28 +31,6 @@ enum class HandCategory : std::uint8_t {
 inline constexpr int kHandCategories = 9;
 inline constexpr int kCategoryShift = 20;
 
-// Storage for the large rank table: aligned to 2 MiB and, where the system
-// offers it, backed by huge pages, so that random lookups miss the TLB less
-// and building the table takes a few page faults instead of thousands.
-namespace detail {
-void* allocate_table_bytes(std::size_t bytes);
-void free_table_bytes(void* p) noexcept;
-}  // namespace detail
-
-template <class T>
-struct TableAllocator {
-  using value_type = T;
-  TableAllocator() = default;
-  template <class U>
-  TableAllocator(const TableAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(detail::allocate_table_bytes(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t) noexcept { detail::free_table_bytes(p); }
-  template <class U>
-  friend bool operator==(const TableAllocator&, const TableAllocator<U>&) noexcept {
-    return true;
-  }
-};
-
 // A card's key is its rank key shifted left by rank_shift plus its suit key.
 // Rank keys are chosen so that every seven-card rank multiset has its own sum;
 // suit keys so that the suit sum tells which suit, if any, holds five cards.
@@ -62,7 +40,7 @@ struct EquityTables {
   std::array<std::uint32_t, kDeckSize> card_flush_value{};  // 1 << rank
   std::uint32_t suit_mask = 0;
   std::uint32_t rank_shift = 0;
-  std::vector<Score, TableAllocator<Score>> rank_table;  // by rank key sum
+  std::vector<Score> rank_table;              // by rank key sum
   std::vector<Score> flush_table;             // by mask of the flush suit's ranks
   std::vector<std::int32_t> flush_check;      // by suit key sum: flush suit or -1
   std::array<std::uint32_t, kRanks> rank_key{};  // rank part of card_key, for enumeration

@@ -2,13 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace chiplore::eval {
 namespace {
@@ -127,23 +121,6 @@ void fill_rank_table(std::span<Score> table, std::array<int, kRanks>& counts, in
 }
 
 }  // namespace
-
-namespace detail {
-
-void* allocate_table_bytes(std::size_t bytes) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, rounded);
-  if (p == nullptr) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-  madvise(p, rounded, MADV_HUGEPAGE);  // a hint; refusal only costs speed
-#endif
-  return p;
-}
-
-void free_table_bytes(void* p) noexcept { std::free(p); }
-
-}  // namespace detail
 
 EquityTables build_equity_tables() {
   EquityTables t;
