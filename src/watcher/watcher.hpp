@@ -104,11 +104,8 @@ struct WatchContext {
   // folder counts as watched, and lost folders stay lost.
   std::shared_ptr<platform::FsWatcher> notifier;
   // Where the thread leaves what it saw the folder hold when it ends; none:
-  // nowhere.
+  // nowhere. What the thread before it saw comes with the start's go.
   std::shared_ptr<FolderMemory> memory;
-  // What the thread before it saw the folder hold; none: it starts from
-  // what the folder holds.
-  std::optional<WatchedFolder> earlier;
 };
 
 // Stops the running worker, then starts a new one when the configuration
