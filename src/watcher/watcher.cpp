@@ -18,24 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using ingest::ImportFileKind;
 
-// Marks the manager poisoned when an exception leaves the scope it guards,
-// as a poisoned mutex would be: what it holds may be half-changed.
-class PoisonOnUnwind {
- public:
-  explicit PoisonOnUnwind(bool& poisoned) : poisoned_(poisoned), at_entry_(std::uncaught_exceptions()) {}
-  PoisonOnUnwind(const PoisonOnUnwind&) = delete;
-  PoisonOnUnwind& operator=(const PoisonOnUnwind&) = delete;
-  ~PoisonOnUnwind() {
-    if (std::uncaught_exceptions() > at_entry_) poisoned_ = true;
-  }
-
- private:
-  bool& poisoned_;
-  int at_entry_;
-};
-
-// Runs `f` when an exception leaves the scope it guards: threads must not
-// be left joinable as it unwinds.
+// Runs `f` when an exception leaves the scope it guards: the manager is
+// then poisoned, as a poisoned mutex would be (what it holds may be
+// half-changed), and no thread is left joinable.
 template <class F>
 class OnUnwind {
  public:
@@ -349,7 +334,7 @@ std::optional<WatchWorker> WatchManager::take() {
 void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience) {
   // Also when poisoned: a thread left running would outlive what it uses.
   std::lock_guard start_lock(manager.start_mutex_);
-  PoisonOnUnwind poison(manager.poisoned_);
+  OnUnwind poison([&] { manager.poisoned_ = true; });
   auto worker = manager.take();
   if (!worker) return;
   halt_and_end(*worker, std::chrono::steady_clock::now() + patience);
@@ -467,7 +452,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   // left behind, before a new one imports anything.
   std::lock_guard start_lock(manager.start_mutex_);
   if (manager.poisoned_) return fail("watch manager mutex poisoned");
-  PoisonOnUnwind poison(manager.poisoned_);
+  OnUnwind poison([&] { manager.poisoned_ = true; });
 
   // The old threads' end and the new ones' set-up share one patience: a
   // share that does not answer costs a restart one wait, not one for each.
