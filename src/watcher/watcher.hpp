@@ -114,8 +114,9 @@ struct WatchContext {
 // error event naming it, and is watched once it is there (see
 // WatchedFolder); so does a folder whose file system does not answer
 // within `timing.patience` (one patience for the whole start: the old
-// worker's threads end while the new ones set up their watches). Fails with the notifier's error when an
-// existing folder cannot be watched; no worker runs then. No change the old
+// worker's threads end while the new ones set up their watches). Fails
+// with the notifier's error when an existing folder cannot be watched; no
+// worker runs then. No change the old
 // worker was told of is lost: the files it had not imported go to the new
 // worker, or are imported before this returns when none starts; a folder
 // thread still at work after `timing.patience` (deep in a long file, or
