@@ -103,13 +103,6 @@ webview::HostOptions build_context(const Options& options) {
   // The page's own get_dashboard sends that list ahead of the answer, in
   // parts, as the entries are read.
   h.ahead_member = app::kEntryListMember;
-  // The page's three font stacks (--font-body, --font-display, --font-mono of
-  // its style sheet), as the style sheet lists them.
-  h.font_stacks = {
-      {"system-ui", "-apple-system", "BlinkMacSystemFont", "Segoe UI", "sans-serif"},
-      {"Impact", "Haettenschweiler", "Arial Narrow Bold", "sans-serif"},
-      {"DM Mono", "IBM Plex Mono", "ui-monospace", "SFMono-Regular", "Consolas", "monospace"},
-  };
   h.dev_url = options.dev_url;
   h.automation = options.automation;
   if (auto dir = app::app_data_dir()) {

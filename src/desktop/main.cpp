@@ -82,7 +82,6 @@ int main(int argc, char** argv) {
   if (!desktop::hold_data_folder(data_folder, argc, argv)) return 1;
 
   webview::HostOptions context = desktop::build_context_on_own_thread(parsed.options);
-  webview::install_font_fallbacks(context);  // no other thread runs yet
 
   if (!webview::init_toolkit(argc, argv)) {
     std::fprintf(stderr, "error while running Chiplore: cannot open a display\n");

@@ -47,33 +47,56 @@ void QueuedMarks::note(const std::vector<ChangedFile>& batch) {
 }
 
 void QueuedMarks::mark(std::vector<fs::path> files) {
-  std::erase_if(files, [&](const fs::path& f) { return marked_.contains(f); });
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
-  if (files.empty()) return;
-  // Noted as marked only once the mark is written: a failed write is tried
-  // again with the next change.
-  if (!db::mark_files_queued(db_, ingest::kind_text(kind_), files)) return;
+  std::lock_guard lock(mutex_);
+  std::erase_if(files, [&](const fs::path& f) { return marked_.contains(f); });
+  // Noted as marked only once written: a failed write is tried again with the next change.
+  if (files.empty() || !db::mark_files_queued(db_, ingest::kind_text(kind_), files)) return;
   marked_.insert(files.begin(), files.end());
 }
 
-void QueuedMarks::importing(const fs::path& file) { marked_.erase(file); }
+void QueuedMarks::importing(const fs::path& file) {
+  std::lock_guard lock(mutex_);  // a mark on its way lands first
+  marked_.erase(file);
+}
 
 void QueuedMarks::imported(const fs::path& file) {
-  if (!marked_.contains(file)) return;
-  marked_.erase(file);
-  mark({file});
+  std::lock_guard lock(mutex_);
+  // Written after the import's status; the file stays marked until its next import begins.
+  if (marked_.contains(file)) (void)db::mark_files_queued(db_, ingest::kind_text(kind_), {file});
 }
 
 void QueuedMarks::forget_gone(const std::vector<ChangedFile>& batch) {
-  std::vector<fs::path> gone;
-  for (const fs::path& file : marked_) {
-    const bool in_batch =
-        std::any_of(batch.begin(), batch.end(), [&](const ChangedFile& f) { return f.path == file; });
-    if (!in_batch && file_gone(file)) gone.push_back(file);
+  // The batch is in path order.
+  auto in_batch = [&](const fs::path& file) {
+    auto at = std::lower_bound(batch.begin(), batch.end(), file,
+                               [](const ChangedFile& f, const fs::path& p) { return f.path.compare(p) < 0; });
+    return at != batch.end() && at->path == file;
+  };
+  std::vector<fs::path> candidates;
+  {
+    std::lock_guard lock(mutex_);
+    for (const fs::path& file : marked_) {
+      if (!in_batch(file)) candidates.push_back(file);
+    }
   }
-  if (gone.empty() || !db::forget_unfinished(db_, gone)) return;
+  std::vector<fs::path> gone;
+  for (fs::path& file : candidates) {
+    if (file_gone(file)) gone.push_back(std::move(file));
+  }
+  if (gone.empty()) return;
+  std::lock_guard lock(mutex_);
+  if (!db::forget_unfinished(db_, gone)) return;
   for (const fs::path& file : gone) marked_.erase(file);
+}
+
+void note_arrivals(WatchInbox& inbox, QueuedMarks& marks) noexcept {
+  try {
+    while (inbox.wait_unnoted()) marks.note(inbox);
+  } catch (...) {
+    // Only the marks are lost: the changes are still the folder thread's.
+  }
 }
 
 bool file_gone(const fs::path& file) {

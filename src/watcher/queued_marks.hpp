@@ -6,12 +6,13 @@
 // its mark removed, since nothing is left to store.
 //
 //   QueuedMarks marks(db, config, kind);
-//   marks.note(inbox);          // as changes come: one transaction per look
+//   std::thread marker([&] { note_arrivals(inbox, marks); });  // as changes come
 //   marks.importing(file);      // just before ingest_file
 //   marks.imported(file);       // after it: marked again if it changed meanwhile
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 namespace chiplore::watcher {
 
+// Shared by a folder's thread and its marker.
 class QueuedMarks {
  public:
   QueuedMarks(db::Database db, models::AppConfig config, ingest::ImportFileKind kind)
@@ -41,21 +43,29 @@ class QueuedMarks {
   void imported(const std::filesystem::path& file);
 
   // Removes the marks of files that are no longer there, of those marked
-  // and not in the batch.
+  // and not in the batch (in path order).
   void forget_gone(const std::vector<ChangedFile>& batch);
 
  private:
   void mark(std::vector<std::filesystem::path> files);
 
-  db::Database db_;
-  models::AppConfig config_;
-  ingest::ImportFileKind kind_;
+  const db::Database db_;
+  const models::AppConfig config_;
+  const ingest::ImportFileKind kind_;
+  // Held across a mark's write: an import never begins while a mark of its
+  // file is on its way, which would land after the import's status.
+  std::mutex mutex_;
   std::set<std::filesystem::path> marked_;  // marked, and their import not begun since
 };
 
-// The stopper's part: marks the files of the changes the folder's thread
-// has not noted, by their names alone. The disk is not touched, so a share
-// that stopped answering cannot hold up a restart or the program's end.
+// The marker's loop: marks what arrives, one transaction a look, until the
+// inbox's events close or end_noting(). It runs beside the folder's thread,
+// so a file is marked also while that thread is deep in a long file.
+void note_arrivals(WatchInbox& inbox, QueuedMarks& marks) noexcept;
+
+// The stopper's part: marks the files of the changes not yet noted, by their
+// names alone. The disk is not touched, so a share that stopped answering
+// cannot hold up a restart or the program's end.
 void mark_unnoted(const db::Database& db, const models::AppConfig& config, ingest::ImportFileKind kind,
                   WatchInbox& inbox);
 

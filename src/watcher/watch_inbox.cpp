@@ -75,10 +75,23 @@ std::vector<std::filesystem::path> WatchInbox::take_unnoted() {
   return out;
 }
 
-bool WatchInbox::wait_unnoted(std::chrono::steady_clock::time_point deadline) {
+bool WatchInbox::wait_unnoted() {
   std::unique_lock lock(mutex_);
-  cv_.wait_until(lock, deadline, [&] { return items_.size() > noted_ || closed_ || stops_ > 0; });
-  return items_.size() > noted_;
+  cv_.wait(lock, [&] { return items_.size() > noted_ || closed_ || noting_ended_; });
+  return items_.size() > noted_ && !noting_ended_;
+}
+
+void WatchInbox::end_noting() {
+  {
+    std::lock_guard lock(mutex_);
+    noting_ended_ = true;
+  }
+  cv_.notify_all();
+}
+
+bool WatchInbox::wait_stop(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_until(lock, deadline, [&] { return stops_ > 0; });
 }
 
 void WatchInbox::wait_closed() {

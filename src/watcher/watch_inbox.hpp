@@ -73,9 +73,12 @@ class WatchInbox {
   // The paths of the create and modify changes queued since the last call,
   // left in the queue.
   std::vector<std::filesystem::path> take_unnoted();
-  // Waits until a change not yet noted is queued (true), or until
-  // `deadline`, a stop request or the end of the events (false).
-  bool wait_unnoted(std::chrono::steady_clock::time_point deadline);
+  // Waits until a change not yet noted is queued (true), or until no more
+  // will come or end_noting() (false).
+  bool wait_unnoted();
+  void end_noting();
+  // Waits until `deadline` or a stop request (true).
+  bool wait_stop(std::chrono::steady_clock::time_point deadline);
   // Waits until no more changes will come (the events are closed).
   void wait_closed();
 
@@ -101,6 +104,7 @@ class WatchInbox {
   std::size_t noted_ = 0;  // of the changes queued, those at the front already noted
   std::vector<ChangedFile> handed_back_;
   bool handed_back_done_ = false;
+  bool noting_ended_ = false;
   bool closed_ = false;
   int stops_ = 0;
   std::optional<FolderSetUp> set_up_;

@@ -203,5 +203,10 @@ std::optional<WatchedFolder> FolderMemory::take(const std::string& dir, ingest::
   return std::nullopt;
 }
 
+void FolderMemory::clear() {
+  std::lock_guard lock(mutex_);
+  kept_.clear();
+}
+
 
 }  // namespace chiplore::watcher

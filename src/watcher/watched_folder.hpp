@@ -85,14 +85,16 @@ class WatchedFolder {
 };
 
 // What the folders held, kept across the watcher's restarts: a folder's
-// thread leaves its WatchedFolder here when it ends, and the next thread of
-// that folder and kind takes it up. So a restart while a folder is away (a
-// drive taken out, a folder moved) still compares its return with what it
-// held.
+// thread leaves its WatchedFolder here when it ends, and the next start
+// hands it to its thread of that folder and kind, forgetting the rest (a
+// folder no watcher had meanwhile starts from what it holds then). So a
+// restart while a folder is away (a drive taken out, a folder moved) still
+// compares its return with what it held.
 class FolderMemory {
  public:
   void keep(WatchedFolder folder, ingest::ImportFileKind kind);
   std::optional<WatchedFolder> take(const std::string& dir, ingest::ImportFileKind kind);
+  void clear();
 
  private:
   std::mutex mutex_;

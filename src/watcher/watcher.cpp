@@ -250,8 +250,6 @@ void record_late_set_up(const WatchContext& c, const FolderSetUp& result, Watche
 // imported; whatever is left in it when this returns or throws is handed back.
 void run_cycles(WatchContext& c, WatchedFolder& folder, QueuedMarks& marks, std::vector<ChangedFile>& pending) {
   WatchInbox& inbox = *c.inbox;
-  // Changes that come while a long file is stored are marked between its batches.
-  const ingest::Batching batching{ingest::kHandsPerBatch, [&] { marks.note(inbox); }};
   while (true) {
     if (inbox.take_stop()) return;
     std::vector<fs::path> paths;
@@ -265,9 +263,8 @@ void run_cycles(WatchContext& c, WatchedFolder& folder, QueuedMarks& marks, std:
       if (paths.empty()) continue;
     }
     // One pause per batch: a burst of files costs one wait, not one per
-    // change. What arrives meanwhile is marked as it comes; a stop ends it.
-    const auto settled = std::chrono::steady_clock::now() + c.timing.settle;
-    while (inbox.wait_unnoted(settled)) marks.note(inbox);
+    // change. A stop ends it: the files are handed back, not imported.
+    (void)inbox.wait_stop(std::chrono::steady_clock::now() + c.timing.settle);
     for (auto& item : inbox.drain()) take_change(c.db, std::move(item), paths, &folder);
     merge_files(pending, classify_files(c.config, paths, c.kind));
     note_held(folder, pending);
@@ -283,8 +280,7 @@ void run_cycles(WatchContext& c, WatchedFolder& folder, QueuedMarks& marks, std:
         const ChangedFile& file = pending[done];
         if (!still_cut_short(c.db, file)) continue;
         marks.importing(file.path);
-        models::merge_import_summary(
-            batch, ingest::ingest_file(c.db, c.config, file.path, file.kind, c.timing.read, batching));
+        models::merge_import_summary(batch, ingest::ingest_file(c.db, c.config, file.path, file.kind, c.timing.read));
         marks.imported(file.path);
       }
     } catch (...) {
@@ -332,6 +328,7 @@ void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience) {
   auto worker = manager.take();
   if (!worker) return;
   halt_and_end(*worker, patience);
+  manager.memory_->clear();  // a start after the end starts afresh
 }
 
 std::vector<std::string> configured_import_dirs(const models::AppConfig& config) {
@@ -371,10 +368,19 @@ void watch_loop(WatchContext context) noexcept {
   std::vector<ChangedFile> pending;
   WatchedFolder folder(context.folder);
   QueuedMarks marks(context.db, context.config, context.kind);
-  try {
-    if (context.memory) {
-      if (auto earlier = context.memory->take(context.folder, context.kind)) folder.take_up(std::move(*earlier));
+  // Beside this thread, so a change is marked also while a long file is stored.
+  struct Marker {
+    WatchInbox& inbox;
+    std::thread thread;
+    void end() {
+      if (!thread.joinable()) return;
+      inbox.end_noting();
+      thread.join();
     }
+    ~Marker() { end(); }
+  } marker{inbox, std::thread(note_arrivals, std::ref(inbox), std::ref(marks))};
+  try {
+    if (context.earlier) folder.take_up(std::move(*context.earlier));
     std::vector<fs::path> back;  // not as an earlier watcher saw the folder hold them
     const FolderSetUp result = set_up(context);
     if (!inbox.report_set_up(result)) {
@@ -399,8 +405,12 @@ void watch_loop(WatchContext context) noexcept {
     record_stop(context.db, "watcher stopped by an unknown failure");
   }
   try {
-    marks.note(inbox);  // what came since the last look waits in the ledger too
-    if (!inbox.hand_back(pending)) {
+    // Ended before the hand-back, so a stopper never waits on it; what
+    // comes later the stopper marks as the watches end.
+    marker.end();
+    if (inbox.hand_back(pending)) {
+      if (context.memory) context.memory->keep(std::move(folder), context.kind);
+    } else {
       // Left behind by a stopper that did not wait: nobody takes over what
       // it holds, nor what reaches it until its watches end.
       context.notifier.reset();  // its watches end once the stopper's go too
@@ -410,8 +420,6 @@ void watch_loop(WatchContext context) noexcept {
       merge_files(pending, classify_files(context.config, paths, context.kind));
       marks.forget_gone(pending);
       import_now(context.db, context.config, pending, *context.app, context.timing.read);
-    } else if (context.memory) {
-      context.memory->keep(std::move(folder), context.kind);
     }
   } catch (...) {
   }
@@ -435,7 +443,11 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
   std::optional<WatchWorker> old = manager.take();
   if (old) halt(*old, timing.patience);
   // Without a new worker, what the old one was told of is imported here.
-  auto without_worker = [&] { import_now(db, config, release(std::move(old)), *app, timing.read); };
+  // What no thread of this start takes up is forgotten.
+  auto without_worker = [&] {
+    manager.memory_->clear();
+    import_now(db, config, release(std::move(old)), *app, timing.read);
+  };
 
   std::vector<ConfiguredFolder> folders;
   if (config.watcher_enabled) folders = configured_folders(config);
@@ -459,11 +471,13 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
       return std::unexpected(std::move(notifier.error()));
     }
     std::shared_ptr<platform::FsWatcher> shared = std::move(*notifier);
-    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared, manager.memory_};
+    WatchContext context{app,  db,          config, inbox, timing, folder.dir, folder.kind, shared, manager.memory_,
+                         manager.memory_->take(folder.dir, folder.kind)};
     FolderWorker part{shared, inbox, std::nullopt, folder.kind, false, {}};
     part.thread.emplace(watch_loop, std::move(context));
     worker.folders.push_back(std::move(part));
   }
+  manager.memory_->clear();
 
   const auto deadline = std::chrono::steady_clock::now() + timing.patience;
   std::vector<std::string> missing;

@@ -103,9 +103,12 @@ struct WatchContext {
   // The folder's notifier, to watch it (and again once lost). None: the
   // folder counts as watched, and lost folders stay lost.
   std::shared_ptr<platform::FsWatcher> notifier;
-  // Where the thread takes up what an earlier one saw the folder hold, and
-  // leaves what it saw; none: it starts from what the folder holds.
+  // Where the thread leaves what it saw the folder hold when it ends; none:
+  // nowhere.
   std::shared_ptr<FolderMemory> memory;
+  // What the thread before it saw the folder hold; none: it starts from
+  // what the folder holds.
+  std::optional<WatchedFolder> earlier;
 };
 
 // Stops the running worker, then starts a new one when the configuration

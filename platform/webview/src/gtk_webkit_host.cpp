@@ -38,9 +38,6 @@ GtkHost::GtkHost(HostOptions options)
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  // Without a memory cache the interface library script, preloaded by the
-  // page, is asked for a second time when the application script imports it.
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
   if (!options_.web_extensions_dir.empty() && std::filesystem::is_directory(options_.web_extensions_dir)) {
     webkit_web_context_set_web_extensions_directory(context_, options_.web_extensions_dir.c_str());

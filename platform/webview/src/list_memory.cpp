@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <future>
 #include <mutex>
 #include <string>
-#include <system_error>
 
 namespace chiplore::webview {
 
@@ -158,15 +156,9 @@ JSCValue* PartReader::read(JSCContext* context, std::string_view text) {
   const PreviousList* kept = kept_ != nullptr && kept_->context_ == context ? kept_.get() : nullptr;
   if (kept == nullptr) {
     // Nothing to take from: the part is parsed as it is, and its elements'
-    // keys are worked out beside the parse.
-    std::future<bool> keyed;
-    try {
-      keyed = std::async(std::launch::async, [this, text] { return key_part(text); });
-    } catch (const std::system_error&) {
-      // Then after it.
-    }
+    // keys are worked out for the next list.
     JSCValue* value = jsc_value_new_from_json(context, text.data());
-    const bool split = keyed.valid() ? keyed.get() : key_part(text);
+    const bool split = key_part(text);
     if (!split || array_length(value) != static_cast<std::int64_t>(keys_.size())) {
       usable_ = false;
       return value;

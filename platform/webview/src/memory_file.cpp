@@ -36,11 +36,11 @@ int write_sealed(gsize length, const std::vector<Piece>& pieces) {
   return fd;
 }
 
-void* map_read_only(int fd, gsize length, bool populate) {
+void* map_read_only(int fd, gsize length) {
   struct stat file {};
   void* address = MAP_FAILED;
   if (fd >= 0 && fstat(fd, &file) == 0 && static_cast<guint64>(file.st_size) >= length) {
-    address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
+    address = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
   }
   if (fd >= 0) close(fd);
   return address;

@@ -37,10 +37,8 @@ struct Piece {
 // NULs everywhere else; -1 when it cannot be made.
 int write_sealed(gsize length, const std::vector<Piece>& pieces);
 // The first `length` bytes of the file mapped read-only, the descriptor
-// closed; MAP_FAILED when the file is shorter or cannot be mapped. With
-// `populate` the pages are mapped in one go rather than one fault at a time
-// while the parser reads them.
-void* map_read_only(int fd, gsize length, bool populate);
+// closed; MAP_FAILED when the file is shorter or cannot be mapped.
+void* map_read_only(int fd, gsize length);
 }  // namespace memory_file
 
 // A memory file of N texts, each written from its pieces one after another;
@@ -103,13 +101,13 @@ inline constexpr char kTextUnterminated[] = "the text is not terminated";
 // Maps the file that `fd` is (closed here) as `layout` says, each text
 // checked to be followed by its NUL; else the error to tell the page.
 template <std::size_t N>
-std::expected<MappedFile<N>, const char*> map_memory_file(int fd, const FileLayout<N>& layout, bool populate) {
+std::expected<MappedFile<N>, const char*> map_memory_file(int fd, const FileLayout<N>& layout) {
   const std::optional<gsize> length = layout.length();
   if (!length) {
     if (fd >= 0) close(fd);
     return std::unexpected(kFileUnreadable);
   }
-  void* address = memory_file::map_read_only(fd, *length, populate);
+  void* address = memory_file::map_read_only(fd, *length);
   if (address == MAP_FAILED) return std::unexpected(kFileUnreadable);
   MappedFile<N> file(address, *length, layout);
   for (std::size_t i = 0; i < N; ++i) {

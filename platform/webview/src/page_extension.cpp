@@ -258,15 +258,14 @@ int file_of(WebKitUserMessage* message) {
 // none), both handed to `handle`. A message that is not of its type is let
 // go.
 template <class Reply, class Handle>
-gboolean take_with_file(WebKitWebPage* page, WebKitUserMessage* message, bool populate, const char* without_file,
-                        Handle handle) {
+gboolean take_with_file(WebKitWebPage* page, WebKitUserMessage* message, const char* without_file, Handle handle) {
   const auto reply = msg::read_params<Reply>(webkit_user_message_get_parameters(message));
   if (!reply) return TRUE;
   const int fd = file_of(message);
   if (fd < 0) {
     handle(page, *reply, std::unexpected(without_file));
   } else {
-    handle(page, *reply, map_memory_file(fd, reply->layout(), populate));
+    handle(page, *reply, map_memory_file(fd, reply->layout()));
   }
   return TRUE;
 }
@@ -282,15 +281,13 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   }
   // Without a descriptor a part is lost, and the answer its list was for
   // fails.
-  if (kind == msg::ReplyPart::kName) return take_with_file<msg::ReplyPart>(page, message, true, kFileUnreadable, on_part);
+  if (kind == msg::ReplyPart::kName) return take_with_file<msg::ReplyPart>(page, message, kFileUnreadable, on_part);
   if (kind == msg::AheadReply::kName) {
-    return take_with_file<msg::AheadReply>(page, message, true, kFileUnreadable, on_ahead_reply);
+    return take_with_file<msg::AheadReply>(page, message, kFileUnreadable, on_ahead_reply);
   }
-  if (kind == msg::WholeReply::kName) return take_with_file<msg::WholeReply>(page, message, true, "no memory file", on_reply);
-  // The deferred member is parsed after the first frames, where no figure
-  // waits for its pages.
+  if (kind == msg::WholeReply::kName) return take_with_file<msg::WholeReply>(page, message, "no memory file", on_reply);
   if (kind == msg::DeferredReply::kName) {
-    return take_with_file<msg::DeferredReply>(page, message, false, "no memory file", on_deferred_reply);
+    return take_with_file<msg::DeferredReply>(page, message, "no memory file", on_deferred_reply);
   }
   return FALSE;
 }

@@ -96,7 +96,7 @@ TEST(AnswerMessages, TheWriterAndTheReaderAgreeOnEachFile) {
       ASSERT_TRUE(file.has_value());
       const auto layout = layout_of(file->layout);
       EXPECT_EQ(layout.sizes, file->layout.sizes);
-      auto mapped = map_memory_file(file->fd, layout, c.texts.size() == 1);
+      auto mapped = map_memory_file(file->fd, layout);
       ASSERT_TRUE(mapped.has_value()) << mapped.error();
       for (std::size_t i = 0; i < c.texts.size(); ++i) {
         EXPECT_EQ(mapped->view(i), c.texts[i]);
@@ -148,11 +148,11 @@ TEST(AnswerMessages, AFileThatDoesNotMatchItsMessageIsRefused) {
     SCOPED_TRACE(c.what);
     auto file = write_memory_file<2>({{{"ab"}, {"cd"}}});
     ASSERT_TRUE(file.has_value());
-    const auto mapped = map_memory_file(file->fd, c.read_as, false);
+    const auto mapped = map_memory_file(file->fd, c.read_as);
     ASSERT_FALSE(mapped.has_value());
     EXPECT_STREQ(mapped.error(), c.error);
   }
-  const auto none = map_memory_file(-1, msg::FileLayout<1>{{0}}, true);
+  const auto none = map_memory_file(-1, msg::FileLayout<1>{{0}});
   ASSERT_FALSE(none.has_value());
   EXPECT_STREQ(none.error(), kFileUnreadable);
 }

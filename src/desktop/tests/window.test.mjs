@@ -51,9 +51,6 @@ describe("the page", () => {
     assert.deepEqual(r.keys, ["invoke", "registerCallback", "unregisterListener"]);
     assert.equal(r.frozen, true);
     assert.equal(r.storage, "v");
-    // The font configuration the web process was started with.
-    const fonts = readFileSync(join(app.dataHome, "com.chiplore.app", "webview", "cache", "fonts.conf"), "utf8");
-    assert.match(fonts, /<alias binding="strong"><family>DM Mono<\/family><default><family>IBM Plex Mono<\/family>/);
     // The page's script runs and renders into its root.
     await waitFor(() => app.session.execute("return document.getElementById('root').children.length > 0"), { what: "the page to render" });
     const shot = await app.screenshot("window-loaded");

@@ -237,7 +237,7 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
 
 TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   auto inbox = std::make_shared<WatchInbox>();
-  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, nullptr});
+  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, nullptr, {}});
   inbox->begin({});
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.
@@ -739,6 +739,28 @@ TEST_F(Watcher, ADriveMountedOnTheFolderIsComparedWithWhatItHeldNotWithTheEmptyM
     EXPECT_EQ(testkit::ledger_status(db, folder / "away.txt"), "ok");
     EXPECT_FALSE(testkit::ledger_status(db, folder / "left-out.txt"));
     stop_watcher(manager);
+  }
+}
+
+TEST_F(Watcher, AFolderWatchedAgainAfterAStartWithoutItStartsFromWhatItHoldsThen) {
+  // Changed while no watcher had it: not the watcher's to import, as at any start.
+  models::AppConfig elsewhere = config, off = config;
+  elsewhere.hand_history_dir = (dir / "elsewhere").string();
+  fs::create_directories(dir / "elsewhere");
+  off.watcher_enabled = false;
+  long long n = 1;
+  for (const models::AppConfig* between : {&elsewhere, &off}) {
+    const fs::path file = hh / fmt::format("t{}.txt", n);
+    testkit::write_text(file, testkit::hand_text(n, n));
+    ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    std::this_thread::sleep_for(300ms);  // the watcher has read what the folder holds
+    ASSERT_TRUE(start_watcher(manager, db, *between, sink, kFast));
+    testkit::append_text(file, "\n\n" + testkit::hand_text(n + 100, n));
+    ASSERT_TRUE(start_watcher(manager, db, config, sink, kFast));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(hands(), 0) << (between == &off ? "watcher off" : "another folder");
+    stop_watcher(manager);
+    ++n;
   }
 }
 

@@ -15,7 +15,6 @@
 
 #include "webview/assets.hpp"
 #include "webview/bridge.hpp"
-#include "webview/font_fallbacks.hpp"
 
 namespace chiplore::webview {
 
@@ -46,8 +45,6 @@ struct HostOptions {
   // main loop may send ahead of its answer in parts of about a megabyte, for
   // the web process to parse while the rest is still being made.
   std::string ahead_member;
-  // The page's CSS font stacks (see font_fallbacks.hpp and install_font_fallbacks).
-  std::vector<FontStack> font_stacks;
   // When set, file dialogs and download targets answer with this path without
   // showing anything (an empty value answers as a cancel), and message boxes
   // only print their text: the seam of the end-to-end tests.
@@ -100,12 +97,5 @@ bool init_toolkit(int& argc, char**& argv);
 // A blocking error message box of its own, for a start that ends before the
 // window exists. Main thread, after init_toolkit().
 void show_error_box(std::string_view title, std::string_view text);
-
-// Lets the web process resolve each of options.font_stacks in one lookup
-// (see font_fallbacks.hpp), through a configuration kept in the web view's
-// cache folder. Call before init_toolkit, while the program runs no other
-// thread: it sets the process environment, which the web process inherits.
-// Changes nothing when the file cannot be written.
-void install_font_fallbacks(const HostOptions& options);
 
 }  // namespace chiplore::webview
