@@ -10,6 +10,7 @@
 
 #include "poker_eval/equity.hpp"
 #include "poker_eval/seven.hpp"
+#include "all_hands.hpp"
 
 namespace {
 
@@ -27,18 +28,10 @@ std::vector<std::array<CardIndex, 7>> sequential_hands(std::size_t count, std::u
   std::vector<std::array<CardIndex, 7>> hands;
   hands.reserve(count);
   std::uint64_t n = 0;
-  std::array<CardIndex, 7> c{};
-  for (c[0] = 6; c[0] < 52; ++c[0])
-    for (c[1] = 5; c[1] < c[0]; ++c[1])
-      for (c[2] = 4; c[2] < c[1]; ++c[2])
-        for (c[3] = 3; c[3] < c[2]; ++c[3])
-          for (c[4] = 2; c[4] < c[3]; ++c[4])
-            for (c[5] = 1; c[5] < c[4]; ++c[5])
-              for (c[6] = 0; c[6] < c[5]; ++c[6]) {
-                if (n++ % stride != 0) continue;
-                hands.push_back(c);
-                if (hands.size() == count) return hands;
-              }
+  for_each_seven_card_hand([&](const std::array<CardIndex, 7>& c) {
+    if (n++ % stride == 0) hands.push_back(c);
+    return hands.size() < count;
+  });
   return hands;
 }
 

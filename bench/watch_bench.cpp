@@ -415,10 +415,9 @@ Result<bool> run_hung_share(const fs::path& dir) {
   }
   auto watching = start_watching(dir, share, ts);
   if (!watching) return std::unexpected(std::move(watching.error()));
-  // Hung once the watcher has read what the share holds, as a share that
-  // goes while the program runs; hung during that read, the stopped folder
-  // thread is left behind and a restart waits out its patience twice.
-  std::this_thread::sleep_for(300ms);
+  // Hung at once, while the watcher may still be reading what the share
+  // holds: the stopped folder thread is left behind, and the restart's
+  // new watch of the share does not answer either.
   mounted.hang();
   std::this_thread::sleep_for(platform::kLostCheckInterval + 500ms);
   const std::string summary =

@@ -63,10 +63,21 @@ std::string_view marker_word(std::string_view line) noexcept {
   return line.substr(k);
 }
 
+// A flop, turn or river marker: its `cards` new board cards, and the
+// street's bets start afresh. True when the line was one.
+bool read_board_marker(HandParser& p, std::string_view line, PatternId id, Street street, Section section, int cards) {
+  const LineMatch m(id, line, p.line_is_ascii);
+  if (!m) return false;
+  p.street = street;
+  p.section = section;
+  for (int g = 1; g <= cards; ++g) p.hand.board.emplace_back(m->group_or_empty(g));
+  p.street_commitments.clear();
+  return true;
+}
+
 // Street markers work from any section. True when the line was one.
 bool read_marker(HandParser& p, std::string_view line) {
   if (!line.starts_with("***")) return false;
-  ParsedHand& h = p.hand;
   const std::string_view word = marker_word(line);
   if (word.starts_with("HOLE") && LineMatch(PatternId::HoleCards, line, p.line_is_ascii)) {
     if (p.section == Section::Seats) close_seats(p);
@@ -74,32 +85,10 @@ bool read_marker(HandParser& p, std::string_view line) {
     p.section = Section::HoleCards;
     return true;
   }
-  if (word.starts_with("FLOP")) {
-    if (const LineMatch m(PatternId::Flop, line, p.line_is_ascii); m) {
-      p.street = Street::Flop;
-      p.section = Section::Flop;
-      for (int g = 1; g <= 3; ++g) h.board.emplace_back(m->group_or_empty(g));
-      p.street_commitments.clear();
-      return true;
-    }
-  }
-  if (word.starts_with("TURN")) {
-    if (const LineMatch m(PatternId::Turn, line, p.line_is_ascii); m) {
-      p.street = Street::Turn;
-      p.section = Section::Turn;
-      h.board.emplace_back(m->group_or_empty(1));
-      p.street_commitments.clear();
-      return true;
-    }
-  }
-  if (word.starts_with("RIVER")) {
-    if (const LineMatch m(PatternId::River, line, p.line_is_ascii); m) {
-      p.street = Street::River;
-      p.section = Section::River;
-      h.board.emplace_back(m->group_or_empty(1));
-      p.street_commitments.clear();
-      return true;
-    }
+  if ((word.starts_with("FLOP") && read_board_marker(p, line, PatternId::Flop, Street::Flop, Section::Flop, 3)) ||
+      (word.starts_with("TURN") && read_board_marker(p, line, PatternId::Turn, Street::Turn, Section::Turn, 1)) ||
+      (word.starts_with("RIVER") && read_board_marker(p, line, PatternId::River, Street::River, Section::River, 1))) {
+    return true;
   }
   if (word.starts_with("SHOW") && LineMatch(PatternId::ShowDown, line, p.line_is_ascii)) {
     p.street = Street::Showdown;

@@ -8,6 +8,7 @@
 
 #include "poker_eval/card.hpp"
 #include "poker_eval/seven.hpp"
+#include "all_hands.hpp"
 #include "reference.hpp"
 
 namespace chiplore::eval {
@@ -82,18 +83,12 @@ TEST(EvaluateSevenTest, CountsEveryHandByCategory) {
   const auto tables = equity_tables();
   std::array<std::uint64_t, kHandCategories> counts{};
   std::vector<bool> seen(std::size_t{kHandCategories} << kCategoryShift, false);
-  std::array<CardIndex, 7> c{};
-  for (c[0] = 6; c[0] < 52; ++c[0])
-    for (c[1] = 5; c[1] < c[0]; ++c[1])
-      for (c[2] = 4; c[2] < c[1]; ++c[2])
-        for (c[3] = 3; c[3] < c[2]; ++c[3])
-          for (c[4] = 2; c[4] < c[3]; ++c[4])
-            for (c[5] = 1; c[5] < c[4]; ++c[5])
-              for (c[6] = 0; c[6] < c[5]; ++c[6]) {
-                const Score s = evaluate_seven(*tables, c);
-                ++counts[s >> kCategoryShift];
-                seen[s] = true;
-              }
+  for_each_seven_card_hand([&](const std::array<CardIndex, 7>& c) {
+    const Score s = evaluate_seven(*tables, c);
+    ++counts[s >> kCategoryShift];
+    seen[s] = true;
+    return true;
+  });
   const std::array<std::uint64_t, kHandCategories> expected = {
       23'294'460, 58'627'800, 31'433'400, 6'461'620, 6'180'020, 4'047'644, 3'473'184, 224'848, 41'584};
   EXPECT_EQ(counts, expected);

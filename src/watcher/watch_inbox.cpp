@@ -118,19 +118,21 @@ std::optional<FolderSetUp> WatchInbox::wait_set_up(std::chrono::steady_clock::ti
   return std::move(set_up_);
 }
 
-void WatchInbox::begin(std::vector<ChangedFile> carried) {
+void WatchInbox::begin(std::vector<ChangedFile> carried, std::optional<WatchedFolder> earlier) {
   {
     std::lock_guard lock(mutex_);
     begun_ = std::move(carried);
+    earlier_ = std::move(earlier);
   }
   cv_.notify_all();
 }
 
-bool WatchInbox::wait_begin(std::vector<ChangedFile>& carried) {
+bool WatchInbox::wait_begin(std::vector<ChangedFile>& carried, std::optional<WatchedFolder>& earlier) {
   std::unique_lock lock(mutex_);
   cv_.wait(lock, [&] { return begun_.has_value() || stops_ > 0; });
   if (!begun_) return false;
   carried = std::exchange(*begun_, {});
+  earlier = std::exchange(earlier_, std::nullopt);
   return true;
 }
 
@@ -151,9 +153,9 @@ void WatchInbox::mark_finished() {
   cv_.notify_all();
 }
 
-bool WatchInbox::wait_finished(std::chrono::milliseconds timeout) {
+bool WatchInbox::wait_finished(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  return cv_.wait_for(lock, timeout, [&] { return finished_; });
+  return cv_.wait_until(lock, deadline, [&] { return finished_; });
 }
 
 std::optional<std::vector<ChangedFile>> WatchInbox::leave_behind() {

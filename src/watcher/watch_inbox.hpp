@@ -21,6 +21,7 @@
 #include "chiplore/error.hpp"
 #include "ingest/file_kind.hpp"
 #include "platform/fs_watcher.hpp"
+#include "watcher/watched_folder.hpp"
 
 namespace chiplore::watcher {
 
@@ -50,10 +51,12 @@ class WatchInbox {
   // From the start: the outcome, or none when it is not there by `deadline`
   // (the folder's file system does not answer).
   std::optional<FolderSetUp> wait_set_up(std::chrono::steady_clock::time_point deadline);
-  // The start is settled: the thread may import, beginning with `carried`.
-  void begin(std::vector<ChangedFile> carried);
+  // The start is settled: the thread may import, beginning with `carried`;
+  // `earlier` is what the thread before it saw the folder hold (none: it
+  // starts from what the folder holds).
+  void begin(std::vector<ChangedFile> carried, std::optional<WatchedFolder> earlier = std::nullopt);
   // Waits for begin(); false when a stop came first.
-  bool wait_begin(std::vector<ChangedFile>& carried);
+  bool wait_begin(std::vector<ChangedFile>& carried, std::optional<WatchedFolder>& earlier);
 
   // From the notifier's thread; dropped once the events are closed.
   void push(Result<platform::FsEvent> item);
@@ -90,7 +93,7 @@ class WatchInbox {
 
   // The thread has ended its work (from the thread, last).
   void mark_finished();
-  bool wait_finished(std::chrono::milliseconds timeout);
+  bool wait_finished(std::chrono::steady_clock::time_point deadline);
   // The stopper gives up waiting: the thread then imports what it holds and
   // what it is told of until the events are closed. None when the thread
   // has handed back already: it ends at once, and its mailbox is the
@@ -110,6 +113,7 @@ class WatchInbox {
   std::optional<FolderSetUp> set_up_;
   bool set_up_late_ = false;
   std::optional<std::vector<ChangedFile>> begun_;
+  std::optional<WatchedFolder> earlier_;
   bool finished_ = false;
   bool left_behind_ = false;
 };

@@ -18,19 +18,25 @@ namespace {
 namespace fs = std::filesystem;
 using ingest::ImportFileKind;
 
-// Marks the manager poisoned when an exception leaves the scope it guards,
-// as a poisoned mutex would be: what it holds may be half-changed.
-class PoisonOnUnwind {
+// Runs `f` when an exception leaves the scope it guards: the manager is
+// then poisoned, as a poisoned mutex would be (what it holds may be
+// half-changed), and no thread is left joinable.
+template <class F>
+class OnUnwind {
  public:
-  explicit PoisonOnUnwind(bool& poisoned) : poisoned_(poisoned), at_entry_(std::uncaught_exceptions()) {}
-  PoisonOnUnwind(const PoisonOnUnwind&) = delete;
-  PoisonOnUnwind& operator=(const PoisonOnUnwind&) = delete;
-  ~PoisonOnUnwind() {
-    if (std::uncaught_exceptions() > at_entry_) poisoned_ = true;
+  explicit OnUnwind(F f) : f_(std::move(f)), at_entry_(std::uncaught_exceptions()) {}
+  OnUnwind(const OnUnwind&) = delete;
+  OnUnwind& operator=(const OnUnwind&) = delete;
+  ~OnUnwind() {
+    if (std::uncaught_exceptions() <= at_entry_) return;
+    try {
+      f_();
+    } catch (...) {
+    }
   }
 
  private:
-  bool& poisoned_;
+  F f_;
   int at_entry_;
 };
 
@@ -113,15 +119,14 @@ void tell_page(ingest::EventSink& app, const models::ImportSummary& batch) {
   }
 }
 
-// Asks a folder's thread to stop and waits for it, up to `patience`; one
-// that is still at work then (stuck on a share that stopped answering, or
+// Waits, up to `deadline`, for a folder's thread that was asked to stop;
+// one that is still at work then (stuck on a share that stopped answering, or
 // deep in a long file) is left behind: it imports what it still holds
 // itself, and what reaches its mailbox until end_watches, and ends on its
 // own.
-void halt(FolderWorker& folder, std::chrono::milliseconds patience) {
-  folder.inbox->request_stop();
+void await_end(FolderWorker& folder, std::chrono::steady_clock::time_point deadline) {
   if (!folder.thread) return;
-  if (!folder.inbox->wait_finished(patience)) {
+  if (!folder.inbox->wait_finished(deadline)) {
     if (auto held = folder.inbox->leave_behind()) {
       folder.handed_back = std::move(*held);
       folder.left_behind = true;
@@ -135,9 +140,14 @@ void halt(FolderWorker& folder, std::chrono::milliseconds patience) {
   folder.thread.reset();
 }
 
-void halt(WatchWorker& worker, std::chrono::milliseconds patience) {
-  for (FolderWorker& f : worker.folders) f.inbox->request_stop();  // all at once, then wait
-  for (FolderWorker& f : worker.folders) halt(f, patience);
+void ask_to_stop(WatchWorker& worker) {
+  for (FolderWorker& f : worker.folders) f.inbox->request_stop();
+}
+
+// Every folder's thread gets until `deadline`, not a patience each.
+void halt(WatchWorker& worker, std::chrono::steady_clock::time_point deadline) {
+  ask_to_stop(worker);  // all at once, then wait
+  for (FolderWorker& f : worker.folders) await_end(f, deadline);
 }
 
 // Ends a halted folder's watches: what the system still held is delivered,
@@ -188,8 +198,8 @@ void import_now(const db::Database& db, const models::AppConfig& config, const s
 }
 
 // Stops the folders' threads of a worker that goes.
-void halt_and_end(WatchWorker& worker, std::chrono::milliseconds patience) {
-  halt(worker, patience);
+void halt_and_end(WatchWorker& worker, std::chrono::steady_clock::time_point deadline) {
+  halt(worker, deadline);
   for (FolderWorker& f : worker.folders) end_watches(f, worker);
 }
 
@@ -324,10 +334,10 @@ std::optional<WatchWorker> WatchManager::take() {
 void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience) {
   // Also when poisoned: a thread left running would outlive what it uses.
   std::lock_guard start_lock(manager.start_mutex_);
-  PoisonOnUnwind poison(manager.poisoned_);
+  OnUnwind poison([&] { manager.poisoned_ = true; });
   auto worker = manager.take();
   if (!worker) return;
-  halt_and_end(*worker, patience);
+  halt_and_end(*worker, std::chrono::steady_clock::now() + patience);
   manager.memory_->clear();  // a start after the end starts afresh
 }
 
@@ -380,18 +390,22 @@ void watch_loop(WatchContext context) noexcept {
     ~Marker() { end(); }
   } marker{inbox, std::thread(note_arrivals, std::ref(inbox), std::ref(marks))};
   try {
-    if (context.earlier) folder.take_up(std::move(*context.earlier));
-    std::vector<fs::path> back;  // not as an earlier watcher saw the folder hold them
     const FolderSetUp result = set_up(context);
-    if (!inbox.report_set_up(result)) {
-      // A worker stopped meanwhile records nothing more.
-      if (!inbox.stop_requested()) record_late_set_up(context, result, folder, back);
-    } else if (result.state == FolderSetUp::State::Watched) {
-      folder.mark_watched(back);
-    } else {
-      folder.mark_missing();
-    }
-    if (inbox.wait_begin(pending)) {
+    const bool in_time = inbox.report_set_up(result);
+    std::optional<WatchedFolder> earlier;
+    // What the folder holds is read only after the go: the start never
+    // waits on that read, which a share that stops answering can hold up.
+    if (inbox.wait_begin(pending, earlier)) {
+      if (earlier) folder.take_up(std::move(*earlier));
+      std::vector<fs::path> back;  // not as an earlier watcher saw the folder hold them
+      if (!in_time) {
+        // A worker stopped meanwhile records nothing more.
+        if (!inbox.stop_requested()) record_late_set_up(context, result, folder, back);
+      } else if (result.state == FolderSetUp::State::Watched) {
+        folder.mark_watched(back);
+      } else {
+        folder.mark_missing();
+      }
       // What a crash, a kill or a power cut cut short is whole again first.
       if (folder.watched()) merge_files(pending, cut_short(context));
       merge_files(pending, classify_files(context.config, back, context.kind));
@@ -435,16 +449,26 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing,
                            const NotifierFactory& make_notifier) {
   // One start at a time: the previous worker's threads have ended, or been
-  // left behind, before anything new exists.
+  // left behind, before a new one imports anything.
   std::lock_guard start_lock(manager.start_mutex_);
   if (manager.poisoned_) return fail("watch manager mutex poisoned");
-  PoisonOnUnwind poison(manager.poisoned_);
+  OnUnwind poison([&] { manager.poisoned_ = true; });
 
+  // The old threads' end and the new ones' set-up share one patience: a
+  // share that does not answer costs a restart one wait, not one for each.
+  const auto deadline = std::chrono::steady_clock::now() + timing.patience;
   std::optional<WatchWorker> old = manager.take();
-  if (old) halt(*old, timing.patience);
+  if (old) ask_to_stop(*old);
+  bool old_ended = !old;
+  auto end_old = [&] {
+    if (!old_ended) halt(*old, deadline);
+    old_ended = true;
+  };
+  OnUnwind end_old_on_unwind(end_old);
   // Without a new worker, what the old one was told of is imported here.
   // What no thread of this start takes up is forgotten.
   auto without_worker = [&] {
+    end_old();
     manager.memory_->clear();
     import_now(db, config, release(std::move(old)), *app, timing.read);
   };
@@ -456,9 +480,11 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
     return {};
   }
 
-  // Each folder's thread sets up its watch: a folder on a share that does
-  // not answer holds up its own thread, not this call.
+  // Each folder's thread sets up its watch while the old threads end: a
+  // folder on a share that does not answer holds up its own thread, not
+  // this call.
   WatchWorker worker{{}, config, db};
+  OnUnwind end_new_on_unwind([&] { halt(worker, std::chrono::steady_clock::now() + timing.patience); });
   for (const ConfiguredFolder& folder : folders) {
     auto inbox = std::make_shared<WatchInbox>();
     // The handler closes the inbox's events when the notifier drops it.
@@ -466,20 +492,22 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
     auto notifier = make_notifier([closer](Result<platform::FsEvent> r) { forward_watch_event(*closer, std::move(r)); });
     closer.reset();
     if (!notifier) {
-      halt_and_end(worker, timing.patience);
+      halt_and_end(worker, std::chrono::steady_clock::now() + timing.patience);
       without_worker();
       return std::unexpected(std::move(notifier.error()));
     }
     std::shared_ptr<platform::FsWatcher> shared = std::move(*notifier);
-    WatchContext context{app,  db,          config, inbox, timing, folder.dir, folder.kind, shared, manager.memory_,
-                         manager.memory_->take(folder.dir, folder.kind)};
+    WatchContext context{app, db, config, inbox, timing, folder.dir, folder.kind, shared, manager.memory_};
     FolderWorker part{shared, inbox, std::nullopt, folder.kind, false, {}};
     part.thread.emplace(watch_loop, std::move(context));
     worker.folders.push_back(std::move(part));
   }
+  // An old thread leaves what it saw its folder hold as it ends.
+  end_old();
+  std::vector<std::optional<WatchedFolder>> earlier;
+  for (const ConfiguredFolder& folder : folders) earlier.push_back(manager.memory_->take(folder.dir, folder.kind));
   manager.memory_->clear();
 
-  const auto deadline = std::chrono::steady_clock::now() + timing.patience;
   std::vector<std::string> missing;
   std::vector<std::string> not_answering;
   for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -498,7 +526,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
         if (std::find(missing.begin(), missing.end(), dir) == missing.end()) missing.push_back(dir);
         break;
       case FolderSetUp::State::Failed:
-        halt_and_end(worker, timing.patience);
+        halt_and_end(worker, std::chrono::steady_clock::now() + timing.patience);
         without_worker();
         return std::unexpected(std::move(result->failure));
     }
@@ -524,7 +552,9 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
     }
     carried[to].push_back(std::move(file));
   }
-  for (std::size_t i = 0; i < worker.folders.size(); ++i) worker.folders[i].inbox->begin(std::move(carried[i]));
+  for (std::size_t i = 0; i < worker.folders.size(); ++i) {
+    worker.folders[i].inbox->begin(std::move(carried[i]), std::move(earlier[i]));
+  }
 
   std::optional<WatchWorker> stale;
   {
@@ -533,7 +563,7 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
     manager.worker_ = std::move(worker);
   }
   // Starts are serialised, so nothing should be here; if something is, it must not linger.
-  if (stale) halt_and_end(*stale, timing.patience);
+  if (stale) halt_and_end(*stale, std::chrono::steady_clock::now() + timing.patience);
   return {};
 }
 

@@ -104,11 +104,8 @@ struct WatchContext {
   // folder counts as watched, and lost folders stay lost.
   std::shared_ptr<platform::FsWatcher> notifier;
   // Where the thread leaves what it saw the folder hold when it ends; none:
-  // nowhere.
+  // nowhere. What the thread before it saw comes with the start's go.
   std::shared_ptr<FolderMemory> memory;
-  // What the thread before it saw the folder hold; none: it starts from
-  // what the folder holds.
-  std::optional<WatchedFolder> earlier;
 };
 
 // Stops the running worker, then starts a new one when the configuration
@@ -116,8 +113,10 @@ struct WatchContext {
 // "watching directory" import event; a folder that does not exist gets an
 // error event naming it, and is watched once it is there (see
 // WatchedFolder); so does a folder whose file system does not answer
-// within `timing.patience`. Fails with the notifier's error when an
-// existing folder cannot be watched; no worker runs then. No change the old
+// within `timing.patience` (one patience for the whole start: the old
+// worker's threads end while the new ones set up their watches). Fails
+// with the notifier's error when an existing folder cannot be watched; no
+// worker runs then. No change the old
 // worker was told of is lost: the files it had not imported go to the new
 // worker, or are imported before this returns when none starts; a folder
 // thread still at work after `timing.patience` (deep in a long file, or
@@ -141,8 +140,9 @@ void stop_watcher(WatchManager& manager, std::chrono::milliseconds patience = Wa
 
 // The body of a folder's thread; returns on a stop request or when the
 // notifier is gone. It sets up the folder's watch and reports how that went,
-// waits for the start's go, then imports the files handed over and those of
-// the folder cut short, then waits for a change, lets the writers settle
+// waits for the start's go, reads what the folder holds (so a start never
+// waits on that read), then imports the files handed over and those of the
+// folder cut short, then waits for a change, lets the writers settle
 // once, imports every distinct file of its kind changed meanwhile once, in
 // path order, and sends one "data-updated" for the batch. Each file is marked
 // in the ledger as its change arrives (QueuedMarks). A stop between two

@@ -18,7 +18,7 @@ import { after, before, describe, it } from "node:test";
 
 import { launchChiplore } from "../webdriver/chiplore.mjs";
 import { ELEMENT, sleep, waitFor } from "../webdriver/webdriver.mjs";
-import { configure, generateHistory, pageOf, processAll, slow } from "./steps.mjs";
+import { Key, configure, generateHistory, pageOf, processAll, pressKeys, slow } from "./steps.mjs";
 
 const scratch = mkdtempSync(join(tmpdir(), "chiplore-adjust-keys-"));
 const artifacts = process.env.CHIPLORE_ARTIFACTS ?? join(tmpdir(), "chiplore-webdriver-artifacts");
@@ -27,31 +27,11 @@ let page;
 let keys; // the first rows of the list, in its order
 let issues; // key -> the stored entry given an issue
 
-const Key = {
-  Tab: "\uE004",
-  Enter: "\uE007",
-  Shift: "\uE008",
-  Escape: "\uE00C",
-  ArrowLeft: "\uE012",
-  ArrowUp: "\uE013",
-  ArrowRight: "\uE014",
-  ArrowDown: "\uE015",
-};
 // A key's effect shows within a frame or two; a wait this long means it had none.
 const keyWait = { ...slow, timeoutMs: 30_000 };
 
-/** Presses keys (each a key or a [modifier, key] chord) as the keyboard does, one after another. */
-async function press(...strokes) {
-  const actions = [];
-  for (const stroke of strokes) {
-    const [modifier, key] = Array.isArray(stroke) ? stroke : [null, stroke];
-    if (modifier) actions.push({ type: "keyDown", value: modifier });
-    actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
-    if (modifier) actions.push({ type: "keyUp", value: modifier });
-  }
-  await page.session.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-  await page.session.request("DELETE", "/actions");
-}
+/** Presses keys (each a key or a [modifier, key] chord) in the window, one after another. */
+const press = (...strokes) => pressKeys(page, ...strokes);
 
 /** A PNG of the X screen: WebDriver's own screenshot can stop answering. */
 function screenshot(name) {

@@ -195,7 +195,17 @@ export async function dropLiveFile(page, history, tournamentId) {
 }
 
 /** WebDriver's codes of the keys the tests press. */
-export const Key = { Tab: "\uE004", Enter: "\uE007", Shift: "\uE008", Escape: "\uE00C", Space: "\uE00D", ArrowUp: "\uE013", ArrowDown: "\uE015" };
+export const Key = {
+  Tab: "\uE004",
+  Enter: "\uE007",
+  Shift: "\uE008",
+  Escape: "\uE00C",
+  Space: "\uE00D",
+  ArrowLeft: "\uE012",
+  ArrowUp: "\uE013",
+  ArrowRight: "\uE014",
+  ArrowDown: "\uE015",
+};
 
 /** Presses keys (each a key or a [modifier, key] chord) as the keyboard does, one after another. */
 export async function pressKeys(page, ...strokes) {

@@ -121,6 +121,26 @@ TEST_F(OnAShare, AShareThatStopsAnsweringHoldsUpOnlyItself) {
   EXPECT_GT(mounted->waiting(), 0u);  // the share was hung throughout
 }
 
+// A restart gives a hung share one patience in all: the old thread's halt
+// and the new thread's set-up (watching the folder, reading what it holds)
+// wait on one deadline, not one after the other.
+TEST_F(OnAShare, ARestartWaitsOnAHungShareForOnePatience) {
+  if (!mount_share(share)) GTEST_SKIP() << "cannot mount a share here (" << mounted->why_not() << ")";
+  WatchTiming timing = kFast;
+  timing.patience = 300ms;
+  ASSERT_TRUE(start_watcher(manager, db, config, sink, timing));
+  Rescue rescue(*mounted);
+  mounted->hang();
+  std::this_thread::sleep_for(platform::kLostCheckInterval + 500ms);
+
+  const auto restart = time_of([&] { EXPECT_TRUE(start_watcher(manager, db, config, sink, timing)); });
+  EXPECT_LT(restart, timing.patience * 16 / 10);
+  EXPECT_TRUE(manager.running());
+  const auto stop = time_of([&] { stop_watcher(manager, timing.patience); });
+  EXPECT_LT(stop, timing.patience * 16 / 10);
+  EXPECT_GT(mounted->waiting(), 0u);  // the share was hung throughout
+}
+
 TEST_F(OnAShare, TheLookAtAReturnedShareDoesNotHoldTheDatabase) {
   constexpr int kFiles = 150;
   for (int n = 1; n <= kFiles; ++n) {

@@ -237,7 +237,7 @@ TEST_F(Watcher, StopReturnsPromptlyAndRestartsDoNotOverlap) {
 
 TEST_F(Watcher, NotifierErrorsBecomeEventsWithoutDataUpdated) {
   auto inbox = std::make_shared<WatchInbox>();
-  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, nullptr, {}});
+  std::thread loop(watch_loop, WatchContext{sink, db, config, inbox, kFast, hh.string(), ImportFileKind::HandHistory, nullptr, nullptr});
   inbox->begin({});
   forward_watch_event(*inbox, fail("too many file changes at once"));
   // A change to a file that is gone does nothing either.

@@ -158,7 +158,8 @@ function initialConfig(): AppConfig {
   };
 }
 
-function initialProgress(): ImportProgress {
+// An import that has not run: the back end's progress at start.
+export function idleProgress(): ImportProgress {
   return {
     running: false,
     cancelled: false,
@@ -178,7 +179,7 @@ const sameEntry = (row: TournamentRow, tournamentId: string, entryNumber: number
 export function createPreviewBackend() {
   let config = initialConfig();
   let entries = sampleLines.map(sampleEntry);
-  let progress = initialProgress();
+  let progress = idleProgress();
 
   return {
     getDashboard(): DashboardSnapshot {

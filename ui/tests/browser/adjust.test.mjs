@@ -1,34 +1,20 @@
 // The Adjust view in browser preview, in Chromium: the sample
 // back end answers, so the view's whole sequences run as a user drives them.
 import assert from "node:assert/strict";
-import { join } from "node:path";
-import { beforeEach, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { measureEditor, measureList } from "./adjustLayout.mjs";
-import { screenshotDir, useServedPage } from "./harness.mjs";
+import { usePreview } from "./harness.mjs";
 
 const wait = { timeout: 60_000 };
 
-let page;
-let pageErrors;
+const preview = usePreview();
+const { open: openView, shot } = preview;
 
-const served = useServedPage();
-
-beforeEach(async () => {
-  pageErrors = [];
-  page = await served.browser.context.newPage();
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-});
-
-async function openView(view) {
-  await page.goto(`${served.server.origin}/?view=${view}`);
-  await page.locator(view === "import" ? ".page-import" : ".page-adjustments").waitFor(wait);
-}
-
-const shot = (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) });
-const inPage = (body) => page.evaluate(`(() => {${body}})()`);
+const inPage = (body) => preview.page.evaluate(`(() => {${body}})()`);
 
 describe("the Adjust view in browser preview", () => {
   it("finds nothing to fix, shows all records, corrects one, undoes it and removes one", async () => {
+    const { page } = preview;
     await openView("adjustments");
     await page.getByText("Nothing needs info.").waitFor(wait);
     await page.getByRole("button", { name: "Show all records" }).click();
@@ -60,11 +46,12 @@ describe("the Adjust view in browser preview", () => {
     await del.click();
     await dialog.waitFor({ state: "detached", ...wait });
     await page.getByText("1-5 shown // 5 matching // 5 records").waitFor(wait);
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(preview.errors, []);
     await page.close();
   });
 
   it("keeps five rows in sight and every field whole and clear of the footer at 980 x 700, 1200 x 700 and 1320 x 860", async () => {
+    const { page } = preview;
     for (const [width, height] of [
       [980, 700],
       [1200, 700],
@@ -85,11 +72,12 @@ describe("the Adjust view in browser preview", () => {
       assert.ok(editor.footer <= editor.card * 0.22, `footer ${editor.footer} px of ${editor.card} px`);
       await shot(`preview-adjust-${width}x${height}`);
     }
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(preview.errors, []);
     await page.close();
   });
 
   it("marks selected rows complete in bulk and undoes them together", async () => {
+    const { page } = preview;
     await openView("adjustments");
     await page.getByRole("button", { name: "Show all records" }).click();
     await page.getByLabel("Select all visible rows").check();
@@ -100,7 +88,7 @@ describe("the Adjust view in browser preview", () => {
     await page.getByRole("button", { name: "Undo" }).click();
     await page.getByText("Undid marked complete (6)").waitFor(wait);
     assert.equal(await page.locator("td .status-pill.good").count(), 2);
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(preview.errors, []);
     await page.close();
   });
 });

@@ -1,21 +1,25 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { describe, it } from "node:test";
-import { useServedPage } from "./harness.mjs";
+import { useFreshPage, useServedPage } from "./harness.mjs";
 
 const wait = { timeout: 20_000 };
 
-
 const served = useServedPage();
+const fresh = useFreshPage(served);
 
-// The archive heatmap of the preview's sample sessions, or null while the Archive view
-// offers no heatmap layout.
-async function openHeatmap(page) {
+// The archive heatmap of the preview's sample sessions on the test's page, or null
+// (the test skipped) while the Archive view offers no heatmap layout.
+async function openHeatmap(t) {
+  const { page } = fresh;
   await page.goto(`${served.server.origin}/?view=archive`);
   await page.locator(".nav-tab.active", { hasText: "Archive" }).waitFor(wait);
   await page.locator(".page-archive").waitFor(wait);
   const toggle = page.locator(".calendar-layout-toggle button", { hasText: "Heatmap" });
-  if ((await toggle.count()) === 0) return null;
+  if ((await toggle.count()) === 0) {
+    t.skip("the Archive view has no heatmap layout yet");
+    return null;
+  }
   await toggle.click();
   const surface = page.locator(".calendar-heatmap");
   await surface.locator("canvas").first().waitFor(wait);
@@ -26,13 +30,9 @@ async function openHeatmap(page) {
 
 describe("charts in the browser", () => {
   it("export the chart's table as a CSV download", async (t) => {
-    const page = await served.browser.context.newPage();
-    const surface = await openHeatmap(page);
-    if (!surface) {
-      await page.close();
-      t.skip("the Archive view has no heatmap layout yet");
-      return;
-    }
+    const surface = await openHeatmap(t);
+    if (!surface) return;
+    const { page } = fresh;
     const box = await surface.locator("canvas").first().boundingBox();
     // The toolbox sits in the top right corner: restore, CSV export, image; each icon 12 px
     // with 8 px between them inside the library's 16 px padding.
@@ -52,17 +52,12 @@ describe("charts in the browser", () => {
         "2026-06-16,0,2,44,44,0",
       ].join("\r\n"),
     );
-    await page.close();
   });
 
   it("redraw in the new theme's colours when the theme changes", async (t) => {
-    const page = await served.browser.context.newPage();
-    const surface = await openHeatmap(page);
-    if (!surface) {
-      await page.close();
-      t.skip("the Archive view has no heatmap layout yet");
-      return;
-    }
+    const surface = await openHeatmap(t);
+    if (!surface) return;
+    const { page } = fresh;
     const light = await surface.screenshot();
     await page.locator(".theme-cycle-button").click();
     await page.waitForFunction(() => document.documentElement.dataset.theme === "dark", null, wait);
@@ -72,6 +67,5 @@ describe("charts in the browser", () => {
     // The surface keeps the label the page gave it; the library does not overwrite it.
     assert.equal(await surface.getAttribute("aria-label"), "Archive session calendar heatmap");
     assert.equal(await surface.getAttribute("data-chart-label"), "Archive session calendar heatmap");
-    await page.close();
   });
 });

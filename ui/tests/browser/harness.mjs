@@ -119,7 +119,7 @@ export function useServedPage() {
 // A new page of the served browser for each test, closed after it, with the
 // page's uncaught errors in `errors`.
 export function useFreshPage(served) {
-  const fresh = { page: undefined, errors: [] };
+  const fresh = { served, page: undefined, errors: [] };
   beforeEach(async () => {
     fresh.errors = [];
     fresh.page = await served.browser.context.newPage();
@@ -129,4 +129,25 @@ export function useFreshPage(served) {
     await fresh.page?.close();
   });
   return fresh;
+}
+
+// The browser preview (its sample back end) for the tests of a file: a new
+// page for each test, `open(view)` to show one of its views and wait for it,
+// `shot(name)` for a screenshot of the page.
+export function usePreview() {
+  const fresh = useFreshPage(useServedPage());
+  const served = fresh.served;
+  return {
+    get page() {
+      return fresh.page;
+    },
+    get errors() {
+      return fresh.errors;
+    },
+    async open(view) {
+      await fresh.page.goto(`${served.server.origin}/?view=${view}`);
+      await fresh.page.locator(`.page-${view}`).waitFor({ timeout: 60_000 });
+    },
+    shot: (name) => fresh.page.screenshot({ path: join(screenshotDir, `${name}.png`) }),
+  };
 }

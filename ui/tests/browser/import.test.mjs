@@ -1,32 +1,17 @@
 // The Import view in browser preview, in Chromium: the sample
 // back end answers, so the view's whole sequences run as a user drives them.
 import assert from "node:assert/strict";
-import { join } from "node:path";
-import { before, beforeEach, describe, it } from "node:test";
-import { screenshotDir, useServedPage } from "./harness.mjs";
+import { describe, it } from "node:test";
+import { usePreview } from "./harness.mjs";
 
 const wait = { timeout: 60_000 };
 
-let page;
-let pageErrors;
-
-const served = useServedPage();
-
-beforeEach(async () => {
-  pageErrors = [];
-  page = await served.browser.context.newPage();
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-});
-
-async function openView(view) {
-  await page.goto(`${served.server.origin}/?view=${view}`);
-  await page.locator(view === "import" ? ".page-import" : ".page-adjustments").waitFor(wait);
-}
-
-const shot = (name) => page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+const preview = usePreview();
+const { open: openView, shot } = preview;
 
 describe("the Import view in browser preview", () => {
   it("shows the sample settings and estimate, processes and cancels", async () => {
+    const { page } = preview;
     await openView("import");
     assert.equal(await page.getByPlaceholder("Required before processing").inputValue(), "SampleHero");
     await page.locator(".estimate-grid").getByText("388").waitFor(wait);
@@ -42,11 +27,12 @@ describe("the Import view in browser preview", () => {
     await page.getByRole("button", { name: "Cancel", exact: true }).click();
     await page.locator(".progress-meta").getByText("Cancelled").waitFor(wait);
     await page.locator(".import-strip").waitFor({ state: "detached", ...wait });
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(preview.errors, []);
     await page.close();
   });
 
   it("saves a name change once, and asks before a zone change moves entries", async () => {
+    const { page } = preview;
     await openView("import");
     const name = page.getByPlaceholder("Required before processing");
     await name.fill("Other Hero");
@@ -67,11 +53,12 @@ describe("the Import view in browser preview", () => {
     await page.locator(".nav-tab", { hasText: "Live" }).click();
     await page.locator(".nav-tab", { hasText: "Import" }).click();
     assert.equal(await page.getByPlaceholder("Required before processing").inputValue(), "Other Hero");
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(preview.errors, []);
     await page.close();
   });
 
   it("fails an export visibly, clears behind the typed words and copies the support info", async () => {
+    const { page } = preview;
     await openView("import");
     // No native dialogs outside the desktop window: the export fails visibly.
     // Its error stays until the next successful estimate, so the first one
@@ -106,7 +93,7 @@ describe("the Import view in browser preview", () => {
     assert.match(copied, /Database: \[redacted browser preview path\]/);
     assert.match(copied, /Client Context: Import view/);
 
-    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(preview.errors, []);
     await page.close();
   });
 });

@@ -1,4 +1,5 @@
 // Configuration and import records for tests.
+import { idleProgress } from "../../backend/preview";
 import type { AppConfig, ImportEstimate, ImportProgress } from "../../backend/types";
 
 export function makeConfig(overrides: Partial<AppConfig> = {}): AppConfig {
@@ -30,16 +31,5 @@ export function makeEstimate(overrides: Partial<ImportEstimate> = {}): ImportEst
 }
 
 export function makeProgress(overrides: Partial<ImportProgress> = {}): ImportProgress {
-  return {
-    running: false,
-    cancelled: false,
-    startedAt: null,
-    finishedAt: null,
-    filesTotal: 0,
-    filesProcessed: 0,
-    currentPath: null,
-    summary: { filesSeen: 0, filesImported: 0, handsImported: 0, summariesImported: 0, errors: [] },
-    estimate: null,
-    ...overrides,
-  };
+  return { ...idleProgress(), ...overrides };
 }

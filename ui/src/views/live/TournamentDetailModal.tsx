@@ -4,7 +4,7 @@ import { createPortal } from "react-dom";
 import { backendClient } from "../../backend/client";
 import type { ChipPoint, TournamentRow } from "../../backend/types";
 import { TournamentChipGraph } from "../../charts";
-import { EmptyState, kpiFitStyle } from "../../components";
+import { EmptyState, KpiTile } from "../../components";
 import { useModalKeys } from "../../components/modalKeys";
 import {
   entryLabel,
@@ -89,29 +89,13 @@ export function TournamentDetailModal({ tournament, onClose }: TournamentDetailM
               </div>
             ) : null}
             <div className={`retro-kpi-grid tournament-detail-kpis ${finished ? "three" : "two"}`}>
-              <div className="retro-kpi-box">
-                <div className="retro-kpi-label">{finished ? "Result" : "So Far"}</div>
-                <div
-                  className={tournament.profit >= 0 ? "retro-kpi-value text-profit" : "retro-kpi-value text-loss"}
-                  style={kpiFitStyle(resultText)}
-                >
-                  {resultText}
-                </div>
-              </div>
-              {finished ? (
-                <div className="retro-kpi-box">
-                  <div className="retro-kpi-label">Prize</div>
-                  <div className="retro-kpi-value" style={kpiFitStyle(prizeText)}>
-                    {prizeText}
-                  </div>
-                </div>
-              ) : null}
-              <div className="retro-kpi-box">
-                <div className="retro-kpi-label">Bounties</div>
-                <div className="retro-kpi-value text-bounty" style={kpiFitStyle(bountiesText)}>
-                  {bountiesText}
-                </div>
-              </div>
+              <KpiTile
+                label={finished ? "Result" : "So Far"}
+                value={resultText}
+                tone={tournament.profit >= 0 ? "profit" : "loss"}
+              />
+              {finished ? <KpiTile label="Prize" value={prizeText} /> : null}
+              <KpiTile label="Bounties" value={bountiesText} tone="bounty" />
             </div>
             {!finished ? (
               <div className="tournament-live-context">

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { EvPoint } from "../../backend/types";
-import { generateRows, makeRow } from "../testRows";
+import { makeRow } from "../testRows";
 import { cardEvPoints, finishEvents, sessionTotals, sortLiveRows, sortRecentRows } from "./liveModel";
 
 const ids = (list: readonly { tournamentId: string }[]) => list.map((r) => r.tournamentId);
@@ -38,21 +38,17 @@ describe("live sorting", () => {
 });
 
 describe("session figures", () => {
-  it("sums base amounts of the session rows against independent sums", () => {
-    const rows = generateRows(200, 11);
-    let buyIns = 0;
-    let cashes = 0;
-    let bounties = 0;
-    for (const row of rows) {
-      buyIns += row.baseBuyIn;
-      cashes += row.basePrizeAmount;
-      bounties += row.baseBountiesWon;
-    }
+  it("sums the base amounts of the session rows, not the row's own currency", () => {
+    const rows = [
+      makeRow({ buyIn: 10, prizeAmount: 99, bountiesWon: 99, baseBuyIn: 11, basePrizeAmount: 0, baseBountiesWon: 2.5 }),
+      makeRow({ buyIn: 50, prizeAmount: 99, bountiesWon: 99, baseBuyIn: 55, basePrizeAmount: 120.25, baseBountiesWon: 0 }),
+      makeRow({ buyIn: 20, prizeAmount: 99, bountiesWon: 99, baseBuyIn: 22, basePrizeAmount: 0, baseBountiesWon: 0 }),
+    ];
     const totals = sessionTotals(rows);
-    expect(totals.buyIns).toBeCloseTo(buyIns, 6);
-    expect(totals.cashes).toBeCloseTo(cashes, 6);
-    expect(totals.bounties).toBeCloseTo(bounties, 6);
-    expect(totals.net).toBeCloseTo(cashes + bounties - buyIns, 6);
+    expect(totals.buyIns).toBeCloseTo(88, 6);
+    expect(totals.cashes).toBeCloseTo(120.25, 6);
+    expect(totals.bounties).toBeCloseTo(2.5, 6);
+    expect(totals.net).toBeCloseTo(34.75, 6);
     expect(sessionTotals([])).toEqual({ buyIns: 0, cashes: 0, bounties: 0, net: 0 });
   });
 
