@@ -116,8 +116,7 @@ struct WatchContext {
 // within `timing.patience` (one patience for the whole start: the old
 // worker's threads end while the new ones set up their watches). Fails
 // with the notifier's error when an existing folder cannot be watched; no
-// worker runs then. No change the old
-// worker was told of is lost: the files it had not imported go to the new
+// worker runs then. No change the old worker was told of is lost: the files it had not imported go to the new
 // worker, or are imported before this returns when none starts; a folder
 // thread still at work after `timing.patience` (deep in a long file, or
 // stuck on a share) imports them itself before it ends, with the
@@ -131,8 +130,8 @@ Result<void> start_watcher(WatchManager& manager, const db::Database& db, const 
                            std::shared_ptr<ingest::EventSink> app, WatchTiming timing,
                            const NotifierFactory& make_notifier);
 
-// Stops the running worker, if any, and waits up to `patience` for each
-// folder's thread; one still at work then is left to end on its own, or
+// Stops the running worker, if any, and waits up to `patience` for its
+// folders' threads, all against one deadline; one still at work then is left to end on its own, or
 // with the program. For the end of the program: the files the watcher was
 // told of and did not import are marked in the ledger, and the next start
 // imports them.
